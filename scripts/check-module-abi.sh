@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Checks the module's binary interface: exactly the exported operations are
+# defined, exactly the agent core's services are imported, and nothing but the
+# C library and json-c is NEEDED (no C++ runtime, no agent core).
+set -euo pipefail
+module=${1:?usage: check-module-abi.sh path/to/libqxctrllte.so}
+
+exports="QXCtrl_LtePbToConf QXCtrl_LteSinglePdnPbToConf QXCtrl_LteConfIsSame QXCtrl_LteSinglePdnConfSame
+_QXCtrl_LteConfCheck QXCtrl_LteSinglePdnConfCheck _QXCtrl_LteIsSinglePdnIfName QXCtrl_LteConfToJson
+QXCtrl_LteJsonToConf QXCtrl_LteSinglePdnConfToJson QXCtrl_LteSinglePdnJsonToConf QXCtrl_LteEnableIpv4
+QXCtrl_LteSinglePdnEnable QXCtrl_LTEH3CMonitorCallBack _QXCtrl_LteSinglePdnDisable QXCtrl_LteGetGobiNetMode
+QXCtrl_LteModuleCheckIsTM22 QXCtrl_LteModuleGetTugeEsimSwitch"
+imports="QX_AgentMemZeroAlloc QX_AgentMemFree QX_SNPrintf QX_SafeStrCopy QX_SafeStrCmp QX_Open QX_Read QX_Close
+QX_KillPid QX_RTCExecCmd QX_ThreadGetName QX_LogTest QX_LogGetImplItem QX_AgentLogGetTag QX_LogGetModuleName
+QX_FlexLogSetFormatData QX_FlexLogGetFormatBuff QX_FlexLogDataReset QX_ComwareGetIfIndexByName
+QX_ComwareNetconfSendRequestSyncXml"
+
+sorted() { tr ' \n' '\n\n' | grep -v '^$' | sort; }
+fail=0
+defined=$(nm -D --defined-only "$module" | awk '$2 ~ /^[TDBRW]$/ {print $3}' | sort)
+if [ "$defined" != "$(echo "$exports" | sorted)" ]; then
+  echo "defined symbols differ from the exported operations:"
+  diff <(echo "$exports" | sorted) <(echo "$defined") || true
+  fail=1
+fi
+undefined_qx=$(nm -D --undefined-only "$module" | awk '{print $NF}' | grep '^QX_' | sort)
+if [ "$undefined_qx" != "$(echo "$imports" | sorted)" ]; then
+  echo "imported agent core services differ:"
+  diff <(echo "$imports" | sorted) <(echo "$undefined_qx") || true
+  fail=1
+fi
+needed=$(readelf -d "$module" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort)
+unexpected=$(echo "$needed" | grep -v -E '^(libc\.so\.[0-9]+|libjson-c\.so\.[0-9]+)$' || true)
+if [ -n "$unexpected" ]; then
+  echo "unexpected NEEDED entries: $unexpected"
+  fail=1
+fi
+if [ $fail -eq 0 ]; then
+  echo "module interface: $(echo "$defined" | wc -l) exports, $(echo "$undefined_qx" | wc -l) agent core imports, NEEDED: $(echo $needed)"
+fi
+exit $fail
