@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the module's binary interface: exactly the exported operations are
 # defined, exactly the agent core's services are imported, and nothing but the
-# C library and json-c is NEEDED (no C++ runtime, no agent core).
+# C library (with its dynamic loader, which provides thread-local storage) and
+# json-c is NEEDED: no C++ runtime, no agent core.
 set -euo pipefail
 module=${1:?usage: check-module-abi.sh path/to/libqxctrllte.so}
 
@@ -30,7 +31,7 @@ if [ "$undefined_qx" != "$(echo "$imports" | sorted)" ]; then
   fail=1
 fi
 needed=$(readelf -d "$module" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort)
-unexpected=$(echo "$needed" | grep -v -E '^(libc\.so\.[0-9]+|libjson-c\.so\.[0-9]+)$' || true)
+unexpected=$(echo "$needed" | grep -v -E '^(libc\.so\.[0-9]+|libjson-c\.so\.[0-9]+|ld-linux[-a-z0-9_]*\.so\.[0-9]+|ld\.so\.[0-9]+)$' || true)
 if [ -n "$unexpected" ]; then
   echo "unexpected NEEDED entries: $unexpected"
   fail=1

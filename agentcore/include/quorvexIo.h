@@ -14,8 +14,7 @@ void QX_AgentMemFree(void *Block);
 
 /* Length the whole formatted text needs; a result not below Size means the
  * text did not fit (an encoding error reads the same way). */
-size_t QX_SNPrintf(char *Buf, size_t Size, const char *Format, ...)
-    __attribute__((format(printf, 3, 4)));
+size_t QX_SNPrintf(char *Buf, size_t Size, const char *Format, ...) __attribute__((format(printf, 3, 4)));
 
 /* Length of Src; when it is not below DstSize the copy did not happen and Dst
  * is left an empty string. */

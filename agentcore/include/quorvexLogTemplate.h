@@ -104,47 +104,47 @@ QX_EXTERN_C_END
 #define QX_LOG_DUMP_FORMAT QX_LOG_PREFIX "dump flexlog:\n%s"
 
 /* Prints one line: LineFormat is the prefix followed by the message format. */
-#define QX_LOG_PRINT_LINE(FuncName, Line, Level, Selector, LineFormat, ...)                                  \
-    do {                                                                                                    \
-        if (QX_LogTest(QX_LOG_MODULE_ID, (Level), (Selector), (FuncName)) != 0) {                           \
-            const QX_LOG_IMPL_ITEM *qxLogItem_ = QX_LogGetImplItem(QX_LOG_MODULE_ID);                       \
-            QX_LogFn qxLogFn_ = qxLogItem_->LogFn;                                                          \
-            if (qxLogFn_ != NULL) {                                                                         \
-                const char *qxLogTag_ = QX_AgentLogGetTag();                                                \
-                const char *qxLogLevel_ = qxLogItem_->LevelName != NULL ? qxLogItem_->LevelName(Level) : ""; \
-                const char *qxLogModule_ = QX_LogGetModuleName(QX_LOG_MODULE_ID);                           \
-                const char *qxLogThread_ = QX_LogGetThreadInfo();                                           \
-                qxLogFn_(qxLogTag_, (Level), (LineFormat), qxLogLevel_, qxLogModule_, qxLogThread_,         \
-                         (FuncName), (int)(Line), ##__VA_ARGS__);                                           \
-            }                                                                                               \
-        }                                                                                                   \
+#define QX_LOG_PRINT_LINE(FuncName, Line, Level, Selector, LineFormat, ...)                                            \
+    do {                                                                                                               \
+        if (QX_LogTest(QX_LOG_MODULE_ID, (Level), (Selector), (FuncName)) != 0) {                                      \
+            const QX_LOG_IMPL_ITEM *qxLogItem_ = QX_LogGetImplItem(QX_LOG_MODULE_ID);                                  \
+            QX_LogFn qxLogFn_ = qxLogItem_->LogFn;                                                                     \
+            if (qxLogFn_ != NULL) {                                                                                    \
+                const char *qxLogTag_ = QX_AgentLogGetTag();                                                           \
+                const char *qxLogLevel_ = qxLogItem_->LevelName != NULL ? qxLogItem_->LevelName(Level) : "";           \
+                const char *qxLogModule_ = QX_LogGetModuleName(QX_LOG_MODULE_ID);                                      \
+                const char *qxLogThread_ = QX_LogGetThreadInfo();                                                      \
+                qxLogFn_(qxLogTag_, (Level), (LineFormat), qxLogLevel_, qxLogModule_, qxLogThread_, (FuncName),        \
+                         (int)(Line), ##__VA_ARGS__);                                                                  \
+            }                                                                                                          \
+        }                                                                                                              \
     } while (0)
 
 /* One statement with an explicit enclosing operation and line, for helpers
  * that log on behalf of their caller. LineFormat must be QX_LOG_PREFIX
  * followed by MsgFormat. */
-#define QX_LOG_STATEMENT_AT(FuncName, Line, Level, LineFormat, MsgFormat, ...)                        \
-    do {                                                                                             \
-        if ((Level) == QX_LOG_LEVEL_ERROR) {                                                         \
-            QX_LOG_PRINT_LINE(FuncName, Line, Level, QX_LOG_LINE_DIRECT, LineFormat, ##__VA_ARGS__); \
-            if (QX_FlexLogSetFormatData((MsgFormat), ##__VA_ARGS__) == 0) {                          \
-                QX_LOG_PRINT_LINE(FuncName, Line, Level, QX_LOG_LINE_DUMP, QX_LOG_DUMP_FORMAT,       \
-                                  QX_FlexLogGetFormatBuff());                                        \
-            }                                                                                        \
-            QX_FlexLogDataReset();                                                                   \
-        } else {                                                                                     \
-            (void)QX_FlexLogSetFormatData((MsgFormat), ##__VA_ARGS__);                               \
-            QX_LOG_PRINT_LINE(FuncName, Line, Level, QX_LOG_LINE_DIRECT, LineFormat, ##__VA_ARGS__); \
-        }                                                                                            \
+#define QX_LOG_STATEMENT_AT(FuncName, Line, Level, LineFormat, MsgFormat, ...)                                         \
+    do {                                                                                                               \
+        if ((Level) == QX_LOG_LEVEL_ERROR) {                                                                           \
+            QX_LOG_PRINT_LINE(FuncName, Line, Level, QX_LOG_LINE_DIRECT, LineFormat, ##__VA_ARGS__);                   \
+            if (QX_FlexLogSetFormatData((MsgFormat), ##__VA_ARGS__) == 0) {                                            \
+                QX_LOG_PRINT_LINE(FuncName, Line, Level, QX_LOG_LINE_DUMP, QX_LOG_DUMP_FORMAT,                         \
+                                  QX_FlexLogGetFormatBuff());                                                          \
+            }                                                                                                          \
+            QX_FlexLogDataReset();                                                                                     \
+        } else {                                                                                                       \
+            (void)QX_FlexLogSetFormatData((MsgFormat), ##__VA_ARGS__);                                                 \
+            QX_LOG_PRINT_LINE(FuncName, Line, Level, QX_LOG_LINE_DIRECT, LineFormat, ##__VA_ARGS__);                   \
+        }                                                                                                              \
     } while (0)
 
 /* A statement with a literal message format. */
-#define QX_LOG_AT(FuncName, Line, Level, Format, ...)                                                      \
-    do {                                                                                                  \
-        if (0) {                                                                                          \
-            QX_LogCheckFormat(Format, ##__VA_ARGS__);                                                     \
-        }                                                                                                 \
-        QX_LOG_STATEMENT_AT(FuncName, Line, Level, QX_LOG_PREFIX Format, Format, ##__VA_ARGS__);          \
+#define QX_LOG_AT(FuncName, Line, Level, Format, ...)                                                                  \
+    do {                                                                                                               \
+        if (0) {                                                                                                       \
+            QX_LogCheckFormat(Format, ##__VA_ARGS__);                                                                  \
+        }                                                                                                              \
+        QX_LOG_STATEMENT_AT(FuncName, Line, Level, QX_LOG_PREFIX Format, Format, ##__VA_ARGS__);                       \
     } while (0)
 
 #define QX_LOG_ERROR(Format, ...) QX_LOG_AT(__func__, __LINE__, QX_LOG_LEVEL_ERROR, Format, ##__VA_ARGS__)

@@ -8,7 +8,8 @@ int main(void)
     QXCTRL_LTE_CONF conf = {.LteType = QXCTRL_LTE_TYPE_SINGLE_PDN, .SinglePdnConf = {.Enable = TRUE, .Apn = "cmnet"}};
     QXCTRL_LTE_CONF other = conf;
 
-    if (_QXCtrl_LteConfCheck(QXCTRL_LTE_CHANNEL_IF_NAME, &conf) != TRUE || QXCtrl_LteConfIsSame(&conf, &other) != TRUE) {
+    if (_QXCtrl_LteConfCheck(QXCTRL_LTE_CHANNEL_IF_NAME, &conf) != TRUE ||
+        QXCtrl_LteConfIsSame(&conf, &other) != TRUE) {
         puts("unexpected result");
         return 1;
     }
