@@ -14,4 +14,20 @@ typedef int32_t QX_LEN_ERR_T;
 #define QX_EINVAL 22
 #define QX_EOVERFLOW 79
 
+/* On the router the system's own numbers must be these: the module passes
+ * system results on unchanged next to its own. */
+#if defined(__mips__) && defined(__linux__)
+#include <errno.h>
+#ifdef __cplusplus
+#define QX_ERRNO_STATIC_ASSERT static_assert
+#else
+#define QX_ERRNO_STATIC_ASSERT _Static_assert
+#endif
+QX_ERRNO_STATIC_ASSERT(EINVAL == QX_EINVAL, "EINVAL differs from the router's 22");
+QX_ERRNO_STATIC_ASSERT(ENOMEM == QX_ENOMEM, "ENOMEM differs from the router's 12");
+QX_ERRNO_STATIC_ASSERT(EOVERFLOW == QX_EOVERFLOW, "EOVERFLOW differs from the router's 79");
+QX_ERRNO_STATIC_ASSERT(ESRCH == QX_ESRCH, "ESRCH differs from the router's 3");
+#undef QX_ERRNO_STATIC_ASSERT
+#endif
+
 #endif
