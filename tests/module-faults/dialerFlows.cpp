@@ -1,0 +1,60 @@
+// The dialer scan over the live process table. Process 1 is served as the
+// dialer: it is the first process in /proc, so the calls up to its kill come
+// in the same order on every run whatever else starts or ends meanwhile.
+#include <string>
+
+#include "faultFlow.h"
+#include "fakeAgentCore.h"
+#include "qxCtrlLte.h"
+
+namespace faults {
+namespace {
+
+const char kDialerCmdLinePath[] = "/proc/1/cmdline";
+// Arguments separated and ended by NUL bytes, as the kernel gives them.
+const char kDialerCmdLine[] = "/usr/sbin/ECM_DEMO\0-i\0wwan0";
+
+std::string KilledDetail()
+{
+    std::string killed = "killed";
+    for (pid_t pid : fake::Core().Killed) {
+        killed += " " + std::to_string(pid);
+    }
+    return killed;
+}
+
+} // namespace
+
+std::vector<Flow> DialerFlows()
+{
+    std::vector<Flow> flows;
+
+    // Other processes' command lines are not served: their opens fail and
+    // they are not the dialer.
+    Flow scan{"DialerScanWithOneDialer",
+              [] { fake::Core().Files[kDialerCmdLinePath] = std::string(kDialerCmdLine, sizeof(kDialerCmdLine)); },
+              [] {
+                  Observed seen;
+                  seen.Result = _QXCtrl_LteSinglePdnDisable();
+                  seen.Detail = KilledDetail();
+                  return seen;
+              },
+              {
+                  // The dialer's entry: a path that does not fit, a command line that cannot be opened
+                  // or read, all leave it running and the scan successful.
+                  {kFormat, 0, 0, "", "killed", "filename /proc/1/cmdline is overflow"},
+                  {kOpen, 0, 0, "", "killed", nullptr},
+                  {kRead, 0, 0, "", "killed", nullptr},
+                  // A failed kill ends the scan with its result (-EPERM).
+                  {kKill, 0, -1, "", "killed 1", "Kill pid 1 failed(1:Operation not permitted)"},
+                  // The next entry after the dialer.
+                  {kFormat, 1, 0, "", "killed 1", "is overflow"},
+                  {kOpen, 1, 0, "", "killed 1", nullptr},
+              },
+              true};
+    flows.push_back(std::move(scan));
+
+    return flows;
+}
+
+} // namespace faults
