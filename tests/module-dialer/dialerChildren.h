@@ -1,0 +1,97 @@
+// Real processes for the dialer shutdown tests: a scratch directory with the
+// program names they are started under, children that never outlive the test,
+// and a lock that keeps two such tests from scanning the process table at once.
+#pragma once
+
+#include <sys/types.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace dialertest {
+
+// The marker that makes a process the dialer.
+inline constexpr char kDialerMarker[] = "ECM_DEMO";
+// A plain program that waits long enough for any test; started under other
+// names through symbolic links.
+inline constexpr char kSleepProgram[] = "/bin/sleep";
+
+// Every test that starts dialers or scans the process table holds this: a scan
+// ends every dialer on the machine, the children of a test running in parallel
+// (another build directory, ctest -j) included.
+class ScanLock {
+  public:
+    ScanLock();
+    ~ScanLock();
+    ScanLock(const ScanLock &) = delete;
+    ScanLock &operator=(const ScanLock &) = delete;
+
+  private:
+    int m_fd = -1;
+};
+
+// A fresh directory under /tmp, removed with everything in it.
+class ScratchDir {
+  public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir &) = delete;
+    ScratchDir &operator=(const ScratchDir &) = delete;
+
+    const std::string &Path() const
+    {
+        return m_path;
+    }
+    // <dir>/<Name>, a symbolic link to Target.
+    std::string Link(const std::string &Name, const std::string &Target = kSleepProgram) const;
+    // <dir>/<Name>, a directory with the given mode.
+    std::string MakeDir(const std::string &Name, unsigned Mode) const;
+
+  private:
+    std::string m_path;
+};
+
+// The command line the kernel shows for Argv: each argument ended by a NUL.
+std::string CommandLineBytes(const std::vector<std::string> &Argv);
+// The command line as the dialer scan logs it: each argument ended by a space.
+std::string LoggedCommandLine(const std::vector<std::string> &Argv);
+// Argv of Program with one numeric option ("300", the time to sleep, padded
+// with zeros) such that the command line is exactly Bytes long.
+std::vector<std::string> ArgvOfLength(const std::string &Program, size_t Bytes);
+
+// Whether a process that is not one of Ours has a dialer command line.
+bool OtherDialerRunning(const std::vector<pid_t> &Ours);
+
+// Children of the test. Each is killed with SIGKILL when its parent dies and,
+// at the latest, when this object goes; every one is reaped.
+class Children {
+  public:
+    Children() = default;
+    ~Children();
+    Children(const Children &) = delete;
+    Children &operator=(const Children &) = delete;
+
+    // Starts Program with Argv and returns its pid once its command line reads
+    // Argv; -1 (and a test failure) when it could not be started. IgnoreTerm
+    // starts it with SIGTERM ignored, which the program keeps across exec.
+    pid_t Start(const std::string &Program, const std::vector<std::string> &Argv, bool IgnoreTerm = false);
+
+    // How the child ended, and reaps it: "SIGTERM", "SIGKILL", "exit <code>",
+    // or kStillRunning when it was alive until asked: a child not yet ended
+    // gets the probe signal, which counts only when nothing ended it before.
+    std::string Fate(pid_t Pid);
+
+    const std::vector<pid_t> &Pids() const
+    {
+        return m_pids;
+    }
+
+  private:
+    std::vector<pid_t> m_pids;
+    std::map<pid_t, int> m_reaped; // pid -> wait status
+};
+
+inline constexpr char kStillRunning[] = "running";
+
+} // namespace dialertest

@@ -1,0 +1,158 @@
+// The dialer shutdown against real processes, through the real agent core:
+// which children end, by which signal, and what the scan logs about them.
+#include <signal.h>
+
+#include <algorithm>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "dialerChildren.h"
+#include "qxCtrlLte.h"
+#include "quorvexAgentCore.h"
+#include "quorvexLogTemplate.h"
+
+namespace {
+
+using dialertest::kStillRunning;
+
+constexpr char kFoundFormatHead[] = "Find process cmdline:";
+
+// Takes the agent core's finished lines for the length of a test.
+class CapturedLog {
+  public:
+    CapturedLog()
+    {
+        EXPECT_EQ(QX_AgentLogUseCallback(&CapturedLog::Sink, this), 0);
+        // Every line, so that an unexpected statement at any level shows.
+        EXPECT_EQ(QX_AgentLogSetThreshold(QX_AGENT_LOG_ALL_MODULES, 0), 0);
+    }
+    ~CapturedLog()
+    {
+        QX_AgentLogSetThreshold(QX_AGENT_LOG_ALL_MODULES, QX_AGENT_LOG_THRESHOLD_DEFAULT);
+        QX_AgentLogUseStderr();
+    }
+
+    // The command lines of "Find process" lines that mention Text, in order.
+    std::vector<std::string> FoundCommandLinesWith(const std::string &Text) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::vector<std::string> found;
+        for (const auto &line : m_lines) {
+            size_t head = line.Text.find(kFoundFormatHead);
+            if (line.Level == QX_LOG_LEVEL_NOTICE && head != std::string::npos &&
+                line.Text.find(Text) != std::string::npos) {
+                found.push_back(line.Text.substr(head + sizeof(kFoundFormatHead) - 1));
+            }
+        }
+        return found;
+    }
+
+    std::vector<std::string> LinesAtLevel(uint32_t Level) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::vector<std::string> texts;
+        for (const auto &line : m_lines) {
+            if (line.Level == Level) {
+                texts.push_back(line.Text);
+            }
+        }
+        return texts;
+    }
+
+  private:
+    struct Line {
+        uint32_t Level;
+        std::string Text;
+    };
+
+    static void Sink(void *User, const char *Tag, uint32_t Level, const char *Text)
+    {
+        (void)Tag;
+        auto *self = static_cast<CapturedLog *>(User);
+        std::lock_guard<std::mutex> lock(self->m_mutex);
+        self->m_lines.push_back({Level, Text});
+    }
+
+    mutable std::mutex m_mutex;
+    std::vector<Line> m_lines;
+};
+
+class RealCoreDialerShutdown : public ::testing::Test {
+  protected:
+    // Declared in this order so that the children are reaped before the
+    // scratch directory goes and the lock is released last.
+    dialertest::ScanLock m_lock;
+    dialertest::ScratchDir m_scratch;
+    dialertest::Children m_children;
+    CapturedLog m_log;
+};
+
+struct ChildCase {
+    const char *What;
+    std::vector<std::string> Argv;
+    std::string Fate; // "SIGTERM" when the scan ends it
+};
+
+TEST_F(RealCoreDialerShutdown, EndsEveryDialerAndSparesLookAlikes)
+{
+    const std::string dialer = m_scratch.Link(dialertest::kDialerMarker);
+    const std::string markerInName = m_scratch.Link(std::string("run_") + dialertest::kDialerMarker + "_v2");
+    const std::string lowerCase = m_scratch.Link("ecm_demo");
+    const ChildCase cases[] = {
+        {"dialer started under its path with one option", {dialer, "300"}, "SIGTERM"},
+        {"a second dialer, the marker inside the program name", {markerInName, "300"}, "SIGTERM"},
+        {"dialer whose command line is 127 bytes", dialertest::ArgvOfLength(dialer, 127), "SIGTERM"},
+        {"dialer whose command line is 128 bytes", dialertest::ArgvOfLength(dialer, 128), kStillRunning},
+        {"dialer whose command line is 300 bytes", dialertest::ArgvOfLength(dialer, 300), kStillRunning},
+        {"the marker in lower case", {lowerCase, "300"}, kStillRunning},
+        {"an unrelated process", {"sleep", "300"}, kStillRunning},
+    };
+    std::vector<pid_t> pids;
+    std::vector<std::string> expectedFound;
+    for (const auto &child : cases) {
+        pids.push_back(
+            m_children.Start(child.Argv[0] == "sleep" ? dialertest::kSleepProgram : child.Argv[0], child.Argv));
+        ASSERT_GT(pids.back(), 0) << child.What;
+        if (child.Fate == "SIGTERM") {
+            expectedFound.push_back(dialertest::LoggedCommandLine(child.Argv) + "\n");
+        }
+    }
+
+    EXPECT_EQ(_QXCtrl_LteSinglePdnDisable(), 0);
+
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(m_children.Fate(pids[i]), cases[i].Fate) << cases[i].What;
+    }
+    // Each ended dialer has its line; the arguments read as one line, each
+    // ended by a space. Directory order is the kernel's: compare as sets.
+    std::vector<std::string> found = m_log.FoundCommandLinesWith(m_scratch.Path());
+    std::sort(found.begin(), found.end());
+    std::sort(expectedFound.begin(), expectedFound.end());
+    EXPECT_EQ(found, expectedFound);
+    EXPECT_EQ(m_log.LinesAtLevel(QX_LOG_LEVEL_ERROR), std::vector<std::string>{});
+}
+
+TEST_F(RealCoreDialerShutdown, DialerIgnoringTermIsKilledAndTheScanGoesOn)
+{
+    const std::string dialer = m_scratch.Link(dialertest::kDialerMarker);
+    const std::vector<std::string> stubborn = {dialer, "300"};
+    const std::vector<std::string> polite = {dialer, "301"};
+    pid_t stubbornPid = m_children.Start(dialer, stubborn, /*IgnoreTerm=*/true);
+    pid_t politePid = m_children.Start(dialer, polite);
+    ASSERT_GT(stubbornPid, 0);
+    ASSERT_GT(politePid, 0);
+
+    EXPECT_EQ(_QXCtrl_LteSinglePdnDisable(), 0);
+
+    EXPECT_EQ(m_children.Fate(stubbornPid), "SIGKILL");
+    EXPECT_EQ(m_children.Fate(politePid), "SIGTERM");
+    std::vector<std::string> found = m_log.FoundCommandLinesWith(m_scratch.Path());
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<std::string>{dialertest::LoggedCommandLine(stubborn) + "\n",
+                                               dialertest::LoggedCommandLine(polite) + "\n"}));
+}
+
+} // namespace
