@@ -34,6 +34,9 @@ foreach(_qx_kind EXE SHARED MODULE)
   set(CMAKE_${_qx_kind}_LINKER_FLAGS_INIT "-Wl,-rpath-link,${QX_MIPSEL_DEPS_ROOT}/usr/lib/mipsel-linux-gnu -Wl,-rpath-link,${QX_MIPSEL_DEPS_ROOT}/lib/mipsel-linux-gnu")
 endforeach()
 
-# ctest and gtest_discover_tests run the test programs through the emulator,
-# with the cross C library and C++ runtime as the loader's root.
-set(CMAKE_CROSSCOMPILING_EMULATOR "qemu-mipsel;-L;/usr/mipsel-linux-gnu;-E;LD_LIBRARY_PATH=${QX_MIPSEL_DEPS_LIBDIRS}")
+# ctest and gtest_discover_tests run the test programs through the emulator.
+# Its loader is the cross C library's (-L), so the C library and C++ runtime
+# are taken from there too, ahead of the multiarch libc6:mipsel: a loader and
+# a C library of different builds crash in thread creation.
+set(QX_MIPSEL_RUN_LIBDIRS "/usr/mipsel-linux-gnu/lib:${QX_MIPSEL_DEPS_LIBDIRS}")
+set(CMAKE_CROSSCOMPILING_EMULATOR "qemu-mipsel;-L;/usr/mipsel-linux-gnu;-E;LD_LIBRARY_PATH=${QX_MIPSEL_RUN_LIBDIRS}")

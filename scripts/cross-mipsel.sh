@@ -1,0 +1,195 @@
+#!/usr/bin/env bash
+# Cross-builds the project for the router's MIPS (mipsel-linux-gnu) and runs
+# the test suite under qemu-user: installs the cross compiler, the emulator
+# and the target's libraries, builds the "mipsel" preset, runs ctest through
+# the emulator, prints the module's stripped size on both architectures and
+# checks the mipsel module's binary interface. Exits non-zero on any failure.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+started=$SECONDS
+host_arch=$(dpkg --print-architecture)
+deps_root=/opt/qxctrllte-mipsel-deps # the toolchain file's QX_MIPSEL_DEPS_ROOT
+build_dir=build/mipsel
+
+# Host tools: the cross compiler (with its binutils, C library and C++
+# runtime under /usr/mipsel-linux-gnu) and the user-mode emulator.
+host_packages=(g++-mipsel-linux-gnu binutils-mipsel-linux-gnu qemu-user)
+# Target -dev packages installed side by side with the host's: a Multi-Arch
+# "same" package must be at exactly the host's version, so each is pinned to
+# it (libc6 comes along as their dependency).
+multiarch_packages=(libc6 libjson-c-dev libprotobuf-c-dev libgtest-dev libgmock-dev)
+# libxml2:mipsel cannot be co-installed: its dependencies (liblzma5, and the
+# C library -dev chain behind libicu-dev) are at other revisions for mipsel
+# than on the host. These packages are unpacked into a private root that the
+# toolchain file searches and the emulator's loader reads; nothing of the
+# host's changes. libxml2 itself is pinned to the host's version.
+unpacked_packages=(libxml2 libxml2-dev libicu72 liblzma5 zlib1g)
+# Left out of the cross-build (QX_BUILD_TOOLS=OFF in the preset): the
+# command-line agent, whose libevent has no mipsel package at the host's
+# revision.
+left_out="tools/ (libevent-dev:mipsel is not at the host's version)"
+
+# Tests that cannot run under qemu-user: "ctest regex|why".
+qemu_exclusions=(
+  # qemu-user runs glibc's posix_spawn (clone with CLONE_VM|CLONE_VFORK) as a
+  # plain fork, so the child's exec failure never reaches the parent: a
+  # missing program reads as exit status 127 (ECHILD), not ENOENT.
+  '^agentcore\.ExecCmd\.FailuresReturnZeroWithErrno$|posix_spawn under qemu-user cannot report an exec failure (ENOENT reads as exit status 127)'
+)
+
+step="start"
+report_failure() {
+  local rc=$?
+  [ $rc -eq 0 ] || echo "cross-mipsel: FAILED during $step (exit $rc)"
+}
+trap report_failure EXIT
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+apt_updated=0
+apt_update() {
+  if [ $apt_updated -eq 0 ]; then
+    $sudo apt-get update -qq
+    apt_updated=1
+  fi
+}
+installed_version() { # package[:arch] -> version, empty when not installed
+  dpkg-query -W -f='${Status} ${Version}\n' "$1" 2>/dev/null | sed -n 's/^install ok installed //p'
+}
+host_version() {
+  local v
+  v=$(installed_version "$1:$host_arch")
+  [ -n "$v" ] || v=$(installed_version "$1")
+  [ -n "$v" ] || { echo "cross-mipsel: host package $1 is not installed (scripts/install-deps.sh)" >&2; exit 1; }
+  echo "$v"
+}
+
+install_host_tools() {
+  local missing=() pkg
+  for pkg in "${host_packages[@]}"; do
+    [ -n "$(installed_version "$pkg")" ] || missing+=("$pkg")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    apt_update
+    $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  fi
+}
+
+install_multiarch_packages() {
+  if ! dpkg --print-foreign-architectures | grep -qx mipsel; then
+    $sudo dpkg --add-architecture mipsel
+    apt_updated=0
+  fi
+  local wanted=() pkg version
+  for pkg in "${multiarch_packages[@]}"; do
+    version=$(host_version "$pkg")
+    [ "$(installed_version "$pkg:mipsel")" = "$version" ] || wanted+=("$pkg:mipsel=$version")
+  done
+  if [ ${#wanted[@]} -gt 0 ]; then
+    apt_update
+    $sudo apt-get install -y -qq --no-install-recommends "${wanted[@]}"
+  fi
+}
+
+unpack_private_root() {
+  local xml_version stamp pkg tmp deb
+  xml_version=$(host_version libxml2-dev)
+  stamp="libxml2=$xml_version ${unpacked_packages[*]}"
+  [ "$(cat "$deps_root/.packages" 2>/dev/null)" = "$stamp" ] && return 0
+  apt_update
+  tmp=$(mktemp -d)
+  chmod 755 "$tmp"
+  ! id _apt >/dev/null 2>&1 || chown _apt "$tmp" # apt downloads as _apt
+  local specs=()
+  for pkg in "${unpacked_packages[@]}"; do
+    case $pkg in
+    libxml2 | libxml2-dev) specs+=("$pkg:mipsel=$xml_version") ;;
+    *) specs+=("$pkg:mipsel") ;;
+    esac
+  done
+  (cd "$tmp" && apt-get download -qq "${specs[@]}")
+  $sudo rm -rf "$deps_root"
+  $sudo mkdir -p "$deps_root"
+  for deb in "$tmp"/*.deb; do
+    $sudo dpkg-deb -x "$deb" "$deps_root"
+  done
+  rm -rf "$tmp"
+  echo "$stamp" | $sudo tee "$deps_root/.packages" >/dev/null
+}
+
+stripped_size() { # strip-program library -> bytes of a stripped copy
+  local copy
+  copy=$(mktemp)
+  "$1" --strip-all -o "$copy" "$2"
+  stat -c %s "$copy"
+  rm -f "$copy"
+}
+
+# The x86-64 module: the lead's release build when it exists, else a
+# module-only build of the same type in a directory of our own.
+host_module() {
+  local module=build/default/src/libqxctrllte.so
+  if [ ! -f "$module" ]; then
+    local dir=build/mipsel-hostref
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_BUILD_TESTS=OFF -DQX_BUILD_TOOLS=OFF \
+      >/dev/null
+    cmake --build "$dir" --target qxctrllte >/dev/null
+    module=$dir/src/libqxctrllte.so
+  fi
+  echo "$module"
+}
+
+step="install"
+echo "== mipsel: install cross compiler, qemu-user and target libraries"
+scripts/install-deps.sh
+install_host_tools
+install_multiarch_packages
+unpack_private_root
+
+step="configure and build"
+echo "== mipsel: configure and build (left out: $left_out)"
+cmake --preset mipsel >/dev/null
+cmake --build --preset mipsel -j "$(nproc)"
+
+step="tests under qemu-user"
+echo "== mipsel: test suite under qemu-user"
+exclude_regex=""
+for entry in "${qemu_exclusions[@]}"; do
+  echo "excluded under qemu-user: ${entry%%|*} (${entry#*|})"
+  exclude_regex+="${exclude_regex:+|}${entry%%|*}"
+done
+ctest_log=$build_dir/ctest-qemu.log
+ctest_rc=0
+ctest --preset mipsel -j "$(nproc)" ${exclude_regex:+-E "$exclude_regex"} 2>&1 | tee "$ctest_log" || ctest_rc=$?
+read -r failed total < <(sed -n 's/.*tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\).*/\1 \2/p' "$ctest_log") || true
+if [ -z "${total:-}" ] || [ "$total" -eq 0 ]; then
+  echo "cross-mipsel: ctest ran no test"
+  ctest_rc=1
+  failed=0 total=0
+fi
+
+step="module size"
+echo "== mipsel: module size, stripped"
+mips_module=$build_dir/src/libqxctrllte.so
+x86_module=$(host_module)
+echo "libqxctrllte.so stripped: x86-64 $(stripped_size strip "$x86_module") bytes," \
+  "mipsel $(stripped_size mipsel-linux-gnu-strip "$mips_module") bytes"
+
+step="module interface"
+echo "== mipsel: module interface"
+# The check reads symbols with nm and readelf: use the target's binutils.
+cross_bin=$(mktemp -d)
+ln -s "$(command -v mipsel-linux-gnu-nm)" "$cross_bin/nm"
+ln -s "$(command -v mipsel-linux-gnu-readelf)" "$cross_bin/readelf"
+abi_rc=0
+PATH="$cross_bin:$PATH" scripts/check-module-abi.sh "$mips_module" || abi_rc=$?
+rm -rf "$cross_bin"
+
+step="summary"
+elapsed=$((SECONDS - started))
+echo "cross-mipsel: tests under qemu-user in ${elapsed}s, ${#qemu_exclusions[@]} exclusion(s);" \
+  "module interface $([ $abi_rc -eq 0 ] && echo ok || echo FAILED)"
+echo "mipsel: $((total - failed)) passed, $failed failed"
+[ $ctest_rc -eq 0 ] && [ $abi_rc -eq 0 ]
