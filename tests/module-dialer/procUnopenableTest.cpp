@@ -169,6 +169,11 @@ const UnopenableCase kUnopenableCases[] = {
 
 class ProcUnopenable : public ::testing::TestWithParam<UnopenableCase> {
   protected:
+    void SetUp() override
+    {
+        fake::Reset();
+    }
+
     dialertest::ScratchDir m_scratch;
 };
 
