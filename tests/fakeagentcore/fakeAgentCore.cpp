@@ -344,6 +344,9 @@ uint32_t QX_ComwareGetIfIndexByName(const char *IfName)
     Guard lock(g_mutex);
     bool fail = fake::Enter("QX_ComwareGetIfIndexByName");
     g_core.Lookups.emplace_back(IfName);
+    if (g_core.OnLookup) {
+        g_core.OnLookup(IfName);
+    }
     if (fail) {
         return 0;
     }

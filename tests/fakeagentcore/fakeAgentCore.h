@@ -67,6 +67,9 @@ struct AgentCore {
     // Comware channel.
     std::map<std::string, uint32_t> IfIndexes;
     std::vector<std::string> Lookups;
+    // Called before a lookup is answered; it may change IfIndexes, e.g. to make
+    // an interface vanish or appear between two lookups of one sequence.
+    std::function<void(const std::string &IfName)> OnLookup;
     std::vector<SentRequest> Sent;
     std::function<QX_ERR_T(const SentRequest &)> SendResult; // default: 0
     std::function<void(const SentRequest &)> OnSend;
