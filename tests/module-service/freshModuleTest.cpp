@@ -1,0 +1,32 @@
+// The module's two switches as the module is loaded, before any activation.
+// This program runs nothing that changes them.
+#include <gtest/gtest.h>
+
+#include "fakeSequence.h"
+
+namespace svc {
+namespace {
+
+TEST(FreshModule, EsimSwitchIsOff)
+{
+    fake::Reset();
+    EXPECT_EQ(QXCtrl_LteModuleGetTugeEsimSwitch(), FALSE);
+}
+
+// The service switch is off: an initialization by event stops the service
+// and does not start it.
+TEST(FreshModule, ServiceSwitchIsOff)
+{
+    fake::Reset();
+    RouterScript router;
+    router.HasChannel = false;
+    InstallRouter(router);
+
+    QXCtrl_LTEH3CMonitorCallBack(-1, 0, nullptr);
+
+    EXPECT_EQ(RecordedSends(router), Sends(Concat({InitSeries(), {kChannelDown}})));
+    EXPECT_EQ(CountCalls("QX_RTCExecCmd"), 0U);
+}
+
+} // namespace
+} // namespace svc

@@ -1,0 +1,142 @@
+#include "expectedStatements.h"
+
+#include "requestCatalogue.h"
+
+namespace svc {
+namespace {
+
+const char *LevelName(uint32_t Level)
+{
+    switch (Level) {
+    case QX_LOG_LEVEL_ERROR: return "error";
+    case QX_LOG_LEVEL_WARNING: return "warning";
+    case QX_LOG_LEVEL_NOTICE: return "notice";
+    case QX_LOG_LEVEL_INFO: return "info";
+    default: return "level?";
+    }
+}
+
+const char *EditName(QX_COMWARE_NETCONF_EDIT_OPT_E Edit)
+{
+    switch (Edit) {
+    case QX_NETCONF_EDIT_MERGE: return "merge";
+    case QX_NETCONF_EDIT_REPLACE: return "replace";
+    case QX_NETCONF_EDIT_CREATE: return "create";
+    case QX_NETCONF_EDIT_DELETE: return "delete";
+    case QX_NETCONF_EDIT_REMOVE: return "remove";
+    default: return "invalid";
+    }
+}
+
+} // namespace
+
+void PrintTo(const Statement &Value, std::ostream *Out)
+{
+    std::string message = Value.Message;
+    if (!message.empty() && message.back() == '\n') {
+        message.replace(message.size() - 1, 1, "\\n");
+    }
+    *Out << LevelName(Value.Level) << " [" << Value.Function << "] \"" << message << "\"";
+}
+
+Statement Done(const char *Sender, const char *Request)
+{
+    return {QX_LOG_LEVEL_INFO, Sender, std::string("Netconf API of ") + Request + " done\n"};
+}
+
+Statement SendError(const char *Sender, QX_ERR_T Ret)
+{
+    return {QX_LOG_LEVEL_ERROR, Sender, "Send Xml Request error, ret:" + std::to_string(Ret) + ".\n"};
+}
+
+Statement Overflow(const char *Sender)
+{
+    return {QX_LOG_LEVEL_ERROR, Sender, "xmlRequest is overflow\n"};
+}
+
+Statement AllocFailed(const char *Sender)
+{
+    return {QX_LOG_LEVEL_ERROR, Sender, "memory alloc failed\n"};
+}
+
+Statement StopNoChannel()
+{
+    return {QX_LOG_LEVEL_WARNING, kStop, std::string("Get ifIndex(") + kChannelIfName + ") failed\n"};
+}
+
+Statement StartNoChannel()
+{
+    return {QX_LOG_LEVEL_ERROR, kStart, "LTE H3C channel interface not exist\n"};
+}
+
+Statement InitNoCellular()
+{
+    // A lower-case i, unlike the stop's statement.
+    return {QX_LOG_LEVEL_WARNING, kInit, std::string("Get ifindex(") + kCellularIfName + ") failed\n"};
+}
+
+Statement InitNoChannel()
+{
+    return {QX_LOG_LEVEL_ERROR, kInit, "Lte channel interface is not exist\n"};
+}
+
+Statement NotInitialized()
+{
+    return {QX_LOG_LEVEL_INFO, kEnable, "Cellular and channel not initialized\n"};
+}
+
+Statement InitByEvent()
+{
+    return {QX_LOG_LEVEL_INFO, kCallback, "Cellular and channel init by event\n"};
+}
+
+Statement InitDoneByEvent()
+{
+    return {QX_LOG_LEVEL_INFO, kCallback, "Cellular and channel init done by event\n"};
+}
+
+Statement LsusbFailed(const std::string &Output, int Errno)
+{
+    return {QX_LOG_LEVEL_ERROR, kCheckIsTM22,
+            "get lsusb failed, lsusb:" + Output + ", errno:" + std::to_string(Errno) + "\n"};
+}
+
+Statement GobiNetMultiPdn()
+{
+    return {QX_LOG_LEVEL_NOTICE, kGetGobiNetMode, "GobiNet driver is multi pdn mode\n"};
+}
+
+Statement GobiNetSinglePdn()
+{
+    return {QX_LOG_LEVEL_NOTICE, kGetGobiNetMode, "GobiNet driver is single pdn mode\n"};
+}
+
+void PrintTo(const Send &Value, std::ostream *Out)
+{
+    *Out << Value.Request << " (" << EditName(Value.EditOperation) << ")";
+}
+
+std::vector<Send> Sends(const std::vector<const char *> &Requests)
+{
+    std::vector<Send> sends;
+    for (const char *name : Requests) {
+        sends.push_back({name, Request(name).EditOperation});
+    }
+    return sends;
+}
+
+std::vector<const char *> InitSeries()
+{
+    return {kCellularDel, kCellularInit, kDdrInit, kChannelInit, kSecurityInit};
+}
+
+std::vector<const char *> Concat(std::vector<std::vector<const char *>> Parts)
+{
+    std::vector<const char *> all;
+    for (const auto &part : Parts) {
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+}
+
+} // namespace svc

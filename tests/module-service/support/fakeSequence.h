@@ -1,0 +1,69 @@
+// Runs the module's Comware service path against the scriptable agent core:
+// a small device behind the fake channel, and what the module did, read back
+// as statements, requests and buffers.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "expectedStatements.h"
+#include "fakeAgentCore.h"
+#include "requestCatalogue.h"
+
+extern "C" {
+#include "qxCtrlLte.h"
+}
+
+namespace svc {
+
+// The device behind the fake channel. Creating channel 0 of the cellular
+// interface brings the channel interface in; removing it takes it away.
+struct RouterScript {
+    bool HasChannel = true;
+    bool HasCellular = true;
+    uint32_t ChannelIndex = kGoldenChannelIndex;
+    uint32_t CellularIndex = kGoldenCellularIndex;
+    bool CellularInitCreatesChannel = true;
+    std::map<std::string, QX_ERR_T> Results; // by request name; default 0
+    std::string ComwareNs = kDefaultComwareNs;
+};
+
+// Sets the fake's interfaces and its send answers from Script. Tests may still
+// set OnSend, OnLookup and AllocFails themselves.
+void InstallRouter(const RouterScript &Script);
+
+// The requests sent so far, by name ("?" + text when none matches), each with
+// its edit operation. Also checks that each went out as an edit-config with
+// flags 0.
+std::vector<Send> RecordedSends(const RouterScript &Script);
+
+// The module's statements so far (direct lines; flex-log dumps left out).
+std::vector<Statement> RecordedStatements();
+
+// Every request buffer asked for was 4096 bytes, and each one handed out was
+// released exactly once.
+void ExpectBuffersReleasedOnce(size_t BufferRequests);
+
+size_t CountCalls(const std::string &Service);
+
+// Makes the Nth buffer request (1-based) fail.
+void FailNthAllocation(int Nth);
+
+// lsusb as the fake runs it: its output, or a failure with errno.
+inline constexpr char kTm22Lsusb[] = "Bus 001 Device 001: ID 1d6b:0002 Linux Foundation 2.0 root hub\n"
+                                     "Bus 001 Device 003: ID 1782:000c Spreadtrum Communications Inc. TM22\n";
+inline constexpr char kOtherLsusb[] = "Bus 001 Device 001: ID 1d6b:0002 Linux Foundation 2.0 root hub\n";
+void ScriptLsusb(const std::string &Output);
+void ScriptLsusbFailure(const std::string &PartialOutput, int Errno);
+
+QXCTRL_LTE_CONF SinglePdnConf(BOOL Enable);
+
+// Module state that outlives a test, set through the module's own entries:
+// an activation while the interfaces are missing records the service switch
+// (and, with a TM22 module, the eSIM switch). Both leave the fake reset.
+void SetServiceSwitch(BOOL Enable);
+void SetSwitches(BOOL ServiceEnable, BOOL EsimSwitch);
+
+} // namespace svc
