@@ -11,7 +11,7 @@ set(CMAKE_CXX_COMPILER mipsel-linux-gnu-g++)
 
 # Target libraries whose host twins are at another Debian revision cannot be
 # co-installed as :mipsel packages; their packages are unpacked into this
-# private root instead (libxml2 and what it needs).
+# private root instead (libxml2 and what it needs, libevent).
 set(QX_MIPSEL_DEPS_ROOT "/opt/qxctrllte-mipsel-deps" CACHE PATH "Unpacked :mipsel packages that do not co-install")
 set(QX_MIPSEL_DEPS_LIBDIRS "${QX_MIPSEL_DEPS_ROOT}/usr/lib/mipsel-linux-gnu:${QX_MIPSEL_DEPS_ROOT}/lib/mipsel-linux-gnu")
 
@@ -24,8 +24,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# pkg-config reads only the target's .pc files.
-set(ENV{PKG_CONFIG_LIBDIR} "/usr/lib/mipsel-linux-gnu/pkgconfig:/usr/share/pkgconfig")
+# pkg-config reads only the target's .pc files. Those of the private root name
+# /usr paths: the headers are the host's (the same files, Multi-Arch), the
+# libraries are found again under the find roots.
+set(ENV{PKG_CONFIG_LIBDIR}
+    "/usr/lib/mipsel-linux-gnu/pkgconfig:/usr/share/pkgconfig:${QX_MIPSEL_DEPS_ROOT}/usr/lib/mipsel-linux-gnu/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")
 
 # The private root's libraries need each other (libxml2 -> ICU, lzma, zlib)

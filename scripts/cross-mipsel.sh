@@ -19,16 +19,17 @@ host_packages=(g++-mipsel-linux-gnu binutils-mipsel-linux-gnu qemu-user)
 # "same" package must be at exactly the host's version, so each is pinned to
 # it (libc6 comes along as their dependency).
 multiarch_packages=(libc6 libjson-c-dev libprotobuf-c-dev libgtest-dev libgmock-dev)
-# libxml2:mipsel cannot be co-installed: its dependencies (liblzma5, and the
-# C library -dev chain behind libicu-dev) are at other revisions for mipsel
-# than on the host. These packages are unpacked into a private root that the
-# toolchain file searches and the emulator's loader reads; nothing of the
-# host's changes. libxml2 itself is pinned to the host's version.
-unpacked_packages=(libxml2 libxml2-dev libicu72 liblzma5 zlib1g)
-# Left out of the cross-build (QX_BUILD_TOOLS=OFF in the preset): the
-# command-line agent, whose libevent has no mipsel package at the host's
-# revision.
-left_out="tools/ (libevent-dev:mipsel is not at the host's version)"
+# These cannot be co-installed: libxml2's dependencies (liblzma5, and the C
+# library -dev chain behind libicu-dev) and libevent are at other revisions
+# for mipsel than on the host. Their packages are unpacked into a private
+# root that the toolchain file searches and the emulator's loader reads;
+# nothing of the host's changes. libxml2 itself is pinned to the host's
+# version; libevent's mipsel build is one Debian revision older.
+unpacked_packages=(libxml2 libxml2-dev libicu72 liblzma5 zlib1g
+  libevent-dev libevent-2.1-7 libevent-core-2.1-7 libevent-extra-2.1-7 libevent-pthreads-2.1-7)
+
+# Left out of the cross-build (QX_BUILD_TOOLS=OFF in the preset).
+left_out="tools/"
 
 # Tests that cannot run under qemu-user: "ctest regex|why".
 qemu_exclusions=(
