@@ -1,0 +1,13 @@
+// A command line as the words of a program's argument vector.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace qxagent {
+
+// Splits on spaces; runs of spaces, and spaces at either end, make no empty
+// words. No quoting and no other expansion: commands never go through a shell.
+std::vector<std::string> SplitCommandLine(const char *CmdLine);
+
+} // namespace qxagent

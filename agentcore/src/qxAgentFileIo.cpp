@@ -1,0 +1,62 @@
+// File descriptors for modules: results are 0, a byte count or a negative
+// errno, and interrupted calls are retried.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+
+#include "quorvexPlatformIo.h"
+
+extern "C" QX_EXPORT QX_ERR_T QX_Open(QX_FILE *Fd, const char *Path, int Flags, unsigned int Mode)
+{
+    if (Fd == nullptr || Path == nullptr) {
+        return -EINVAL;
+    }
+    int fd;
+    do {
+        // Close-on-exec: the agent runs commands, which must not inherit the
+        // modules' files.
+        fd = open(Path, Flags | O_CLOEXEC, static_cast<mode_t>(Mode));
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        return -errno;
+    }
+    *Fd = fd;
+    return 0;
+}
+
+extern "C" QX_EXPORT QX_LEN_ERR_T QX_Read(QX_FILE Fd, void *Buf, size_t Count)
+{
+    if (Fd < 0) {
+        return -EBADF;
+    }
+    if (Buf == nullptr && Count > 0) {
+        return -EINVAL;
+    }
+    // The result is a signed 32-bit count.
+    if (Count > static_cast<size_t>(INT32_MAX)) {
+        Count = static_cast<size_t>(INT32_MAX);
+    }
+    ssize_t got;
+    do {
+        got = read(Fd, Buf, Count);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+        return -errno;
+    }
+    return static_cast<QX_LEN_ERR_T>(got);
+}
+
+extern "C" QX_EXPORT QX_ERR_T QX_Close(QX_FILE Fd)
+{
+    if (Fd < 0) {
+        return -EBADF;
+    }
+    // Not retried on EINTR: Linux has released the descriptor by then, and a
+    // second close could hit a descriptor another thread has just opened.
+    if (close(Fd) != 0 && errno != EINTR) {
+        return -errno;
+    }
+    return 0;
+}

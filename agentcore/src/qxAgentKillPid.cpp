@@ -1,0 +1,101 @@
+// Ending a process: ask first (SIGTERM), insist after a grace time (SIGKILL).
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "qxAgentDeadline.h"
+#include "quorvexPlatformIo.h"
+
+namespace {
+
+// Time a process is given to end on SIGTERM before it is killed, and how often
+// it is looked at meanwhile. A dialer that hangs up its modem session needs a
+// moment; the agent's configuration path must not stall for longer.
+constexpr std::chrono::milliseconds kTermGraceTime{1000};
+constexpr std::chrono::milliseconds kTermPollInterval{10};
+
+// Reads the state letter of /proc/<pid>/stat: the first non-blank after the
+// last ')' (the command name in parentheses may itself hold ')' or blanks).
+// '\0' when it cannot be read.
+char ProcessStateLetter(pid_t Pid)
+{
+    char path[64];
+    (void)snprintf(path, sizeof(path), "/proc/%d/stat", static_cast<int>(Pid));
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return errno == ENOENT || errno == ESRCH ? 'X' : '\0';
+    }
+    char stat[512];
+    ssize_t got;
+    do {
+        got = read(fd, stat, sizeof(stat) - 1);
+    } while (got < 0 && errno == EINTR);
+    close(fd);
+    if (got <= 0) {
+        // A process that is being reaped reads empty.
+        return got == 0 ? 'X' : '\0';
+    }
+    stat[got] = '\0';
+    const char *nameEnd = strrchr(stat, ')');
+    if (nameEnd == nullptr) {
+        return '\0';
+    }
+    for (const char *p = nameEnd + 1; *p != '\0'; ++p) {
+        if (*p != ' ') {
+            return *p;
+        }
+    }
+    return '\0';
+}
+
+// Gone: no longer in the process table, or a zombie (dead, only waiting for
+// its parent to reap it). Without /proc, only absence can be seen.
+bool ProcessIsGone(pid_t Pid)
+{
+    switch (ProcessStateLetter(Pid)) {
+    case 'Z':
+    case 'X':
+    case 'x': return true;
+    case '\0': return kill(Pid, 0) != 0 && errno == ESRCH;
+    default: return false;
+    }
+}
+
+bool WaitUntilGone(pid_t Pid, std::chrono::milliseconds Budget)
+{
+    qxagent::Deadline deadline(Budget);
+    while (!ProcessIsGone(Pid)) {
+        if (deadline.Passed()) {
+            return false;
+        }
+        std::this_thread::sleep_for(kTermPollInterval);
+    }
+    return true;
+}
+
+} // namespace
+
+extern "C" QX_EXPORT QX_ERR_T QX_KillPid(pid_t Pid)
+{
+    // kill() with 0 or a negative pid signals whole process groups.
+    if (Pid <= 0) {
+        return -EINVAL;
+    }
+    if (kill(Pid, SIGTERM) != 0) {
+        return -errno; // -ESRCH (3) when there is no such process
+    }
+    if (WaitUntilGone(Pid, kTermGraceTime)) {
+        return 0;
+    }
+    if (kill(Pid, SIGKILL) != 0) {
+        // It ended between the last look and the SIGKILL.
+        return errno == ESRCH ? 0 : -errno;
+    }
+    return 0;
+}

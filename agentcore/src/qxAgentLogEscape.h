@@ -1,0 +1,25 @@
+// Escaping of text on its way into a log line.
+//
+// Message arguments come from outside (an APN from the controller, a process's
+// command line): a newline in one must not start a forged line, and an escape
+// sequence must not reach a terminal. The message format is the module's own
+// text, whose newlines end lines.
+#pragma once
+
+#include <cstddef>
+
+#include "qxAgentBoundedText.h"
+
+namespace qxagent {
+
+enum class TextOrigin {
+    // Every control byte (newline included), DEL, backslash, bytes that are
+    // not valid UTF-8 and the C1 controls become \n, \r, \t, \\ or \xNN.
+    Argument,
+    // Newline and tab stay; other control bytes and DEL become \xNN.
+    FormatText,
+};
+
+void AppendEscaped(BoundedText &Out, const char *Text, size_t Length, TextOrigin Origin);
+
+} // namespace qxagent

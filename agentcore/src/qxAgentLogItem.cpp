@@ -1,0 +1,85 @@
+// The log implementation item that modules print through, with its level
+// names, and the names that go into a line's prefix.
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+
+#include "qxAgentErrnoGuard.h"
+#include "qxAgentFlexLog.h"
+#include "qxAgentLogSink.h"
+#include "qxAgentSafeFormat.h"
+#include "quorvexLogTemplate.h"
+
+namespace {
+
+// A line longer than this is cut (a dump holds the whole flex-log trail).
+constexpr size_t kMaxLineBytes = 8192;
+constexpr const char *kCutMarker = "...[cut]\n";
+
+struct NamedId {
+    uint32_t Id;
+    const char *Name;
+};
+
+// Each name carries its separator from the module name: "<ERR:LTE>".
+constexpr NamedId kLevelNames[] = {
+    {QX_LOG_LEVEL_INFO, "INFO:"},
+    {QX_LOG_LEVEL_NOTICE, "NOTICE:"},
+    {QX_LOG_LEVEL_WARNING, "WARN:"},
+    {QX_LOG_LEVEL_ERROR, "ERR:"},
+};
+constexpr const char *kUnknownLevelName = "LEVEL?:";
+
+constexpr NamedId kModuleNames[] = {
+    {62, "LTE"},
+};
+constexpr const char *kUnknownModuleName = "MODULE";
+
+const char *NameOf(const NamedId *Table, size_t Count, uint32_t Id, const char *Unknown)
+{
+    for (size_t i = 0; i < Count; ++i) {
+        if (Table[i].Id == Id) {
+            return Table[i].Name;
+        }
+    }
+    return Unknown;
+}
+
+const char *LevelName(uint32_t Level)
+{
+    return NameOf(kLevelNames, sizeof(kLevelNames) / sizeof(kLevelNames[0]), Level, kUnknownLevelName);
+}
+
+void WriteLogLine(const char *Tag, uint32_t Level, const char *Format, ...)
+{
+    qxagent::ErrnoGuard keepErrno;
+    va_list args;
+    va_start(args, Format);
+    qxagent::SafeFormatResult line =
+        qxagent::SafeVFormat(Format, args, kMaxLineBytes, qxagent::FlexLogThreadSnapshot());
+    va_end(args);
+    if (line.Truncated) {
+        line.Text += kCutMarker;
+    }
+    qxagent::LogSinkWrite(Tag != nullptr ? Tag : "", Level, line.Text);
+}
+
+const QX_LOG_IMPL_ITEM kLogItem = {WriteLogLine, nullptr, LevelName};
+
+} // namespace
+
+extern "C" QX_EXPORT const QX_LOG_IMPL_ITEM *QX_LogGetImplItem(uint32_t ModuleId)
+{
+    (void)ModuleId; // every module prints the same way
+    return &kLogItem;
+}
+
+extern "C" QX_EXPORT const char *QX_AgentLogGetTag(void)
+{
+    return qxagent::kAgentLogTag;
+}
+
+extern "C" QX_EXPORT const char *QX_LogGetModuleName(uint32_t ModuleId)
+{
+    return NameOf(kModuleNames, sizeof(kModuleNames) / sizeof(kModuleNames[0]), ModuleId, kUnknownModuleName);
+}

@@ -1,0 +1,150 @@
+// Ending processes with QX_KillPid, on real child processes.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+#include "quorvexPlatformIo.h"
+
+namespace {
+
+enum class OnTerm { Die, Ignore };
+
+// A child process that waits to be signalled; it is ready (its SIGTERM
+// disposition in place) once the constructor returns.
+class Child {
+  public:
+    explicit Child(OnTerm Behaviour)
+    {
+        int ready[2];
+        EXPECT_EQ(pipe(ready), 0);
+        pid_ = fork();
+        if (pid_ == 0) {
+            if (Behaviour == OnTerm::Ignore) {
+                (void)signal(SIGTERM, SIG_IGN);
+            }
+            (void)!write(ready[1], "r", 1);
+            for (;;) {
+                pause();
+            }
+        }
+        close(ready[1]);
+        char byte;
+        EXPECT_EQ(read(ready[0], &byte, 1), 1);
+        close(ready[0]);
+    }
+    ~Child()
+    {
+        if (!reaped_) {
+            kill(pid_, SIGKILL);
+            Reap();
+        }
+    }
+    pid_t Pid() const
+    {
+        return pid_;
+    }
+
+    // The child's status once it has ended. A child still running after a
+    // while is a failure: it is killed so that the test does not hang.
+    int Reap()
+    {
+        int status = 0;
+        for (int tries = 0; tries < 500; ++tries) {
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                reaped_ = true;
+                return status;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ADD_FAILURE() << "child " << pid_ << " is still running";
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status, 0);
+        reaped_ = true;
+        return 0;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    bool reaped_ = false;
+};
+
+TEST(KillPid, EndsAProcessWithSigterm)
+{
+    Child child(OnTerm::Die);
+    EXPECT_EQ(QX_KillPid(child.Pid()), 0);
+    int status = child.Reap();
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+}
+
+TEST(KillPid, KillsAProcessThatIgnoresSigterm)
+{
+    Child child(OnTerm::Ignore);
+    EXPECT_EQ(QX_KillPid(child.Pid()), 0);
+    int status = child.Reap();
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGKILL);
+}
+
+// A zombie has ended already; only its parent's wait is missing. It counts as
+// gone at once, so it is not killed again and its exit status survives.
+TEST(KillPid, ZombieCountsAsGone)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        _exit(7);
+    }
+    siginfo_t info = {};
+    ASSERT_EQ(waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT), 0); // dead, not reaped
+    EXPECT_EQ(QX_KillPid(pid), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 7);
+}
+
+TEST(KillPid, ProcessThatIsGoneGivesMinusThree)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        _exit(0);
+    }
+    ASSERT_EQ(waitpid(pid, nullptr, 0), pid);
+    EXPECT_EQ(QX_KillPid(pid), -3);
+}
+
+// 0 and negative pids would signal whole process groups (the agent's own).
+TEST(KillPid, RefusesGroupPids)
+{
+    for (pid_t pid : {0, -1, -2}) {
+        EXPECT_EQ(QX_KillPid(pid), -EINVAL) << "pid " << pid;
+    }
+}
+
+TEST(KillPid, NotPermittedIsANegativeErrno)
+{
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root to set up a process of another user";
+    }
+    Child target(OnTerm::Die); // a process of root
+    pid_t killer = fork();
+    if (killer == 0) {
+        if (setuid(65534) != 0) {
+            _exit(100);
+        }
+        _exit(-QX_KillPid(target.Pid()));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(killer, &status, 0), killer);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), EPERM);
+    EXPECT_EQ(kill(target.Pid(), 0), 0) << "target still there";
+}
+
+} // namespace

@@ -1,0 +1,74 @@
+// Which lines QX_LogTest lets through, per module threshold.
+#include <gtest/gtest.h>
+
+#include "quorvexAgentCore.h"
+#include "quorvexLogTemplate.h"
+
+namespace {
+
+class LogThreshold : public ::testing::Test {
+  protected:
+    void TearDown() override
+    {
+        QX_AgentLogSetThreshold(QX_AGENT_LOG_ALL_MODULES, QX_AGENT_LOG_THRESHOLD_DEFAULT);
+    }
+
+    // The levels 1..4 that pass for the module, as a string like "..34".
+    static std::string Passing(uint32_t ModuleId)
+    {
+        std::string seen;
+        for (uint32_t level = QX_LOG_LEVEL_INFO; level <= QX_LOG_LEVEL_ERROR; ++level) {
+            bool direct = QX_LogTest(ModuleId, level, QX_LOG_LINE_DIRECT, "f") != 0;
+            bool dump = QX_LogTest(ModuleId, level, QX_LOG_LINE_DUMP, "f") != 0;
+            EXPECT_EQ(direct, dump) << "the dump follows the direct line, level " << level;
+            seen += direct ? static_cast<char>('0' + level) : '.';
+        }
+        return seen;
+    }
+};
+
+TEST_F(LogThreshold, DefaultPrintsNoticeAndAbove)
+{
+    EXPECT_EQ(Passing(62), ".234");
+    EXPECT_EQ(Passing(1), ".234");
+}
+
+TEST_F(LogThreshold, EachThresholdLetsThroughItsLevelAndAbove)
+{
+    struct Case {
+        uint32_t Threshold;
+        const char *Passing;
+    };
+    const Case cases[] = {
+        {0, "1234"},
+        {QX_LOG_LEVEL_INFO, "1234"},
+        {QX_LOG_LEVEL_NOTICE, ".234"},
+        {QX_LOG_LEVEL_WARNING, "..34"},
+        {QX_LOG_LEVEL_ERROR, "...4"},
+        {QX_AGENT_LOG_THRESHOLD_OFF, "...."},
+    };
+    for (const Case &c : cases) {
+        ASSERT_EQ(QX_AgentLogSetThreshold(62, c.Threshold), 0);
+        EXPECT_EQ(Passing(62), c.Passing) << "threshold " << c.Threshold;
+    }
+    EXPECT_EQ(QX_LogTest(62, 9, QX_LOG_LINE_DIRECT, "f"), 0) << "off means no line at all";
+}
+
+TEST_F(LogThreshold, ModulesAreSetApartAndAllModulesResetsThem)
+{
+    ASSERT_EQ(QX_AgentLogSetThreshold(62, QX_LOG_LEVEL_ERROR), 0);
+    EXPECT_EQ(Passing(62), "...4");
+    EXPECT_EQ(Passing(63), ".234") << "other modules keep the common threshold";
+
+    ASSERT_EQ(QX_AgentLogSetThreshold(QX_AGENT_LOG_ALL_MODULES, QX_LOG_LEVEL_INFO), 0);
+    EXPECT_EQ(Passing(62), "1234") << "forgets the single module's threshold";
+    EXPECT_EQ(Passing(63), "1234");
+}
+
+TEST_F(LogThreshold, RefusesThresholdsAboveOff)
+{
+    EXPECT_EQ(QX_AgentLogSetThreshold(62, QX_AGENT_LOG_THRESHOLD_OFF + 1), -QX_EINVAL);
+    EXPECT_EQ(Passing(62), ".234") << "nothing changed";
+}
+
+} // namespace

@@ -1,0 +1,112 @@
+// Memory, formatting and safe-string services.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <cwchar>
+#include <string>
+
+#include "quorvexIo.h"
+
+namespace {
+
+TEST(AgentMemory, BlockIsZeroFilled)
+{
+    auto *block = static_cast<unsigned char *>(QX_AgentMemZeroAlloc(4096));
+    ASSERT_NE(block, nullptr);
+    for (size_t i = 0; i < 4096; ++i) {
+        ASSERT_EQ(block[i], 0) << "at byte " << i;
+    }
+    QX_AgentMemFree(block);
+}
+
+TEST(SNPrintf, ReturnsNeededLengthAtTheOverflowEdges)
+{
+    const std::string text = "/proc/12345/cmdline"; // 19 characters
+    struct Case {
+        size_t Size;
+        bool Fits;
+    };
+    for (const Case &c : {Case{32, true}, Case{20, true}, Case{19, false}, Case{1, false}}) {
+        char buf[32];
+        memset(buf, 'x', sizeof(buf));
+        size_t needed = QX_SNPrintf(buf, c.Size, "/proc/%d/cmdline", 12345);
+        EXPECT_EQ(needed, text.size()) << "size " << c.Size;
+        EXPECT_EQ(needed < c.Size, c.Fits) << "size " << c.Size;
+        if (c.Fits) {
+            EXPECT_STREQ(buf, text.c_str());
+        }
+        EXPECT_EQ(strnlen(buf, c.Size), c.Size > text.size() ? text.size() : c.Size - 1) << "terminated in size";
+    }
+    EXPECT_EQ(QX_SNPrintf(nullptr, 0, "%s", "abc"), 3u);
+}
+
+TEST(SNPrintf, EncodingErrorReadsAsOverflowWithEmptyBuffer)
+{
+    // A wide character that the C locale cannot encode makes vsnprintf fail.
+    const wchar_t unencodable[] = {static_cast<wchar_t>(0x4E2D), 0};
+    char buf[16] = "previous";
+    EXPECT_EQ(QX_SNPrintf(buf, sizeof(buf), "%ls", unencodable), sizeof(buf));
+    EXPECT_STREQ(buf, "");
+}
+
+struct CopyCase {
+    const char *Name;
+    size_t DstSize;
+    const char *Src;
+    size_t Result;
+    const char *Dst; // destination afterwards
+};
+
+class SafeStrCopy : public ::testing::TestWithParam<CopyCase> {};
+
+TEST_P(SafeStrCopy, CopiesWholeOrLeavesDestinationEmpty)
+{
+    const CopyCase &c = GetParam();
+    char dst[16];
+    strcpy(dst, "old contents");
+    EXPECT_EQ(QX_SafeStrCopy(dst, c.DstSize, c.Src), c.Result);
+    EXPECT_STREQ(dst, c.Dst);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SafeStrCopy,
+                         ::testing::Values(CopyCase{"Fits", 16, "apn", 3, "apn"},
+                                           CopyCase{"ExactFit", 4, "apn", 3, "apn"},
+                                           CopyCase{"OneTooLong", 3, "apn", 3, ""},
+                                           CopyCase{"MuchTooLong", 4, "internet.example", 16, ""},
+                                           CopyCase{"EmptySource", 1, "", 0, ""},
+                                           // Size 0: nothing may be written at all.
+                                           CopyCase{"ZeroSize", 0, "apn", 3, "old contents"},
+                                           CopyCase{"NullSourceIsOverflow", 8, nullptr, 8, ""}),
+                         [](const auto &Info) { return std::string(Info.param.Name); });
+
+struct CompareCase {
+    const char *S1;
+    const char *S2;
+    size_t Bound;
+    bool Same;
+};
+
+TEST(SafeStrCmp, AgreesOverAtMostBoundBytes)
+{
+    const CompareCase cases[] = {
+        {".", ".", 2, true},
+        {"..", "..", 2, true},
+        {"123", ".", 2, false},
+        {"..x", "..", 2, true},               // only two bytes are looked at
+        {"lteEnable", "lteEnable", 10, true}, // the constant's size, terminator included
+        {"lteEnableX", "lteEnable", 10, false},
+        {"lteEnab", "lteEnable", 10, false},
+        {"abc", "abd", 2, true},
+        {"abc", "abd", 3, false},
+        {"", "", 0, true},
+        {nullptr, nullptr, 4, true},
+        {nullptr, "", 4, false},
+        {"", nullptr, 4, false},
+    };
+    for (const CompareCase &c : cases) {
+        EXPECT_EQ(QX_SafeStrCmp(c.S1, c.S2, c.Bound) == 0, c.Same)
+            << (c.S1 ? c.S1 : "(null)") << " vs " << (c.S2 ? c.S2 : "(null)") << " over " << c.Bound;
+    }
+}
+
+} // namespace
