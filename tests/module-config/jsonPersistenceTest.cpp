@@ -266,6 +266,7 @@ std::string ManualWithApn(const std::string &Apn)
 std::vector<RestoreCase> RestoreCases()
 {
     const std::string apn62 = TextOfLength(62);
+    // clang-format off: one restore per row
     return {
         {"cmcc", R"({"lteEnable":true,"carrier":"cmcc","apn":"cmnet"})", 0, 1, ApnAfter::Value, "cmnet", {}},
         {"cucc", R"({"lteEnable":true,"carrier":"cucc","apn":"3gnet"})", 0, 1, ApnAfter::Value, "3gnet", {}},
@@ -289,13 +290,7 @@ std::vector<RestoreCase> RestoreCases()
          {}},
         {"empty carrier", R"({"lteEnable":true,"carrier":"","apn":""})", 0, 1, ApnAfter::Value, "", {}},
         {"carrier in capitals", R"({"lteEnable":true,"carrier":"CMCC","apn":"cmnet"})", 0, 1, ApnAfter::Value, "", {}},
-        {"Manual in capitals",
-         R"({"lteEnable":true,"carrier":"Manual","apn":"internet"})",
-         0,
-         1,
-         ApnAfter::Value,
-         "",
-         {}},
+        {"Manual in capitals", R"({"lteEnable":true,"carrier":"Manual","apn":"x"})", 0, 1, ApnAfter::Value, "", {}},
         {"carrier beginning like cmcc", R"({"lteEnable":true,"carrier":"cmcc2"})", 0, 1, ApnAfter::Value, "", {}},
         {"unknown carrier of 15 characters",
          R"({"lteEnable":true,"carrier":"abcdefghijklmno"})",
@@ -351,6 +346,7 @@ std::vector<RestoreCase> RestoreCases()
          "3gnet",
          {}},
     };
+    // clang-format on
 }
 
 TEST_F(JsonPersistence, RestoreReadsTheSwitchAndTakesTheApnFromTheCarrier)
