@@ -5,7 +5,13 @@
 #include <stddef.h>
 #include <stdint.h>
 
+/* A C caller may store any 32-bit number in a BOOL; in C++ the fixed
+ * underlying type keeps reading such a value well-defined. */
+#ifdef __cplusplus
+typedef enum : uint32_t { FALSE = 0, TRUE = 1 } BOOL;
+#else
 typedef enum { FALSE = 0, TRUE = 1 } BOOL;
+#endif
 
 #ifdef __cplusplus
 #define QX_EXTERN_C_BEGIN extern "C" {
