@@ -1,0 +1,102 @@
+// The simulated Comware router: a model of the device configuration that the
+// LTE module edits over NETCONF. It parses and checks every request, applies
+// edit-config as RFC 6241 does (atomically: a refused request changes
+// nothing), answers interface lookups from its model, injects faults on
+// request, and keeps its state in memory or in a JSON state file.
+//
+// Every member function may be called from any thread; calls are serialized.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "qxComwareSim/NetconfErrors.h"
+#include "qxComwareSim/Options.h"
+
+namespace qx::sim {
+
+struct InterfaceInfo {
+    uint32_t ifIndex = 0;
+    std::string name;
+    int adminStatus = 1; // 1 up, 2 down
+};
+
+struct LoggedRequest {
+    uint64_t sequence = 0; // 1 for the first request the router ever received in this process
+    std::string xml;
+    EditOp defaultOp = EditOp::Merge;
+    Result result;
+};
+
+// One table row: leaf name -> value as the router keeps it ("true", "5", "*99#").
+using RowValues = std::map<std::string, std::string>;
+
+class Router {
+  public:
+    explicit Router(BootOptions boot = {});
+    ~Router();
+    Router(const Router &) = delete;
+    Router &operator=(const Router &) = delete;
+
+    // An rpc holding edit-config, as the agent core's channel hands it over:
+    // DefaultOp is the call's edit operation, used where no operation
+    // attribute (or default-operation element) says otherwise.
+    Result editConfig(std::string_view rpcXml, EditOp defaultOp);
+
+    // A whole rpc as a NETCONF server receives it, answered with the
+    // rpc-reply text: edit-config (default operation merge, as RFC 6241 has
+    // it) and get of the interface table (subtree filter on its leaves).
+    std::string handleRpc(std::string_view rpcXml);
+
+    // ifIndex of the interface by name; 0 when there is none (or a
+    // miss-lookup fault says so).
+    uint32_t lookupIfIndex(std::string_view ifName);
+
+    // Back to the boot state; fault counters start again, faults stay set.
+    // With a state file the fresh state is written to it; false (with Error)
+    // when that fails, the router is then rebooted in memory only.
+    bool reboot(std::string *error = nullptr);
+    bool reboot(const BootOptions &boot, std::string *error = nullptr);
+    BootOptions bootOptions() const;
+
+    void setFaults(FaultPlan plan);
+    FaultPlan faults() const;
+
+    // The state as JSON: sorted, deterministic, the state file's format.
+    std::string stateJson() const;
+    bool saveState(const std::string &path, std::string &error) const;
+    // Replaces the state with the file's; a file that does not parse or does
+    // not describe a consistent router is refused, and nothing changes.
+    bool loadState(const std::string &path, std::string &error);
+
+    // Keeps the state in Path from now on: loads it when the file exists (else
+    // keeps the current state, written with the next change), writes it
+    // atomically after every applied request, and reloads it before each call
+    // when another process has replaced it. An empty path detaches.
+    bool useStateFile(const std::string &path, std::string &error);
+    std::string stateFile() const;
+
+    bool sameState(const Router &other) const;
+    // Empty when the model holds together (every reference resolves, every
+    // value is valid); else what is wrong. For fuzzing and tests.
+    std::string consistencyError() const;
+
+    std::vector<InterfaceInfo> interfaces() const;
+    // Rows of a table by its path, e.g. "DDR/DDRDialNumber/DialNumber", in key order.
+    std::vector<RowValues> rows(std::string_view tablePath) const;
+
+    // The most recent requests (the newest last; at most requestLogCapacity).
+    std::vector<LoggedRequest> requestLog() const;
+    void clearRequestLog();
+    static constexpr size_t requestLogCapacity = 256;
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace qx::sim

@@ -1,0 +1,349 @@
+#include "qxComwareSim/Router.h"
+
+#include <deque>
+#include <mutex>
+
+#include "EditConfigParser.h"
+#include "EditEngine.h"
+#include "Faults.h"
+#include "Model.h"
+#include "Refusal.h"
+#include "RpcEnvelope.h"
+#include "RpcReply.h"
+#include "StateFile.h"
+#include "StateJson.h"
+
+namespace qx::sim {
+
+struct Router::Impl {
+    mutable std::mutex mutex;
+    BootOptions boot;
+    Model model;
+    FaultState faults;
+    std::deque<LoggedRequest> log;
+    uint64_t sequence = 0;
+    std::string statePath;
+    FileStamp stamp; // of the state file as this router last read or wrote it
+
+    bool load(const std::string &path, bool &missing, std::string &error)
+    {
+        std::string text;
+        if (!readWholeFile(path, text, missing, error)) {
+            return false;
+        }
+        FileStamp loadedStamp = stampOf(path);
+        if (!modelFromJson(text, model, error)) {
+            error = path + ": " + error;
+            return false;
+        }
+        if (path == statePath) {
+            stamp = loadedStamp;
+        }
+        return true;
+    }
+
+    // Another process may have replaced the state file since we saw it.
+    bool refresh(std::string &error)
+    {
+        if (statePath.empty() || stampOf(statePath) == stamp) {
+            return true;
+        }
+        bool missing = false;
+        if (load(statePath, missing, error)) {
+            return true;
+        }
+        if (missing) { // gone: our model stands and is written with the next change
+            stamp = FileStamp{};
+            return true;
+        }
+        return false;
+    }
+
+    bool persist(const Model &state, std::string &error)
+    {
+        if (statePath.empty()) {
+            return true;
+        }
+        if (!writeFileAtomically(statePath, modelToJson(state), error)) {
+            return false;
+        }
+        stamp = stampOf(statePath);
+        return true;
+    }
+
+    Result editConfig(const RpcCall &call, EditOp defaultOp)
+    {
+        EditPlan plan;
+        if (Result result = parseEditConfig(call.operation, boot.configNamespace, defaultOp, plan); !result.ok()) {
+            return result;
+        }
+        if (auto fault = faults.forPlan(plan)) {
+            return *fault;
+        }
+        Model changed = model;
+        if (Result result = applyEdits(changed, plan); !result.ok()) {
+            return result;
+        }
+        std::string error;
+        if (!persist(changed, error)) {
+            return refuse(ErrorTag::OperationFailed, applicationLayer, "", "cannot save the state: " + error);
+        }
+        model = std::move(changed);
+        return {};
+    }
+
+    // Everything before the body: injected request faults, the state file, the envelope.
+    Result openEditConfig(std::string_view text, RpcCall &call)
+    {
+        if (auto fault = faults.nextRequest()) {
+            return *fault;
+        }
+        std::string error;
+        if (!refresh(error)) {
+            return refuse(ErrorTag::OperationFailed, applicationLayer, "", "cannot load the state: " + error);
+        }
+        if (Result result = openRpc(text, call); !result.ok()) {
+            return result;
+        }
+        if (xml::nameOf(call.operation) != "edit-config") {
+            return refuse(ErrorTag::OperationNotSupported, protocolLayer,
+                          "/rpc/" + std::string(xml::nameOf(call.operation)), "the request must be an edit-config");
+        }
+        return {};
+    }
+
+    void record(std::string_view text, EditOp defaultOp, const Result &result)
+    {
+        log.push_back(LoggedRequest{++sequence, std::string(text), defaultOp, result});
+        while (log.size() > requestLogCapacity) {
+            log.pop_front();
+        }
+    }
+
+    uint32_t lookup(const std::string &name)
+    {
+        std::string ignored; // a state file that does not load: answer from the model we have
+        refresh(ignored);
+        return faults.lookupMisses(name) ? 0 : model.ifIndexOf(name);
+    }
+
+    bool reboot(const BootOptions &options, std::string *error)
+    {
+        boot = options;
+        model = bootModel(boot);
+        faults.restartCounters();
+        std::string saveError;
+        if (!persist(model, saveError)) {
+            if (error != nullptr) {
+                *error = saveError;
+            }
+            return false;
+        }
+        return true;
+    }
+};
+
+Router::Router(BootOptions boot) : impl_(std::make_unique<Impl>())
+{
+    impl_->boot = std::move(boot);
+    impl_->model = bootModel(impl_->boot);
+}
+
+Router::~Router() = default;
+
+Result Router::editConfig(std::string_view rpcXml, EditOp defaultOp)
+{
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    RpcCall call;
+    Result result = impl_->openEditConfig(rpcXml, call);
+    if (result.ok()) {
+        result = impl_->editConfig(call, defaultOp);
+    }
+    impl_->record(rpcXml, defaultOp, result);
+    return result;
+}
+
+std::string Router::handleRpc(std::string_view rpcXml)
+{
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    RpcCall call;
+    Result opened = openRpc(rpcXml, call);
+    if (!opened.ok()) {
+        return errorReply(call.messageId, opened);
+    }
+    std::string_view operation = xml::nameOf(call.operation);
+    if (operation == "edit-config") {
+        RpcCall checked;
+        Result result = impl_->openEditConfig(rpcXml, checked);
+        if (result.ok()) {
+            result = impl_->editConfig(checked, EditOp::Merge);
+        }
+        impl_->record(rpcXml, EditOp::Merge, result);
+        return result.ok() ? okReply(call.messageId) : errorReply(call.messageId, result);
+    }
+    if (operation == "get") {
+        std::string ignored;
+        impl_->refresh(ignored);
+        std::string data;
+        Impl &impl = *impl_;
+        Result result = interfaceTableData(
+            call.operation, impl.model, impl.boot.dataNamespace,
+            [&impl](const std::string &name) { return !impl.faults.lookupMisses(name); }, data);
+        return result.ok() ? dataReply(call.messageId, data) : errorReply(call.messageId, result);
+    }
+    return errorReply(call.messageId,
+                      refuse(ErrorTag::OperationNotSupported, protocolLayer, "/rpc/" + std::string(operation),
+                             "the router serves edit-config and get only"));
+}
+
+uint32_t Router::lookupIfIndex(std::string_view ifName)
+{
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->lookup(std::string(ifName));
+}
+
+bool Router::reboot(std::string *error)
+{
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->reboot(impl_->boot, error);
+}
+
+bool Router::reboot(const BootOptions &boot, std::string *error)
+{
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->reboot(boot, error);
+}
+
+BootOptions Router::bootOptions() const
+{
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->boot;
+}
+
+void Router::setFaults(FaultPlan plan)
+{
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->faults.set(std::move(plan));
+}
+
+FaultPlan Router::faults() const
+{
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->faults.plan();
+}
+
+std::string Router::stateJson() const
+{
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    std::string ignored;
+    impl_->refresh(ignored);
+    return modelToJson(impl_->model);
+}
+
+bool Router::saveState(const std::string &path, std::string &error) const
+{
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    if (!writeFileAtomically(path, modelToJson(impl_->model), error)) {
+        return false;
+    }
+    if (path == impl_->statePath) {
+        impl_->stamp = stampOf(path);
+    }
+    return true;
+}
+
+bool Router::loadState(const std::string &path, std::string &error)
+{
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    bool missing = false;
+    return impl_->load(path, missing, error);
+}
+
+bool Router::useStateFile(const std::string &path, std::string &error)
+{
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    Impl &impl = *impl_;
+    if (path.empty()) {
+        impl.statePath.clear();
+        impl.stamp = FileStamp{};
+        return true;
+    }
+    Model before = impl.model;
+    std::string previousPath = impl.statePath;
+    FileStamp previousStamp = impl.stamp;
+    impl.statePath = path;
+    impl.stamp = FileStamp{};
+    bool missing = false;
+    if (impl.load(path, missing, error) || missing) {
+        error.clear();
+        return true;
+    }
+    impl.model = std::move(before);
+    impl.statePath = previousPath;
+    impl.stamp = previousStamp;
+    return false;
+}
+
+std::string Router::stateFile() const
+{
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->statePath;
+}
+
+bool Router::sameState(const Router &other) const
+{
+    if (this == &other) {
+        return true;
+    }
+    std::scoped_lock lock(impl_->mutex, other.impl_->mutex);
+    return impl_->model == other.impl_->model;
+}
+
+std::string Router::consistencyError() const
+{
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return qx::sim::consistencyError(impl_->model);
+}
+
+std::vector<InterfaceInfo> Router::interfaces() const
+{
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    std::string ignored;
+    impl_->refresh(ignored);
+    std::vector<InterfaceInfo> list;
+    for (const auto &[key, row] : impl_->model.table(TableId::Interfaces)) {
+        list.push_back(
+            {static_cast<uint32_t>(std::stoul(row.at("IfIndex"))), row.at("Name"), std::stoi(row.at("AdminStatus"))});
+    }
+    return list;
+}
+
+std::vector<RowValues> Router::rows(std::string_view tablePath) const
+{
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    std::string ignored;
+    impl_->refresh(ignored);
+    std::vector<RowValues> list;
+    const TableSpec *spec = findTableByPath(tablePath);
+    if (spec == nullptr) {
+        return list;
+    }
+    for (const auto &[key, row] : impl_->model.table(spec->id)) {
+        list.push_back(row);
+    }
+    return list;
+}
+
+std::vector<LoggedRequest> Router::requestLog() const
+{
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return {impl_->log.begin(), impl_->log.end()};
+}
+
+void Router::clearRequestLog()
+{
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->log.clear();
+}
+
+} // namespace qx::sim

@@ -1,0 +1,59 @@
+#include "RpcEnvelope.h"
+
+#include <vector>
+
+#include "Refusal.h"
+
+namespace qx::sim {
+
+Result openRpc(std::string_view text, RpcCall &call)
+{
+    if (text.size() > maxRequestSize) {
+        return refuse(ErrorTag::TooBig, rpcLayer, "",
+                      "request of " + std::to_string(text.size()) + " bytes, the router takes at most " +
+                          std::to_string(maxRequestSize));
+    }
+    std::string parseError;
+    call.doc = xml::parse(text, parseError);
+    if (!call.doc) {
+        return refuse(ErrorTag::MalformedMessage, rpcLayer, "", parseError);
+    }
+    const xmlNode *rpc = xmlDocGetRootElement(call.doc.get());
+    if (rpc == nullptr || xml::nameOf(rpc) != "rpc") {
+        return refuse(ErrorTag::MalformedMessage, rpcLayer, "", "the document is not an rpc");
+    }
+    if (xml::namespaceOf(rpc) != xml::baseNamespace) {
+        return refuse(ErrorTag::UnknownNamespace, protocolLayer, "/rpc",
+                      "rpc must be in the namespace " + std::string(xml::baseNamespace));
+    }
+    bool hasMessageId = false;
+    for (const xmlAttr *attr = rpc->properties; attr != nullptr; attr = attr->next) {
+        std::string_view name = reinterpret_cast<const char *>(attr->name);
+        if (name != "message-id" || attr->ns != nullptr) {
+            return refuse(ErrorTag::UnknownAttribute, protocolLayer, "/rpc",
+                          "rpc takes no attribute " + std::string(name));
+        }
+        call.messageId = xml::attributeValue(attr);
+        hasMessageId = true;
+    }
+    if (!hasMessageId || call.messageId.empty()) {
+        return refuse(ErrorTag::MissingAttribute, rpcLayer, "/rpc", "rpc needs a message-id");
+    }
+    std::vector<const xmlNode *> children;
+    if (!xml::elementChildren(rpc, children)) {
+        return refuse(ErrorTag::BadElement, protocolLayer, "/rpc", "rpc holds text besides its operation");
+    }
+    if (children.size() != 1) {
+        return refuse(children.empty() ? ErrorTag::MissingElement : ErrorTag::BadElement, protocolLayer, "/rpc",
+                      "rpc must hold exactly one operation");
+    }
+    call.operation = children[0];
+    std::string path = "/rpc/" + std::string(xml::nameOf(call.operation));
+    if (xml::namespaceOf(call.operation) != xml::baseNamespace) {
+        return refuse(ErrorTag::UnknownNamespace, protocolLayer, path,
+                      "the operation must be in the namespace " + std::string(xml::baseNamespace));
+    }
+    return {};
+}
+
+} // namespace qx::sim

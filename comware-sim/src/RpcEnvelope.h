@@ -1,0 +1,24 @@
+// The rpc around every request: one well-formed document, one rpc element in
+// the NETCONF base namespace with a message-id, one operation inside.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "XmlDoc.h"
+#include "qxComwareSim/NetconfErrors.h"
+
+namespace qx::sim {
+
+// Larger requests are refused with too-big; the module's requests stay below 4096.
+inline constexpr size_t maxRequestSize = 1 << 20;
+
+struct RpcCall {
+    xml::DocPtr doc;
+    std::string messageId;              // empty when the rpc had none usable
+    const xmlNode *operation = nullptr; // the element inside rpc
+};
+
+Result openRpc(std::string_view text, RpcCall &call);
+
+} // namespace qx::sim
