@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(Activation, RefusedActivation, testing::ValuesIn(kRefus
 
 struct SwitchCase {
     const char *Name;
-    BOOL Enable;
+    uint32_t Enable;
     bool Initialized;
     std::map<std::string, QX_ERR_T> Results;
     int FailAllocation; // 0: none
@@ -87,7 +87,7 @@ void PrintTo(const SwitchCase &Case, std::ostream *Out)
 const SwitchCase kSwitchCases[] = {
     {"OnBeforeInterfacesExist", TRUE, false, {}, 0, 0, true},
     {"OffBeforeInterfacesExist", FALSE, false, {}, 0, 0, false},
-    {"AnyNonzeroEnableIsOn", static_cast<BOOL>(5), false, {}, 0, 0, true},
+    {"AnyNonzeroEnableIsOn", 5, false, {}, 0, 0, true},
     {"OnRecordedDespiteFailedStart", TRUE, true, {{kChannelUp, -5}}, 0, -5, true},
     {"OffRecordedDespiteFailedStop", FALSE, true, {}, 1, -QX_ENOMEM, false},
 };
@@ -116,6 +116,7 @@ TEST_P(ServiceSwitch, IsWhatTheNextCallbackFollows)
         EXPECT_TRUE(fake::Core().Sent.empty());
         EXPECT_TRUE(fake::Core().AllocSizes.empty());
     }
+    ExpectBuffersReleasedOnce();
 
     EXPECT_EQ(NextCallbackStartsTheService(), c.CallbackStarts);
 }
@@ -179,6 +180,7 @@ TEST_P(EsimSwitch, FollowsSuccessfulActivationsOnTm22Only)
     const QXCTRL_LTE_CONF conf = SinglePdnConf(c.Enable);
     EXPECT_EQ(QXCtrl_LteEnableIpv4(kChannelIfName, &conf), c.Result);
     EXPECT_EQ(QXCtrl_LteModuleGetTugeEsimSwitch(), c.After);
+    ExpectBuffersReleasedOnce();
     EXPECT_EQ(fake::Core().Commands,
               c.AsksForTheModule ? std::vector<std::string>{"lsusb"} : std::vector<std::string>{});
     if (c.Modem == Lsusb::Fails) {

@@ -30,32 +30,14 @@ void PrintTo(const CallbackCase &Case, std::ostream *Out)
 
 const std::vector<const char *> kStopAndStart = {kChannelDown, kChannelUp, kChannelEdit};
 
-// Statements of an initialization whose sends all went through; the first
-// one is the stop that finds no channel interface yet.
-std::vector<Statement> InitStatements(const std::vector<const char *> &Requests)
-{
-    std::vector<Statement> statements = {InitByEvent(), StopNoChannel()};
-    for (const char *request : Requests) {
-        statements.push_back(Done(kInit, request));
-    }
-    return statements;
-}
-
-std::vector<Statement> Plus(std::vector<Statement> First, const std::vector<Statement> &Second)
-{
-    First.insert(First.end(), Second.begin(), Second.end());
-    return First;
-}
-
-const std::vector<Statement> kStopAndStartDone = {Done(kStop, kChannelDown), Done(kStart, kChannelUp),
-                                                  Done(kStart, kChannelEdit), InitDoneByEvent()};
+const std::vector<Statement> kStopAndStartDone = RestartStatements();
 // The callback's stop and start once the series ended before the channel
 // interface existed.
 const std::vector<Statement> kNoChannelStopAndStart = {StopNoChannel(), StartNoChannel()};
 
 std::vector<Statement> FullRun()
 {
-    return Plus(InitStatements(InitSeries()), kStopAndStartDone);
+    return Plus(SeriesStatements(InitSeries()), kStopAndStartDone);
 }
 
 // The series ends at Failed; the channel interface exists by then, so the
@@ -70,7 +52,7 @@ CallbackCase SeriesFailsAt(const char *Name, const char *Failed)
         }
     }
     std::vector<const char *> done(sent.begin(), sent.end() - 1);
-    std::vector<Statement> statements = InitStatements(done);
+    std::vector<Statement> statements = SeriesStatements(done);
     statements.push_back(SendError(kInit, -5));
     return {Name,
             TRUE,
@@ -101,7 +83,7 @@ const CallbackCase kCases[] = {
      {},
      nullptr,
      Concat({InitSeries(), {kChannelDown}}),
-     Plus(InitStatements(InitSeries()), {Done(kStop, kChannelDown)}),
+     Plus(SeriesStatements(InitSeries()), {Done(kStop, kChannelDown)}),
      2},
     {"NoCellularInterface",
      TRUE,
@@ -147,7 +129,7 @@ const CallbackCase kCases[] = {
      {{kCellularInit, -5}},
      nullptr,
      {kCellularDel, kCellularInit},
-     Plus(InitStatements({kCellularDel}), Plus({SendError(kInit, -5)}, kNoChannelStopAndStart)),
+     Plus(SeriesStatements({kCellularDel}), Plus({SendError(kInit, -5)}, kNoChannelStopAndStart)),
      1},
     {"ChannelMissingAfterCellularInit",
      TRUE,
@@ -156,7 +138,7 @@ const CallbackCase kCases[] = {
      {},
      [](RouterScript &Router) { Router.CellularInitCreatesChannel = false; },
      {kCellularDel, kCellularInit},
-     Plus(InitStatements({kCellularDel, kCellularInit}), Plus({InitNoChannel()}, kNoChannelStopAndStart)),
+     Plus(SeriesStatements({kCellularDel, kCellularInit}), Plus({InitNoChannel()}, kNoChannelStopAndStart)),
      1},
     SeriesFailsAt("FailedDdrInitEndsTheSeries", kDdrInit),
     SeriesFailsAt("FailedChannelInitEndsTheSeries", kChannelInit),
@@ -177,7 +159,7 @@ const CallbackCase kCases[] = {
      {},
      [](RouterScript &) { FailNthAllocation(2); },
      InitSeries(),
-     Plus(InitStatements(InitSeries()), {AllocFailed(kStop)}),
+     Plus(SeriesStatements(InitSeries()), {AllocFailed(kStop)}),
      2},
     {"FailedStartLogsNoDoneLine",
      TRUE,
@@ -186,7 +168,7 @@ const CallbackCase kCases[] = {
      {{kChannelUp, -5}},
      nullptr,
      Concat({InitSeries(), {kChannelDown, kChannelUp}}),
-     Plus(InitStatements(InitSeries()), {Done(kStop, kChannelDown), SendError(kStart, -5)}),
+     Plus(SeriesStatements(InitSeries()), {Done(kStop, kChannelDown), SendError(kStart, -5)}),
      3},
 };
 

@@ -1,5 +1,7 @@
 #include "expectedStatements.h"
 
+#include <regex>
+
 #include "requestCatalogue.h"
 
 namespace svc {
@@ -109,6 +111,42 @@ Statement GobiNetMultiPdn()
 Statement GobiNetSinglePdn()
 {
     return {QX_LOG_LEVEL_NOTICE, kGetGobiNetMode, "GobiNet driver is single pdn mode\n"};
+}
+
+bool ParseStatement(uint32_t Level, const std::string &Line, Statement *Out)
+{
+    static const std::regex kLine(R"(^<[^>]*>(?:\[[^\]]*\])?\[([A-Za-z0-9_]+):([0-9]+)\] ([\s\S]*)$)");
+    std::smatch match;
+    if (!std::regex_match(Line, match, kLine)) {
+        return false;
+    }
+    *Out = {Level, match[1].str(), match[3].str()};
+    return true;
+}
+
+bool IsFlexLogDump(const Statement &Value)
+{
+    return Value.Message.rfind("dump flexlog:\n", 0) == 0;
+}
+
+std::vector<Statement> SeriesStatements(const std::vector<const char *> &Requests)
+{
+    std::vector<Statement> statements = {InitByEvent(), StopNoChannel()};
+    for (const char *request : Requests) {
+        statements.push_back(Done(kInit, request));
+    }
+    return statements;
+}
+
+std::vector<Statement> RestartStatements()
+{
+    return {Done(kStop, kChannelDown), Done(kStart, kChannelUp), Done(kStart, kChannelEdit), InitDoneByEvent()};
+}
+
+std::vector<Statement> Plus(std::vector<Statement> First, const std::vector<Statement> &Second)
+{
+    First.insert(First.end(), Second.begin(), Second.end());
+    return First;
 }
 
 void PrintTo(const Send &Value, std::ostream *Out)

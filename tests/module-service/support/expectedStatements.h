@@ -59,6 +59,20 @@ Statement LsusbFailed(const std::string &Output, int Errno);
 Statement GobiNetMultiPdn();
 Statement GobiNetSinglePdn();
 
+// Reads one printed line, "<" level and module ">" thread tag "[" operation
+// ":" line "] " message, into Out. False when the line has no such prefix.
+bool ParseStatement(uint32_t Level, const std::string &Line, Statement *Out);
+// A flex-log dump, printed after an error statement, is not a statement.
+bool IsFlexLogDump(const Statement &Value);
+
+// What the monitor callback logs for a series whose first requests went
+// through: its opening line, the series' stop finding no channel interface,
+// the done line of each request in Requests.
+std::vector<Statement> SeriesStatements(const std::vector<const char *> &Requests);
+// The callback's stop and start that went through, and its closing line.
+std::vector<Statement> RestartStatements();
+std::vector<Statement> Plus(std::vector<Statement> First, const std::vector<Statement> &Second);
+
 struct Send {
     std::string Request;
     QX_COMWARE_NETCONF_EDIT_OPT_E EditOperation = QX_NETCONF_EDIT_INVALID;

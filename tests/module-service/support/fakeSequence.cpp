@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <regex>
 
 namespace svc {
 namespace {
@@ -68,27 +67,29 @@ std::vector<Send> RecordedSends(const RouterScript &Script)
 
 std::vector<Statement> RecordedStatements()
 {
-    // "<" level and module ">" thread tag "[" operation ":" line "] " message
-    static const std::regex kLine(R"(^<[^>]*>(?:\[[^\]]*\])?\[([A-Za-z0-9_]+):([0-9]+)\] ([\s\S]*)$)");
     std::vector<Statement> statements;
     for (const fake::LogLine &line : fake::Core().Lines) {
-        if (line.Format == QX_LOG_DUMP_FORMAT) {
-            continue;
-        }
-        std::smatch match;
-        if (!std::regex_match(line.Text, match, kLine)) {
+        Statement statement;
+        if (!ParseStatement(line.Level, line.Text, &statement)) {
             ADD_FAILURE() << "log line without the statement prefix: " << line.Text;
             continue;
         }
-        statements.push_back({line.Level, match[1].str(), match[3].str()});
+        if (!IsFlexLogDump(statement)) {
+            statements.push_back(statement);
+        }
     }
     return statements;
 }
 
 void ExpectBuffersReleasedOnce(size_t BufferRequests)
 {
+    EXPECT_EQ(fake::Core().AllocSizes.size(), BufferRequests) << "buffer requests";
+    ExpectBuffersReleasedOnce();
+}
+
+void ExpectBuffersReleasedOnce()
+{
     const auto &core = fake::Core();
-    EXPECT_EQ(core.AllocSizes.size(), BufferRequests) << "buffer requests";
     EXPECT_TRUE(std::all_of(core.AllocSizes.begin(), core.AllocSizes.end(), [](size_t Size) { return Size == 4096; }))
         << "every request buffer is 4096 bytes";
     EXPECT_EQ(core.Frees, core.Allocs) << "buffers released";
@@ -124,12 +125,13 @@ void ScriptLsusbFailure(const std::string &PartialOutput, int Errno)
     };
 }
 
-QXCTRL_LTE_CONF SinglePdnConf(BOOL Enable)
+QXCTRL_LTE_CONF SinglePdnConf(uint32_t EnableValue)
 {
     QXCTRL_LTE_CONF conf;
     memset(&conf, 0, sizeof(conf));
     conf.LteType = QXCTRL_LTE_TYPE_SINGLE_PDN;
-    conf.SinglePdnConf.Enable = Enable;
+    static_assert(sizeof(conf.SinglePdnConf.Enable) == sizeof(EnableValue), "BOOL is 32 bits");
+    memcpy(&conf.SinglePdnConf.Enable, &EnableValue, sizeof(EnableValue));
     snprintf(conf.SinglePdnConf.Apn, sizeof(conf.SinglePdnConf.Apn), "%s", "internet");
     return conf;
 }

@@ -45,6 +45,8 @@ std::vector<Statement> RecordedStatements();
 // Every request buffer asked for was 4096 bytes, and each one handed out was
 // released exactly once.
 void ExpectBuffersReleasedOnce(size_t BufferRequests);
+// The same, however many were asked for.
+void ExpectBuffersReleasedOnce();
 
 size_t CountCalls(const std::string &Service);
 
@@ -58,7 +60,10 @@ inline constexpr char kOtherLsusb[] = "Bus 001 Device 001: ID 1d6b:0002 Linux Fo
 void ScriptLsusb(const std::string &Output);
 void ScriptLsusbFailure(const std::string &PartialOutput, int Errno);
 
-QXCTRL_LTE_CONF SinglePdnConf(BOOL Enable);
+// A single-PDN configuration whose Enable holds EnableValue, as a C caller
+// may pass it (any nonzero value means on); written bytewise, since a BOOL
+// other than FALSE or TRUE cannot be made in C++.
+QXCTRL_LTE_CONF SinglePdnConf(uint32_t EnableValue);
 
 // Module state that outlives a test, set through the module's own entries:
 // an activation while the interfaces are missing records the service switch
