@@ -60,8 +60,8 @@ void SimulatedRouter::SetUp()
     ASSERT_EQ(QX_AgentLogUseCallback(CaptureLine, nullptr), 0);
     ASSERT_EQ(QX_AgentLogSetThreshold(kLteLogModule, 0), 0);
 
-    char dir[] = "/tmp/qx-lsusb-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string dir = testing::TempDir() + "qx-lsusb-XXXXXX";
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
     StubDir = dir;
     WriteFile(StubDir + "/lsusb", "#!/bin/sh\nexec cat \"" + StubDir + "/output\"\n");
     ASSERT_EQ(chmod((StubDir + "/lsusb").c_str(), 0755), 0);

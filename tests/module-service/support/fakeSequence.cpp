@@ -130,8 +130,7 @@ QXCTRL_LTE_CONF SinglePdnConf(uint32_t EnableValue)
     QXCTRL_LTE_CONF conf;
     memset(&conf, 0, sizeof(conf));
     conf.LteType = QXCTRL_LTE_TYPE_SINGLE_PDN;
-    static_assert(sizeof(conf.SinglePdnConf.Enable) == sizeof(EnableValue), "BOOL is 32 bits");
-    memcpy(&conf.SinglePdnConf.Enable, &EnableValue, sizeof(EnableValue));
+    conf.SinglePdnConf.Enable = static_cast<BOOL>(EnableValue);
     snprintf(conf.SinglePdnConf.Apn, sizeof(conf.SinglePdnConf.Apn), "%s", "internet");
     return conf;
 }

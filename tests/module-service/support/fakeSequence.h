@@ -60,9 +60,7 @@ inline constexpr char kOtherLsusb[] = "Bus 001 Device 001: ID 1d6b:0002 Linux Fo
 void ScriptLsusb(const std::string &Output);
 void ScriptLsusbFailure(const std::string &PartialOutput, int Errno);
 
-// A single-PDN configuration whose Enable holds EnableValue, as a C caller
-// may pass it (any nonzero value means on); written bytewise, since a BOOL
-// other than FALSE or TRUE cannot be made in C++.
+// A single-PDN configuration; any nonzero Enable means on, as a C caller may pass it.
 QXCTRL_LTE_CONF SinglePdnConf(uint32_t EnableValue);
 
 // Module state that outlives a test, set through the module's own entries:
