@@ -1,0 +1,138 @@
+// qxlte apply: a configuration converted, compared with the stored one,
+// stored in the interface's layer-3 object and applied to the device.
+#include <cstring>
+
+#include "Command.h"
+#include "CommandSupport.h"
+#include "Errors.h"
+#include "InterfaceStore.h"
+#include "LteConfView.h"
+#include "LteMessage.h"
+#include "RequestView.h"
+#include "ResultNames.h"
+#include "StateDir.h"
+#include "qxComwareSim/Router.h"
+
+namespace qxlte {
+namespace {
+
+constexpr char kName[] = "apply";
+
+bool hasLteInterfaces(const qx::sim::Router &router)
+{
+    bool channel = false;
+    bool cellular = false;
+    for (const auto &info : router.interfaces()) {
+        channel = channel || info.name == QXCTRL_LTE_CHANNEL_IF_NAME;
+        cellular = cellular || info.name == QXCTRL_LTE_CELLULAR_IF_NAME;
+    }
+    return channel && cellular;
+}
+
+LteMessage messageFrom(const ParsedOptions &options)
+{
+    bool fromFlags = options.has("enable") || options.has("disable") || options.has("apn");
+    const auto &operands = options.operands();
+    if (!operands.empty()) {
+        if (fromFlags) {
+            throw UsageError("give either a message file or --enable/--disable/--apn, not both");
+        }
+        return LteMessage::decode(readMessageInput(operands[0]), operands[0] == "-" ? "standard input" : operands[0]);
+    }
+    if (options.has("enable") == options.has("disable")) {
+        throw UsageError("say --enable or --disable, or give an encoded LteConf message (see 'qxlte apply --help')");
+    }
+    return LteMessage::singlePdn(options.has("enable"), options.value("apn"));
+}
+
+int run(Context &context, const ParsedOptions &options)
+{
+    expectOperands(options, 1, kName);
+    std::string ifName = options.value("interface", QXCTRL_LTE_CHANNEL_IF_NAME);
+    checkInterfaceName(ifName);
+    LteMessage message = messageFrom(options);
+
+    const Style &style = context.style;
+
+    // Bad input is refused before anything in the state directory is touched.
+    print(ifName + ": " + message.describe() + "\n");
+    QXCTRL_LTE_CONF conf;
+    std::memset(&conf, 0, sizeof conf);
+    QX_ERR_T result = QXCtrl_LtePbToConf(message.get(), &conf);
+    if (result < 0) {
+        throw Failure("QXCtrl_LtePbToConf refused the configuration: " + resultName(result) + "; nothing stored");
+    }
+    print("  converted:  " + describeConf(conf) + "\n");
+
+    StateDir stateDir(context.global.stateDir);
+    stateDir.ensureWritable();
+    InterfaceStore store(stateDir);
+    JsonPtr layer3 = store.load(ifName);
+    Device device = Device::open(context.global.device, stateDir);
+
+    StoredConf stored = restoreConf(layer3.get());
+    QXCTRL_LTE_CONF inForce = confInForce(stored);
+    BOOL same = QXCtrl_LteConfIsSame(&inForce, &conf);
+    print("  stored:     " + (stored.conf ? describeConf(*stored.conf) : std::string("none")) + " -> " +
+          style.paint(same == TRUE ? "unchanged" : "changed", same == TRUE ? Color::None : Color::Bold) + "\n");
+
+    if (!layer3) {
+        layer3.reset(json_object_new_object());
+    }
+    result = QXCtrl_LteConfToJson(&conf, layer3.get());
+    if (result < 0) {
+        throw Failure("QXCtrl_LteConfToJson failed: " + resultName(result) + "; nothing stored");
+    }
+    store.save(ifName, layer3.get());
+    print("  saved:      " + store.fileOf(ifName) + "\n");
+
+    const auto &router = device.simRouter();
+    uint64_t before = router ? newestSequence(*router) : 0;
+    RequestNamer namer(router);
+    BOOL applicable = _QXCtrl_LteConfCheck(ifName.c_str(), &conf);
+    result = QXCtrl_LteEnableIpv4(ifName.c_str(), &conf);
+    auto sent = router ? requestsAfter(*router, before) : std::vector<qx::sim::LoggedRequest>{};
+    print("  device:     " + device.description() + "\n");
+    print("  applied:    QXCtrl_LteEnableIpv4 returned " + resultName(result) + ", " + std::to_string(sent.size()) +
+          " NETCONF request" + (sent.size() == 1 ? "" : "s") + " sent\n");
+    if (applicable == FALSE) {
+        print("  (the module applies single-PDN configurations to " QXCTRL_LTE_CHANNEL_IF_NAME " only)\n");
+    } else if (result >= 0 && sent.empty() && router && !hasLteInterfaces(*router)) {
+        print("  (the LTE interfaces do not exist yet: the module recorded the switch, and\n"
+              "   'qxlte monitor' runs its event callback, which creates them and starts the service)\n");
+    }
+    print(renderRequests(sent, namer, style, {context.fullRequestText(), 4}));
+    if (result < 0) {
+        throw Failure("QXCtrl_LteEnableIpv4 failed: " + resultName(result) + " (the configuration stays stored)");
+    }
+    return kExitOk;
+}
+
+} // namespace
+
+const Command &applyCommand()
+{
+    static const Command command = {
+        kName,
+        "[--interface NAME] (--enable | --disable) [--apn APN] | [--interface NAME] FILE|-",
+        "convert, store and apply an LTE configuration",
+        "The configuration is an encoded LteConf message (FILE, or '-' for standard\n"
+        "input) or is given by --enable/--disable and --apn (a single-PDN LteConf).\n"
+        "It is converted (QXCtrl_LtePbToConf), compared with the configuration\n"
+        "stored for the interface (QXCtrl_LteConfIsSame), written into the\n"
+        "interface's layer-3 JSON object in the state directory\n"
+        "(QXCtrl_LteConfToJson) and applied to the device (QXCtrl_LteEnableIpv4).\n"
+        "A refused conversion stores nothing and names the module's result, e.g.\n"
+        "EOVERFLOW (-79) for an APN of 63 characters or more.\n",
+        {
+            {"interface", 'i', "NAME", "the interface (default " QXCTRL_LTE_CHANNEL_IF_NAME ")"},
+            {"enable", 0, nullptr, "LTE service on"},
+            {"disable", 0, nullptr, "LTE service off"},
+            {"apn", 0, "APN", "the access point name (at most 62 characters; default none)"},
+        },
+        run,
+    };
+    return command;
+}
+
+} // namespace qxlte

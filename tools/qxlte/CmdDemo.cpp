@@ -1,0 +1,234 @@
+// qxlte demo: the road of one configuration through the module, narrated for
+// a newcomer, on a fresh simulated router in memory (nothing is stored).
+#include <cstring>
+
+#include "Command.h"
+#include "CommandSupport.h"
+#include "Errors.h"
+#include "Json.h"
+#include "LogSink.h"
+#include "LteConfView.h"
+#include "LteMessage.h"
+#include "RequestView.h"
+#include "ResultNames.h"
+#include "RouterView.h"
+#include "qxCtrlLte.h"
+#include "qxComwareSim/Router.h"
+#include "quorvexAgentCore.h"
+
+namespace qxlte {
+namespace {
+
+constexpr char kName[] = "demo";
+constexpr char kDemoApn[] = "cmnet";
+constexpr char kIfName[] = QXCTRL_LTE_CHANNEL_IF_NAME;
+
+std::string indented(const std::string &text, size_t indent)
+{
+    std::string out;
+    std::string pad(indent, ' ');
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end + 1;
+        out += pad + text.substr(start, end - start);
+        start = end;
+    }
+    return out;
+}
+
+class Demo {
+  public:
+    explicit Demo(Context &context)
+        : context_(context), style_(context.style), device_(Device::openInMemorySimulator()),
+          router_(device_.simRouter()), namer_(router_), layer3_(json_object_new_object())
+    {
+        if (!layer3_) {
+            throw Failure("out of memory");
+        }
+    }
+
+    void run()
+    {
+        print(style_.paint("qxlte demo: the road of one LTE configuration through the module", Color::Bold) +
+              "\n(on a fresh " + device_.description() + "; nothing is stored on disk)\n");
+        QXCTRL_LTE_CONF enabled = receive(true, 1);
+        compareAndStore(enabled, 3);
+        activateBeforeInterfaces(enabled);
+        runCallback();
+        step(7, "The router now");
+        print(indented(renderRouterState(*router_, style_), 2));
+
+        QXCTRL_LTE_CONF disabled = receive(false, 8);
+        compareAndStore(disabled, 9);
+        step(11, "QXCtrl_LteEnableIpv4 applies the disable: the service is stopped");
+        apply(disabled);
+        say("The router now:");
+        print(indented(renderRouterState(*router_, style_), 2));
+        print("\nNext: the same on the simulated router kept in the state directory:\n"
+              "  qxlte apply --enable --apn cmnet && qxlte monitor --count 1 && qxlte show\n");
+    }
+
+  private:
+    void step(int number, const std::string &title)
+    {
+        print("\n" + style_.paint("Step " + std::to_string(number) + ". " + title, Color::Bold) + "\n");
+    }
+
+    void say(const std::string &text)
+    {
+        print("  " + text + "\n");
+    }
+
+    void moduleLines()
+    {
+        print(moduleSaid(capture_.take(), style_, 4));
+    }
+
+    // Steps 1-2 (and 8): the message from the controller, to the record.
+    QXCTRL_LTE_CONF receive(bool enable, int firstStep)
+    {
+        step(firstStep, enable ? "The controller sends an LTE configuration" : "The controller switches LTE off");
+        LteMessage sent = LteMessage::singlePdn(enable, kDemoApn);
+        std::string bytes = sent.encode();
+        say("message:  " + sent.describe());
+        say("encoded by protobuf-c (lte_conf__pack), " + std::to_string(bytes.size()) + " bytes:");
+        say("          " + hexBytes(bytes));
+        LteMessage received = LteMessage::decode(bytes, "the demo's message");
+        say("the agent decodes it (lte_conf__unpack):");
+        say("          " + received.describe());
+
+        if (enable) {
+            step(firstStep + 1, "QXCtrl_LtePbToConf turns the message into the module's record");
+        }
+        QXCTRL_LTE_CONF conf;
+        std::memset(&conf, 0, sizeof conf);
+        QX_ERR_T result = QXCtrl_LtePbToConf(received.get(), &conf);
+        say("QXCtrl_LtePbToConf returned " + resultName(result) + ": " + describeConf(conf));
+        moduleLines();
+        if (result < 0) {
+            throw Failure("the demo's configuration was refused: " + resultName(result));
+        }
+        return conf;
+    }
+
+    // Steps 3-4 (and 9): compared with what is stored, then stored.
+    void compareAndStore(const QXCTRL_LTE_CONF &conf, int firstStep)
+    {
+        step(firstStep, "QXCtrl_LteConfIsSame: does it differ from the configuration in force?");
+        StoredConf stored = restoreConf(layer3_.get());
+        if (stored.conf) {
+            say("stored (QXCtrl_LteJsonToConf): " + describeConf(*stored.conf));
+        } else {
+            say("stored for " + std::string(kIfName) + ": nothing yet (an empty layer-3 object),");
+            say("so the configuration in force has type none");
+        }
+        QXCTRL_LTE_CONF inForce = confInForce(stored);
+        BOOL same = QXCtrl_LteConfIsSame(&inForce, &conf);
+        say(std::string("QXCtrl_LteConfIsSame returned ") + boolName(same) + ": " +
+            (same == TRUE ? "unchanged" : "the configuration changed"));
+        moduleLines();
+
+        step(firstStep + 1, "QXCtrl_LteConfToJson stores it in the interface's layer-3 JSON object");
+        QX_ERR_T result = QXCtrl_LteConfToJson(&conf, layer3_.get());
+        say("QXCtrl_LteConfToJson returned " + resultName(result) + "; the object now holds:");
+        print(indented(prettyJson(layer3_.get()), 4));
+        moduleLines();
+        StoredConf back = restoreConf(layer3_.get());
+        say("QXCtrl_LteJsonToConf reads it back as: " +
+            (back.conf ? describeConf(*back.conf) : "nothing (" + resultName(back.result) + ")"));
+        if (result < 0) {
+            throw Failure("the demo's configuration could not be stored: " + resultName(result));
+        }
+    }
+
+    void apply(const QXCTRL_LTE_CONF &conf)
+    {
+        uint64_t before = newestSequence(*router_);
+        QX_ERR_T result = QXCtrl_LteEnableIpv4(kIfName, &conf);
+        auto sent = requestsAfter(*router_, before);
+        say("QXCtrl_LteEnableIpv4 returned " + resultName(result) + "; " + requestCount(sent.size()) + " went out" +
+            (sent.empty() ? "" : ":"));
+        print(renderRequests(sent, namer_, style_, {context_.fullRequestText(), 4}));
+        say("The module logged (the lsusb line: it looks for a TM22 module):");
+        moduleLines();
+    }
+
+    static std::string requestCount(size_t count)
+    {
+        return count == 0 ? "no NETCONF request" : std::to_string(count) + " NETCONF request" + (count == 1 ? "" : "s");
+    }
+
+    void activateBeforeInterfaces(const QXCTRL_LTE_CONF &conf)
+    {
+        step(5, "QXCtrl_LteEnableIpv4 applies it before the LTE interfaces exist");
+        say("The router boots with its cellular interface, without the LTE channel:");
+        print(indented(renderRouterState(*router_, style_), 2));
+        apply(conf);
+        say("The module only recorded the switch: its event callback starts the");
+        say("service once the interfaces exist.");
+    }
+
+    void runCallback()
+    {
+        step(6, "The agent's event loop calls QXCtrl_LTEH3CMonitorCallBack");
+        say("The channel interface is missing, so the callback creates it on the");
+        say("cellular interface, sets up dial-on-demand routing and the security");
+        say("zone, then stops the service and starts it as recorded.");
+        uint64_t before = newestSequence(*router_);
+        QXCtrl_LTEH3CMonitorCallBack(-1, 0, nullptr);
+        auto sent = requestsAfter(*router_, before);
+        say(requestCount(sent.size()) + " went out:");
+        print(renderRequests(sent, namer_, style_, {context_.fullRequestText(), 4}));
+        say("The module logged:");
+        moduleLines();
+        before = newestSequence(*router_);
+        QXCtrl_LTEH3CMonitorCallBack(-1, 0, nullptr);
+        say("The next call finds both interfaces: " + requestCount(requestsAfter(*router_, before).size()) +
+            " went out.");
+        moduleLines();
+    }
+
+    Context &context_;
+    const Style &style_;
+    Device device_;
+    std::shared_ptr<qx::sim::Router> router_;
+    RequestNamer namer_;
+    LogCapture capture_;
+    JsonPtr layer3_;
+};
+
+int run(Context &context, const ParsedOptions &options)
+{
+    expectOperands(options, 0, kName);
+    // The narration quotes the module's log lines where they belong; on
+    // standard error they would only repeat, unless a level was asked for.
+    if (!context.global.logLevelGiven) {
+        setPrintThreshold(QX_AGENT_LOG_THRESHOLD_OFF);
+    }
+    Demo(context).run();
+    return kExitOk;
+}
+
+} // namespace
+
+const Command &demoCommand()
+{
+    static const Command command = {
+        kName,
+        "",
+        "show the road of one configuration through the module, step by step",
+        "On a fresh simulated Comware router in memory (the state directory is not\n"
+        "used): a controller LteConf (enable, APN \"cmnet\") encoded and decoded with\n"
+        "protobuf-c, converted (QXCtrl_LtePbToConf), compared (QXCtrl_LteConfIsSame),\n"
+        "stored as JSON (QXCtrl_LteConfToJson), applied before the interfaces exist\n"
+        "(QXCtrl_LteEnableIpv4), the event callback creating them and starting the\n"
+        "service, every NETCONF request that went out, the router's state; then a\n"
+        "disable. -vv prints the requests' whole texts.\n",
+        {},
+        run,
+    };
+    return command;
+}
+
+} // namespace qxlte

@@ -1,0 +1,196 @@
+// qxlte monitor: the module's event callback on a libevent timer, as the
+// agent's event loop runs it. The stored configurations are applied first,
+// as the agent does when it starts, so that the callback knows whether to
+// start the service once it has created the interfaces.
+#include <event2/event.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "Command.h"
+#include "CommandSupport.h"
+#include "Errors.h"
+#include "InterfaceStore.h"
+#include "LteConfView.h"
+#include "RequestView.h"
+#include "ResultNames.h"
+#include "StateDir.h"
+#include "qxCtrlLte.h"
+#include "qxComwareSim/Router.h"
+
+namespace qxlte {
+namespace {
+
+constexpr char kName[] = "monitor";
+constexpr unsigned long kDefaultIntervalMs = 1000;
+constexpr unsigned long kMaxIntervalMs = 3600000;
+constexpr unsigned long kMaxCount = 1000000000;
+
+struct Signal {
+    int number;
+    const char *name;
+};
+constexpr Signal kStopSignals[] = {{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}};
+
+struct EventBaseFree {
+    void operator()(event_base *base) const
+    {
+        event_base_free(base);
+    }
+};
+struct EventFree {
+    void operator()(event *ev) const
+    {
+        event_free(ev);
+    }
+};
+using EventPtr = std::unique_ptr<event, EventFree>;
+
+struct Loop {
+    Context *context = nullptr;
+    event_base *base = nullptr;
+    std::shared_ptr<qx::sim::Router> router;
+    RequestNamer *namer = nullptr;
+    unsigned long count = 0; // 0: until a signal
+    unsigned long ticks = 0;
+    const char *stoppedBy = nullptr;
+};
+
+void say(const std::string &text)
+{
+    print(text);
+    std::fflush(stdout); // a watcher (or a test) sees each tick as it happens
+}
+
+void onTick(evutil_socket_t fd, short events, void *arg)
+{
+    Loop &loop = *static_cast<Loop *>(arg);
+    ++loop.ticks;
+    uint64_t before = loop.router ? newestSequence(*loop.router) : 0;
+    QXCtrl_LTEH3CMonitorCallBack(fd, events, nullptr);
+    auto sent = loop.router ? requestsAfter(*loop.router, before) : std::vector<qx::sim::LoggedRequest>{};
+    std::string text = "tick " + std::to_string(loop.ticks) + ": ";
+    text += sent.empty() ? "nothing sent\n" : std::to_string(sent.size()) + " NETCONF requests sent\n";
+    text += renderRequests(sent, *loop.namer, loop.context->style, {loop.context->fullRequestText(), 4});
+    say(text);
+    if (loop.count != 0 && loop.ticks >= loop.count) {
+        event_base_loopbreak(loop.base);
+    }
+}
+
+void onStopSignal(evutil_socket_t signalNumber, short, void *arg)
+{
+    Loop &loop = *static_cast<Loop *>(arg);
+    for (const Signal &signal : kStopSignals) {
+        if (signal.number == signalNumber) {
+            loop.stoppedBy = signal.name;
+        }
+    }
+    event_base_loopbreak(loop.base);
+}
+
+void restoreStoredConfigurations(const InterfaceStore &store, const Loop &loop)
+{
+    const Style &style = loop.context->style;
+    for (const std::string &ifName : store.interfaces()) {
+        JsonPtr layer3 = store.load(ifName);
+        StoredConf stored = restoreConf(layer3.get());
+        if (!stored.conf) {
+            print("restore " + ifName + ": nothing to apply (QXCtrl_LteJsonToConf returned " +
+                  resultName(stored.result) + ")\n");
+            continue;
+        }
+        uint64_t before = loop.router ? newestSequence(*loop.router) : 0;
+        QX_ERR_T result = QXCtrl_LteEnableIpv4(ifName.c_str(), &*stored.conf);
+        auto sent = loop.router ? requestsAfter(*loop.router, before) : std::vector<qx::sim::LoggedRequest>{};
+        print("restore " + ifName + ": " + describeConf(*stored.conf) + ", QXCtrl_LteEnableIpv4 returned " +
+              style.paint(resultName(result), result < 0 ? Color::Red : Color::None) + ", " +
+              std::to_string(sent.size()) + " NETCONF request" + (sent.size() == 1 ? "" : "s") + " sent\n");
+        print(renderRequests(sent, *loop.namer, style, {loop.context->fullRequestText(), 4}));
+    }
+}
+
+int run(Context &context, const ParsedOptions &options)
+{
+    expectOperands(options, 0, kName);
+    unsigned long intervalMs = options.has("interval")
+                                   ? parseNumber(options.value("interval"), "interval", 1, kMaxIntervalMs)
+                                   : kDefaultIntervalMs;
+    unsigned long count = options.has("count") ? parseNumber(options.value("count"), "count", 0, kMaxCount) : 0;
+
+    StateDir stateDir(context.global.stateDir);
+    stateDir.ensureWritable();
+    InterfaceStore store(stateDir);
+    Device device = Device::open(context.global.device, stateDir);
+    RequestNamer namer(device.simRouter());
+
+    std::unique_ptr<event_base, EventBaseFree> base(event_base_new());
+    if (!base) {
+        throw Failure("libevent: cannot create an event base");
+    }
+    Loop loop;
+    loop.context = &context;
+    loop.base = base.get();
+    loop.router = device.simRouter();
+    loop.namer = &namer;
+    loop.count = count;
+
+    std::vector<EventPtr> signalEvents;
+    for (const Signal &signal : kStopSignals) {
+        EventPtr ev(evsignal_new(base.get(), signal.number, onStopSignal, &loop));
+        if (!ev || evsignal_add(ev.get(), nullptr) != 0) {
+            throw Failure(std::string("libevent: cannot watch ") + signal.name);
+        }
+        signalEvents.push_back(std::move(ev));
+    }
+    EventPtr timer(event_new(base.get(), -1, EV_PERSIST, onTick, &loop));
+    struct timeval interval = {static_cast<time_t>(intervalMs / 1000),
+                               static_cast<suseconds_t>((intervalMs % 1000) * 1000)};
+    if (!timer || event_add(timer.get(), &interval) != 0) {
+        throw Failure("libevent: cannot start the timer");
+    }
+
+    if (!options.has("no-restore")) {
+        restoreStoredConfigurations(store, loop);
+    }
+    say("monitor: QXCtrl_LTEH3CMonitorCallBack every " + std::to_string(intervalMs) + " ms" +
+        (count != 0 ? ", " + std::to_string(count) + " times" : ", until SIGINT or SIGTERM") + "\n");
+    say("device:  " + device.description() + "\n");
+    event_active(timer.get(), EV_TIMEOUT, 0); // the first check at once, the next after the interval
+    if (event_base_dispatch(base.get()) < 0) {
+        throw Failure("libevent: the event loop failed");
+    }
+    say(std::string("stopped") + (loop.stoppedBy != nullptr ? std::string(" by ") + loop.stoppedBy : "") + " after " +
+        std::to_string(loop.ticks) + " tick" + (loop.ticks == 1 ? "" : "s") + "\n");
+    return kExitOk;
+}
+
+} // namespace
+
+const Command &monitorCommand()
+{
+    static const std::string intervalHelp =
+        "milliseconds between two calls (default " + std::to_string(kDefaultIntervalMs) + ")";
+    static const Command command = {
+        kName,
+        "[--interval MS] [--count N] [--no-restore]",
+        "run the module's event callback on a timer in a libevent loop",
+        "First applies each stored configuration (QXCtrl_LteEnableIpv4), as the\n"
+        "agent does when it starts: the module keeps the requested switch in\n"
+        "memory only. Then calls QXCtrl_LTEH3CMonitorCallBack at once and every\n"
+        "interval; while the cellular or channel interface is missing it creates\n"
+        "them and starts the service as configured. Each call's requests are\n"
+        "listed. Ends after --count calls, or cleanly on SIGINT or SIGTERM.\n",
+        {
+            {"interval", 0, "MS", intervalHelp.c_str()},
+            {"count", 0, "N", "stop after N calls (default 0: until SIGINT or SIGTERM)"},
+            {"no-restore", 0, nullptr, "do not apply the stored configurations first"},
+        },
+        run,
+    };
+    return command;
+}
+
+} // namespace qxlte

@@ -1,0 +1,123 @@
+// qxlte requests: the module's eight NETCONF requests for given interface
+// indexes. The module keeps its texts to itself, so they are produced by its
+// own senders: a simulated router in memory, booted with the indexes, goes
+// through initialization and a start, and its request log is printed.
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "Command.h"
+#include "CommandSupport.h"
+#include "Errors.h"
+#include "RequestView.h"
+#include "qxCtrlLte.h"
+#include "qxComwareSim/Router.h"
+
+namespace qxlte {
+namespace {
+
+constexpr char kName[] = "requests";
+constexpr size_t kRequestCount = 8;
+
+uint32_t indexOption(const ParsedOptions &options, const char *name, uint32_t fallback)
+{
+    if (!options.has(name)) {
+        return fallback;
+    }
+    return static_cast<uint32_t>(parseNumber(options.value(name), name, 1, std::numeric_limits<uint32_t>::max()));
+}
+
+uint32_t ifIndexOf(const qx::sim::Router &router, const char *ifName)
+{
+    for (const auto &info : router.interfaces()) {
+        if (info.name == ifName) {
+            return info.ifIndex;
+        }
+    }
+    return 0;
+}
+
+int run(Context &context, const ParsedOptions &options)
+{
+    expectOperands(options, 0, kName);
+    qx::sim::BootOptions defaults;
+    uint32_t channelIndex = indexOption(options, "channel-index", defaults.channelIfIndex);
+    uint32_t cellularIndex = indexOption(options, "cellular-index", defaults.cellularIfIndex);
+    if (channelIndex == cellularIndex) {
+        throw UsageError("--channel-index and --cellular-index must differ: they index two interfaces");
+    }
+    Device device = Device::openInMemorySimulator("cellular-index=" + std::to_string(cellularIndex) +
+                                                  ",channel-index=" + std::to_string(channelIndex));
+    const auto &router = device.simRouter();
+    RequestNamer namer(router);
+
+    // The switch is recorded first, so that the callback's initialization is
+    // followed by a start: the five initialization requests, the stop, the
+    // two start requests.
+    QXCTRL_LTE_SINGLE_PDN_CONF enabled;
+    std::memset(&enabled, 0, sizeof enabled);
+    enabled.Enable = TRUE;
+    QXCtrl_LteSinglePdnEnable(QXCTRL_LTE_CHANNEL_IF_NAME, &enabled);
+    QXCtrl_LTEH3CMonitorCallBack(-1, 0, nullptr);
+
+    uint32_t createdChannel = ifIndexOf(*router, QXCTRL_LTE_CHANNEL_IF_NAME);
+    if (createdChannel != channelIndex) {
+        throw Failure("the simulated router gave the channel interface ifIndex " + std::to_string(createdChannel) +
+                      ", not " + std::to_string(channelIndex) + " (that index belongs to another interface)");
+    }
+    auto requests = requestsAfter(*router, 0);
+    bool readable = options.has("readable");
+    for (const auto &request : requests) {
+        std::string name = namer.nameOf(request.sequence);
+        print("# " + (name.empty() ? std::string("(unconfirmed request)") : name) + "  (edit operation " +
+              qx::sim::editOpName(request.defaultOp) + ")\n");
+        if (readable) {
+            for (const std::string &line : summarizeRequest(request.xml)) {
+                for (const std::string &piece : wrapSummaryLine(line, static_cast<size_t>(context.style.width()) - 2)) {
+                    print("  " + piece + "\n");
+                }
+            }
+        } else {
+            print(request.xml + "\n");
+        }
+    }
+    size_t confirmed = 0;
+    for (const auto &request : requests) {
+        confirmed += request.result.ok() && !namer.nameOf(request.sequence).empty() ? 1 : 0;
+    }
+    if (requests.size() != kRequestCount || confirmed != kRequestCount) {
+        throw Failure("expected " + std::to_string(kRequestCount) + " confirmed requests, got " +
+                      std::to_string(confirmed) + " of " + std::to_string(requests.size()));
+    }
+    return kExitOk;
+}
+
+} // namespace
+
+const Command &requestsCommand()
+{
+    static const Command command = {
+        kName,
+        "[--channel-index N] [--cellular-index N] [--readable]",
+        "print the module's eight NETCONF requests for given interface indexes",
+        "The texts come from the module's own senders, run against a simulated\n"
+        "router in memory whose interfaces have the given indexes (nothing is\n"
+        "stored): the initialization (cellular channel removed and created,\n"
+        "dial-on-demand routing, dialer settings, security zone), the stop and\n"
+        "the start, in the order the module sends them. Each request is one line\n"
+        "after a '#' line naming it and its edit operation.\n",
+        {
+            {"channel-index", 0, "N",
+             "ifIndex of the channel interface " QXCTRL_LTE_CHANNEL_IF_NAME
+             " (default: as the simulated router boots)"},
+            {"cellular-index", 0, "N",
+             "ifIndex of the cellular interface " QXCTRL_LTE_CELLULAR_IF_NAME
+             " (default: as the simulated router boots)"},
+            {"readable", 0, nullptr, "each request as its elements and leaves instead of the text"},
+        },
+        run,
+    };
+    return command;
+}
+
+} // namespace qxlte

@@ -1,0 +1,85 @@
+// qxlte show: what is stored for each interface and the device's state.
+#include "Command.h"
+#include "CommandSupport.h"
+#include "Errors.h"
+#include "InterfaceStore.h"
+#include "LteConfView.h"
+#include "ResultNames.h"
+#include "RouterView.h"
+#include "StateDir.h"
+#include "qxComwareSim/Router.h"
+
+namespace qxlte {
+namespace {
+
+constexpr char kName[] = "show";
+
+std::string compactJson(json_object *object)
+{
+    return json_object_to_json_string_ext(object, JSON_C_TO_STRING_SPACED | JSON_C_TO_STRING_NOSLASHESCAPE);
+}
+
+// False when a stored file could not be read.
+bool showStored(const InterfaceStore &store, const Style &style)
+{
+    std::vector<std::string> names = store.interfaces();
+    print(style.paint("Stored configurations", Color::Bold) + "\n");
+    if (names.empty()) {
+        print("  none yet ('qxlte apply' stores one)\n");
+    }
+    bool allRead = true;
+    for (const std::string &name : names) {
+        print("  " + style.paint(name, Color::Bold) + "  " + store.fileOf(name) + "\n");
+        try {
+            JsonPtr layer3 = store.load(name);
+            StoredConf stored = restoreConf(layer3.get());
+            print("    object:    " + (layer3 ? compactJson(layer3.get()) : std::string("(gone)")) + "\n");
+            print("    restores:  " +
+                  (stored.conf ? describeConf(*stored.conf)
+                               : "nothing (QXCtrl_LteJsonToConf returned " + resultName(stored.result) + ")") +
+                  "\n");
+        } catch (const Failure &failure) {
+            print("    " + style.paint(failure.what(), Color::Red) + "\n");
+            allRead = false;
+        }
+    }
+    return allRead;
+}
+
+int run(Context &context, const ParsedOptions &options)
+{
+    expectOperands(options, 0, kName);
+    StateDir stateDir(context.global.stateDir);
+    InterfaceStore store(stateDir);
+    bool allRead = showStored(store, context.style);
+
+    Device device = Device::open(context.global.device, stateDir);
+    print("\n" + context.style.paint("Device: " + device.description(), Color::Bold) + "\n");
+    if (device.simRouter()) {
+        print(renderRouterState(*device.simRouter(), context.style));
+    }
+    if (!allRead) {
+        throw Failure("a stored configuration could not be read (see above)");
+    }
+    return kExitOk;
+}
+
+} // namespace
+
+const Command &showCommand()
+{
+    static const Command command = {
+        kName,
+        "",
+        "show the stored configuration of each interface and the device's state",
+        "For each interface with a stored layer-3 object: the object and the\n"
+        "configuration it restores to (QXCtrl_LteJsonToConf). Then the device's\n"
+        "interfaces, LTE channel settings, dialer rules and management services.\n"
+        "Nothing is changed.\n",
+        {},
+        run,
+    };
+    return command;
+}
+
+} // namespace qxlte

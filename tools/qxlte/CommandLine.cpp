@@ -1,0 +1,174 @@
+#include "CommandLine.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+
+#include "Errors.h"
+
+namespace qxlte {
+namespace {
+
+const OptionSpec *findLong(const std::vector<const OptionSpec *> &specs, const std::string &name)
+{
+    for (const OptionSpec *spec : specs) {
+        if (name == spec->longName) {
+            return spec;
+        }
+    }
+    return nullptr;
+}
+
+const OptionSpec *findShort(const std::vector<const OptionSpec *> &specs, char name)
+{
+    for (const OptionSpec *spec : specs) {
+        if (spec->shortName != 0 && spec->shortName == name) {
+            return spec;
+        }
+    }
+    return nullptr;
+}
+
+std::string seeHelp(const std::string &context)
+{
+    return " (see '" + context + " --help')";
+}
+
+} // namespace
+
+bool ParsedOptions::has(const std::string &longName) const
+{
+    return values_.count(longName) != 0;
+}
+
+int ParsedOptions::count(const std::string &longName) const
+{
+    auto found = values_.find(longName);
+    return found == values_.end() ? 0 : static_cast<int>(found->second.size());
+}
+
+std::string ParsedOptions::value(const std::string &longName, const std::string &fallback) const
+{
+    auto found = values_.find(longName);
+    return found == values_.end() ? fallback : found->second.back();
+}
+
+ParsedOptions parseOptions(const std::vector<std::string> &args, const std::vector<const OptionSpec *> &specs,
+                           const std::string &context)
+{
+    ParsedOptions parsed;
+    bool optionsEnded = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string &arg = args[i];
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+            parsed.operands_.push_back(arg); // "-" alone is an operand: standard input
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        auto takeValue = [&](const OptionSpec *spec, const std::string &shown) {
+            if (i + 1 >= args.size()) {
+                throw UsageError("option '" + shown + "' needs a value (" + spec->valueName + ")" + seeHelp(context));
+            }
+            parsed.values_[spec->longName].push_back(args[++i]);
+        };
+        if (arg[1] == '-') {
+            std::string name = arg.substr(2);
+            std::string inlineValue;
+            size_t equals = name.find('=');
+            bool hasInlineValue = equals != std::string::npos;
+            if (hasInlineValue) {
+                inlineValue = name.substr(equals + 1);
+                name.erase(equals);
+            }
+            const OptionSpec *spec = findLong(specs, name);
+            if (spec == nullptr) {
+                throw UsageError("unknown option '--" + name + "'" + seeHelp(context));
+            }
+            if (spec->valueName == nullptr) {
+                if (hasInlineValue) {
+                    throw UsageError("option '--" + name + "' takes no value" + seeHelp(context));
+                }
+                parsed.values_[spec->longName].emplace_back();
+            } else if (hasInlineValue) {
+                parsed.values_[spec->longName].push_back(inlineValue);
+            } else {
+                takeValue(spec, "--" + name);
+            }
+            continue;
+        }
+        // A bundle of short flags ("-vv"); a short option with a value ends it
+        // and takes the rest of the bundle or the next argument.
+        for (size_t k = 1; k < arg.size(); ++k) {
+            const OptionSpec *spec = findShort(specs, arg[k]);
+            if (spec == nullptr) {
+                throw UsageError("unknown option '-" + std::string(1, arg[k]) + "'" + seeHelp(context));
+            }
+            if (spec->valueName == nullptr) {
+                parsed.values_[spec->longName].emplace_back();
+                continue;
+            }
+            if (k + 1 < arg.size()) {
+                parsed.values_[spec->longName].push_back(arg.substr(k + 1));
+            } else {
+                takeValue(spec, "-" + std::string(1, arg[k]));
+            }
+            break;
+        }
+    }
+    return parsed;
+}
+
+bool takesSeparateValue(const std::string &arg, const std::vector<const OptionSpec *> &specs)
+{
+    if (arg.size() < 2 || arg[0] != '-' || arg == "--") {
+        return false;
+    }
+    const OptionSpec *spec = nullptr;
+    if (arg[1] == '-') {
+        if (arg.find('=') != std::string::npos) {
+            return false;
+        }
+        spec = findLong(specs, arg.substr(2));
+    } else {
+        spec = findShort(specs, arg.back());
+    }
+    return spec != nullptr && spec->valueName != nullptr;
+}
+
+std::string formatOptionHelp(const std::vector<const OptionSpec *> &specs)
+{
+    std::vector<std::string> names;
+    size_t width = 0;
+    for (const OptionSpec *spec : specs) {
+        std::string name = spec->shortName != 0 ? std::string("-") + spec->shortName + ", " : "    ";
+        name += std::string("--") + spec->longName;
+        if (spec->valueName != nullptr) {
+            name += std::string(" ") + spec->valueName;
+        }
+        width = std::max(width, name.size());
+        names.push_back(name);
+    }
+    std::string text;
+    for (size_t i = 0; i < specs.size(); ++i) {
+        text += "  " + names[i] + std::string(width - names[i].size() + 2, ' ') + specs[i]->help + "\n";
+    }
+    return text;
+}
+
+unsigned long parseNumber(const std::string &text, const std::string &optionName, unsigned long min, unsigned long max)
+{
+    std::string range = std::to_string(min) + " to " + std::to_string(max);
+    bool digitsOnly =
+        !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    errno = 0;
+    unsigned long value = digitsOnly ? std::strtoul(text.c_str(), nullptr, 10) : 0;
+    if (!digitsOnly || errno == ERANGE || value < min || value > max) {
+        throw UsageError("--" + optionName + " must be a number from " + range + ", not '" + text + "'");
+    }
+    return value;
+}
+
+} // namespace qxlte

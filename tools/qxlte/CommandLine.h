@@ -1,0 +1,53 @@
+// Options of the command line: a table of what a command accepts, and the
+// parse of an argument list against it.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace qxlte {
+
+struct OptionSpec {
+    const char *longName;  // "interface" for --interface
+    char shortName;        // 'i' for -i, or 0
+    const char *valueName; // "NAME" when the option takes a value, nullptr for a flag
+    const char *help;      // one line for --help
+};
+
+class ParsedOptions {
+  public:
+    bool has(const std::string &longName) const;
+    // How often a flag was given (-vv counts 2).
+    int count(const std::string &longName) const;
+    // The last value given, or Fallback.
+    std::string value(const std::string &longName, const std::string &fallback = {}) const;
+    const std::vector<std::string> &operands() const
+    {
+        return operands_;
+    }
+
+  private:
+    friend ParsedOptions parseOptions(const std::vector<std::string> &, const std::vector<const OptionSpec *> &,
+                                      const std::string &);
+    std::map<std::string, std::vector<std::string>> values_;
+    std::vector<std::string> operands_;
+};
+
+// Parses Args ("--name=value", "--name value", "-x value", "-vq", "--" ends
+// the options) against Specs; everything else is an operand. An unknown
+// option or a missing value throws UsageError naming Context ("qxlte apply").
+ParsedOptions parseOptions(const std::vector<std::string> &args, const std::vector<const OptionSpec *> &specs,
+                           const std::string &context);
+
+// Whether Arg is an option of Specs that takes its value from the next
+// argument ("--state-dir DIR"), so that a scan for the subcommand skips both.
+bool takesSeparateValue(const std::string &arg, const std::vector<const OptionSpec *> &specs);
+
+// "  -i, --interface NAME   the interface (default ...)" lines, aligned.
+std::string formatOptionHelp(const std::vector<const OptionSpec *> &specs);
+
+// A decimal number within [Min, Max], or UsageError naming the option.
+unsigned long parseNumber(const std::string &text, const std::string &optionName, unsigned long min, unsigned long max);
+
+} // namespace qxlte

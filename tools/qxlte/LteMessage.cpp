@@ -1,0 +1,154 @@
+#include "LteMessage.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "AtomicFile.h"
+#include "Errors.h"
+#include "Terminal.h"
+
+namespace qxlte {
+namespace {
+
+constexpr char kStdinName[] = "-";
+
+std::string quoted(const char *text)
+{
+    return "\"" + printable(text) + "\"";
+}
+
+bool hasText(const char *text)
+{
+    return text != nullptr && text[0] != '\0';
+}
+
+} // namespace
+
+struct LteMessage::Impl {
+    // Decoded: owned by protobuf-c.
+    LteConf *unpacked = nullptr;
+    // Made here: the structures and the text they point into.
+    LteConf built = LTE_CONF__INIT;
+    SinglePdnParam builtSinglePdn = SINGLE_PDN_PARAM__INIT;
+    std::string builtApn;
+
+    ~Impl()
+    {
+        if (unpacked != nullptr) {
+            lte_conf__free_unpacked(unpacked, nullptr);
+        }
+    }
+};
+
+LteMessage::LteMessage(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+LteMessage::LteMessage(LteMessage &&) noexcept = default;
+LteMessage &LteMessage::operator=(LteMessage &&) noexcept = default;
+LteMessage::~LteMessage() = default;
+
+LteMessage LteMessage::decode(const std::string &bytes, const std::string &source)
+{
+    auto impl = std::make_unique<Impl>();
+    impl->unpacked = lte_conf__unpack(nullptr, bytes.size(), reinterpret_cast<const uint8_t *>(bytes.data()));
+    if (impl->unpacked == nullptr) {
+        throw Failure(source + ": does not decode as an LteConf message (" + std::to_string(bytes.size()) + " bytes)");
+    }
+    return LteMessage(std::move(impl));
+}
+
+LteMessage LteMessage::singlePdn(bool enable, const std::string &apn)
+{
+    auto impl = std::make_unique<Impl>();
+    impl->builtApn = apn;
+    impl->builtSinglePdn.enable = enable ? 1 : 0;
+    impl->builtSinglePdn.apn = impl->builtApn.data();
+    impl->built.singlepdn = &impl->builtSinglePdn;
+    return LteMessage(std::move(impl));
+}
+
+const LteConf *LteMessage::get() const
+{
+    return impl_->unpacked != nullptr ? impl_->unpacked : &impl_->built;
+}
+
+std::string LteMessage::encode() const
+{
+    const LteConf *message = get();
+    std::string bytes(lte_conf__get_packed_size(message), '\0');
+    lte_conf__pack(message, reinterpret_cast<uint8_t *>(bytes.data()));
+    return bytes;
+}
+
+std::string LteMessage::describe() const
+{
+    const LteConf *message = get();
+    std::string fields;
+    auto add = [&](const std::string &field) { fields += (fields.empty() ? " " : ", ") + field; };
+    if (message->lteenable) {
+        add("lteEnable: true");
+    }
+    const std::pair<const char *, const char *> texts[] = {{"carrier", message->carrier},
+                                                           {"pppInf", message->pppinf},
+                                                           {"dialNumber", message->dialnumber},
+                                                           {"apn", message->apn}};
+    for (const auto &[name, value] : texts) {
+        if (hasText(value)) {
+            add(std::string(name) + ": " + quoted(value));
+        }
+    }
+    if (message->singlepdn != nullptr) {
+        std::string inner = std::string("enable: ") + (message->singlepdn->enable ? "true" : "false");
+        if (hasText(message->singlepdn->apn)) {
+            inner += ", apn: " + quoted(message->singlepdn->apn);
+        }
+        add("singlePdn { " + inner + " }");
+    }
+    if (message->multipdn != nullptr) {
+        add("multiPdn { index: " + std::to_string(message->multipdn->index) + " }");
+    }
+    return "LteConf {" + fields + (fields.empty() ? "}" : " }");
+}
+
+std::string readMessageInput(const std::string &path)
+{
+    if (path != kStdinName) {
+        std::string bytes;
+        if (!readWholeFile(path, bytes)) {
+            throw Failure(path + ": " + std::strerror(ENOENT));
+        }
+        return bytes;
+    }
+    std::string bytes;
+    char buffer[4096];
+    for (;;) {
+        ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            throw Failure(std::string("standard input: ") + std::strerror(errno));
+        }
+        if (got == 0) {
+            return bytes;
+        }
+        bytes.append(buffer, static_cast<size_t>(got));
+    }
+}
+
+std::string hexBytes(const std::string &bytes, size_t maxBytes)
+{
+    std::string text;
+    for (size_t i = 0; i < bytes.size() && i < maxBytes; ++i) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(bytes[i]));
+        text += (i == 0 ? "" : " ") + std::string(hex);
+    }
+    if (bytes.size() > maxBytes) {
+        text += " ...";
+    }
+    return text;
+}
+
+} // namespace qxlte

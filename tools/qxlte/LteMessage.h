@@ -1,0 +1,41 @@
+// The controller's LteConf message as the agent holds it: decoded from its
+// encoded form with protobuf-c, or made from command-line settings.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "quorvexMsg.pb-c.h"
+
+namespace qxlte {
+
+class LteMessage {
+  public:
+    // Failure ("<source>: does not decode as an LteConf message") when the
+    // bytes are not one.
+    static LteMessage decode(const std::string &bytes, const std::string &source);
+    // A single-PDN configuration: singlePdn { enable, apn }.
+    static LteMessage singlePdn(bool enable, const std::string &apn);
+
+    LteMessage(LteMessage &&) noexcept;
+    LteMessage &operator=(LteMessage &&) noexcept;
+    ~LteMessage();
+
+    const LteConf *get() const;
+    std::string encode() const;
+    // "LteConf { singlePdn { enable: true, apn: "cmnet" } }", the fields that are set.
+    std::string describe() const;
+
+  private:
+    struct Impl;
+    explicit LteMessage(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+// The bytes of Path, or of standard input for "-"; Failure naming the path.
+std::string readMessageInput(const std::string &path);
+
+// "32 09 08 01 ...", at most MaxBytes of them, then "..." when there are more.
+std::string hexBytes(const std::string &bytes, size_t maxBytes = 32);
+
+} // namespace qxlte

@@ -1,0 +1,242 @@
+#include "RequestView.h"
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <cstring>
+
+#include "ResultNames.h"
+
+namespace qxlte {
+namespace {
+
+// The module's confirmation of one request: "Netconf API of <name> done".
+constexpr char kDonePrefix[] = "Netconf API of ";
+constexpr char kDoneSuffix[] = " done";
+constexpr char kTopElement[] = "top";
+constexpr char kOperationAttribute[] = "operation";
+
+struct XmlDocFree {
+    void operator()(xmlDoc *doc) const
+    {
+        xmlFreeDoc(doc);
+    }
+};
+
+std::string nameOf(const xmlNode *node)
+{
+    return reinterpret_cast<const char *>(node->name);
+}
+
+std::string textOf(const xmlNode *node)
+{
+    xmlChar *content = xmlNodeGetContent(node);
+    std::string text = content != nullptr ? reinterpret_cast<const char *>(content) : "";
+    xmlFree(content);
+    return text;
+}
+
+std::string operationOf(const xmlNode *node)
+{
+    for (const xmlAttr *attr = node->properties; attr != nullptr; attr = attr->next) {
+        if (std::strcmp(reinterpret_cast<const char *>(attr->name), kOperationAttribute) == 0) {
+            return textOf(attr->children);
+        }
+    }
+    return "";
+}
+
+std::vector<const xmlNode *> elementChildren(const xmlNode *node)
+{
+    std::vector<const xmlNode *> children;
+    for (const xmlNode *child = node->children; child != nullptr; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE) {
+            children.push_back(child);
+        }
+    }
+    return children;
+}
+
+bool isLeaf(const xmlNode *node)
+{
+    return elementChildren(node).empty();
+}
+
+const xmlNode *findElement(const xmlNode *node, const char *name)
+{
+    for (; node != nullptr; node = node->next) {
+        if (node->type != XML_ELEMENT_NODE) {
+            continue;
+        }
+        if (nameOf(node) == name) {
+            return node;
+        }
+        if (const xmlNode *found = findElement(node->children, name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+void summarizeElement(const xmlNode *node, const std::string &prefix, std::vector<std::string> &lines)
+{
+    std::string path = prefix + (prefix.empty() ? "" : "/") + nameOf(node);
+    std::string operation = operationOf(node);
+    if (!operation.empty()) {
+        path += "[" + operation + "]";
+    }
+    auto children = elementChildren(node);
+    bool onlyLeaves = !children.empty();
+    for (const xmlNode *child : children) {
+        onlyLeaves = onlyLeaves && isLeaf(child);
+    }
+    if (!onlyLeaves) {
+        for (const xmlNode *child : children) {
+            summarizeElement(child, path, lines);
+        }
+        return;
+    }
+    std::string leaves;
+    for (const xmlNode *child : children) {
+        leaves += (leaves.empty() ? "" : ", ") + nameOf(child) + "=" + textOf(child);
+    }
+    lines.push_back(path + ": " + leaves);
+}
+
+} // namespace
+
+// Continuation lines are indented under the first leaf, or by four when the
+// path is long.
+std::vector<std::string> wrapSummaryLine(const std::string &line, size_t width)
+{
+    size_t colon = line.find(": ");
+    if (line.size() <= width || colon == std::string::npos) {
+        return {line};
+    }
+    size_t firstLeaf = colon + 2;
+    std::string hang(firstLeaf < width / 2 ? firstLeaf : 4, ' ');
+    std::vector<std::string> items;
+    for (size_t start = firstLeaf; start < line.size();) {
+        size_t comma = line.find(", ", start);
+        size_t end = comma == std::string::npos ? line.size() : comma + 1;
+        items.push_back(line.substr(start, end - start));
+        start = comma == std::string::npos ? line.size() : comma + 2;
+    }
+    std::vector<std::string> lines;
+    std::string current = line.substr(0, firstLeaf);
+    bool currentHasItem = false;
+    if (!items.empty() && current.size() + items[0].size() > width) {
+        lines.push_back(line.substr(0, colon + 1)); // a long path stands alone
+        current = hang;
+    }
+    for (const std::string &item : items) {
+        std::string separator = currentHasItem ? " " : "";
+        if (currentHasItem && current.size() + separator.size() + item.size() > width) {
+            lines.push_back(current);
+            current = hang;
+            separator.clear();
+        }
+        current += separator + item;
+        currentHasItem = true;
+    }
+    lines.push_back(current);
+    return lines;
+}
+
+RequestNamer::RequestNamer(std::shared_ptr<qx::sim::Router> router) : router_(std::move(router)) {}
+
+bool isRequestConfirmation(const std::string &message)
+{
+    size_t prefixLength = std::strlen(kDonePrefix);
+    size_t suffixLength = std::strlen(kDoneSuffix);
+    return message.size() > prefixLength + suffixLength && message.compare(0, prefixLength, kDonePrefix) == 0 &&
+           message.compare(message.size() - suffixLength, suffixLength, kDoneSuffix) == 0;
+}
+
+void RequestNamer::onLine(const LogLine &line)
+{
+    std::string message = logMessage(line.text);
+    if (!router_ || !isRequestConfirmation(message)) {
+        return;
+    }
+    size_t prefixLength = std::strlen(kDonePrefix);
+    size_t suffixLength = std::strlen(kDoneSuffix);
+    uint64_t sequence = newestSequence(*router_);
+    if (sequence != 0) {
+        names_[sequence] = message.substr(prefixLength, message.size() - prefixLength - suffixLength);
+    }
+}
+
+std::string RequestNamer::nameOf(uint64_t sequence) const
+{
+    auto found = names_.find(sequence);
+    return found == names_.end() ? "" : found->second;
+}
+
+uint64_t newestSequence(const qx::sim::Router &router)
+{
+    auto log = router.requestLog();
+    return log.empty() ? 0 : log.back().sequence;
+}
+
+std::vector<qx::sim::LoggedRequest> requestsAfter(const qx::sim::Router &router, uint64_t sequence)
+{
+    std::vector<qx::sim::LoggedRequest> newer;
+    for (auto &request : router.requestLog()) {
+        if (request.sequence > sequence) {
+            newer.push_back(std::move(request));
+        }
+    }
+    return newer;
+}
+
+std::vector<std::string> summarizeRequest(const std::string &xml)
+{
+    std::unique_ptr<xmlDoc, XmlDocFree> doc(xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "request.xml",
+                                                          nullptr,
+                                                          XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    const xmlNode *top = doc ? findElement(xmlDocGetRootElement(doc.get()), kTopElement) : nullptr;
+    if (top == nullptr) {
+        return {"(not an edit-config with a <top> element)"};
+    }
+    std::vector<std::string> lines;
+    std::string operation = operationOf(top);
+    lines.push_back("top: " + (operation.empty() ? std::string("(no operation)") : operation));
+    for (const xmlNode *child : elementChildren(top)) {
+        summarizeElement(child, "", lines);
+    }
+    return lines;
+}
+
+std::string renderRequests(const std::vector<qx::sim::LoggedRequest> &requests, const RequestNamer &namer,
+                           const Style &style, const RequestListOptions &options)
+{
+    std::string text;
+    std::string indent(options.indent, ' ');
+    std::string bodyIndent = indent + "    ";
+    for (const auto &request : requests) {
+        std::string name = namer.nameOf(request.sequence);
+        std::string result = request.result.ok() ? "ok"
+                                                 : "failed: " + qx::sim::describe(request.result) + " (" +
+                                                       resultName(request.result.code) + ")";
+        text += indent + style.paint("#" + std::to_string(request.sequence), Color::Dim) + "  " +
+                style.paint(name.empty() ? "(unconfirmed request)" : name, Color::Bold) + "  edit operation " +
+                qx::sim::editOpName(request.defaultOp) + "  " +
+                style.paint(result, request.result.ok() ? Color::Green : Color::Red) + "\n";
+        if (options.fullText) {
+            text += bodyIndent + request.xml + "\n";
+            continue;
+        }
+        size_t width = static_cast<size_t>(style.width()) > bodyIndent.size() + 20
+                           ? static_cast<size_t>(style.width()) - bodyIndent.size()
+                           : 60;
+        for (const std::string &line : summarizeRequest(request.xml)) {
+            for (const std::string &piece : wrapSummaryLine(line, width)) {
+                text += bodyIndent + piece + "\n";
+            }
+        }
+    }
+    return text;
+}
+
+} // namespace qxlte

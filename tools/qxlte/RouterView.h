@@ -1,0 +1,15 @@
+// The simulated router's state as tables for a newcomer: interfaces with
+// index and admin status, the LTE channel's DHCP and dial-on-demand settings,
+// its zone, the dialer group rules and the management services.
+#pragma once
+
+#include <string>
+
+#include "Terminal.h"
+#include "qxComwareSim/Router.h"
+
+namespace qxlte {
+
+std::string renderRouterState(const qx::sim::Router &router, const Style &style);
+
+} // namespace qxlte

@@ -1,0 +1,161 @@
+#include "StateDir.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "Errors.h"
+
+namespace qxlte {
+namespace {
+
+constexpr char kInterfacesSubdir[] = "interfaces";
+constexpr char kRouterStateName[] = "router.json";
+constexpr char kFileSuffix[] = ".json";
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+bool keptAsIs(unsigned char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+}
+
+int hexValue(char c)
+{
+    const char *found = std::strchr(kHexDigits, c);
+    return (c != '\0' && found != nullptr) ? static_cast<int>(found - kHexDigits) : -1;
+}
+
+std::string envValue(const char *name)
+{
+    const char *value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+// mkdir -p, each level private to the user.
+void makeDirectories(const std::string &path)
+{
+    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        std::string prefix = path.substr(0, slash);
+        if (!prefix.empty() && mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) {
+            throw Failure("state directory " + path + " cannot be created: " + prefix + ": " + std::strerror(errno));
+        }
+        if (slash == std::string::npos) {
+            break;
+        }
+    }
+    struct stat info = {};
+    if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        throw Failure("state directory " + path + " is not a directory");
+    }
+}
+
+} // namespace
+
+std::string StateDir::resolve(const std::string &option)
+{
+    if (!option.empty()) {
+        return option;
+    }
+    std::string fromEnvironment = envValue("QXLTE_STATE_DIR");
+    if (!fromEnvironment.empty()) {
+        return fromEnvironment;
+    }
+    std::string xdgState = envValue("XDG_STATE_HOME");
+    if (!xdgState.empty() && xdgState[0] == '/') { // relative values are to be ignored
+        return xdgState + "/qxlte";
+    }
+    std::string home = envValue("HOME");
+    if (home.empty()) {
+        throw UsageError("no state directory: set HOME, QXLTE_STATE_DIR or --state-dir");
+    }
+    return home + "/.local/state/qxlte";
+}
+
+StateDir::StateDir(std::string path) : path_(std::move(path))
+{
+    while (path_.size() > 1 && path_.back() == '/') {
+        path_.pop_back();
+    }
+}
+
+std::string StateDir::interfacesDir() const
+{
+    return path_ + "/" + kInterfacesSubdir;
+}
+
+std::string StateDir::interfaceFile(const std::string &ifName) const
+{
+    checkInterfaceName(ifName);
+    return interfacesDir() + "/" + encodeInterfaceName(ifName) + kFileSuffix;
+}
+
+std::string StateDir::routerStateFile() const
+{
+    return path_ + "/" + kRouterStateName;
+}
+
+void StateDir::ensureWritable() const
+{
+    makeDirectories(path_);
+    makeDirectories(interfacesDir());
+    std::string probe = path_ + "/.write-test.XXXXXX";
+    int fd = mkstemp(probe.data());
+    if (fd < 0) {
+        throw Failure("state directory " + path_ + " is not writable: " + std::strerror(errno));
+    }
+    close(fd);
+    unlink(probe.c_str());
+}
+
+void checkInterfaceName(const std::string &ifName)
+{
+    if (ifName.empty() || ifName.size() > kMaxInterfaceNameLength) {
+        throw UsageError("an interface name must be 1 to " + std::to_string(kMaxInterfaceNameLength) +
+                         " characters long");
+    }
+}
+
+std::string encodeInterfaceName(const std::string &ifName)
+{
+    std::string encoded;
+    for (unsigned char c : ifName) {
+        if (keptAsIs(c)) {
+            encoded.push_back(static_cast<char>(c));
+        } else {
+            encoded += {'%', kHexDigits[c >> 4], kHexDigits[c & 0x0F]};
+        }
+    }
+    return encoded;
+}
+
+std::optional<std::string> decodeInterfaceName(const std::string &fileStem)
+{
+    std::string decoded;
+    for (size_t i = 0; i < fileStem.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(fileStem[i]);
+        if (keptAsIs(c)) {
+            decoded.push_back(static_cast<char>(c));
+            continue;
+        }
+        if (c != '%' || i + 2 >= fileStem.size()) {
+            return std::nullopt;
+        }
+        int high = hexValue(fileStem[i + 1]);
+        int low = hexValue(fileStem[i + 2]);
+        if (high < 0 || low < 0 || keptAsIs(static_cast<unsigned char>(high * 16 + low))) {
+            return std::nullopt;
+        }
+        decoded.push_back(static_cast<char>(high * 16 + low));
+        i += 2;
+    }
+    if (decoded.empty()) {
+        return std::nullopt;
+    }
+    return decoded;
+}
+
+} // namespace qxlte

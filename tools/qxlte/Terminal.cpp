@@ -1,0 +1,97 @@
+#include "Terminal.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace qxlte {
+namespace {
+
+struct ColorCode {
+    Color color;
+    const char *sgr;
+};
+
+constexpr ColorCode kColorCodes[] = {
+    {Color::Bold, "1"}, {Color::Dim, "2"},     {Color::Green, "32"},
+    {Color::Red, "31"}, {Color::Yellow, "33"}, {Color::Cyan, "36"},
+};
+
+bool noColorRequested()
+{
+    const char *noColor = std::getenv("NO_COLOR");
+    return noColor != nullptr && noColor[0] != '\0';
+}
+
+} // namespace
+
+Style Style::forStdout(ColorMode mode)
+{
+    Style style;
+    bool onTerminal = isatty(STDOUT_FILENO) != 0;
+    style.colored_ = !noColorRequested() && (mode == ColorMode::Always || (mode == ColorMode::Auto && onTerminal));
+    struct winsize size = {};
+    if (onTerminal && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col >= 40) {
+        style.width_ = size.ws_col;
+    }
+    return style;
+}
+
+std::string Style::paint(const std::string &text, Color color) const
+{
+    if (!colored_ || color == Color::None || text.empty()) {
+        return text;
+    }
+    for (const ColorCode &code : kColorCodes) {
+        if (code.color == color) {
+            return std::string("\033[") + code.sgr + "m" + text + "\033[0m";
+        }
+    }
+    return text;
+}
+
+size_t displayWidth(const std::string &text)
+{
+    size_t width = 0;
+    bool inEscape = false;
+    for (unsigned char c : text) {
+        if (inEscape) {
+            inEscape = c != 'm';
+            continue;
+        }
+        if (c == 0x1b) {
+            inEscape = true;
+            continue;
+        }
+        if ((c & 0xC0) != 0x80) { // count lead bytes only
+            ++width;
+        }
+    }
+    return width;
+}
+
+std::string printable(const std::string &text)
+{
+    std::string out;
+    for (unsigned char c : text) {
+        switch (c) {
+        case '\n': out += "\\n"; break;
+        case '\t': out += "\\t"; break;
+        case '\r': out += "\\r"; break;
+        case '\\': out += "\\\\"; break;
+        default:
+            if (c < 0x20 || c == 0x7f) {
+                char escaped[5];
+                std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+                out += escaped;
+            } else {
+                out.push_back(static_cast<char>(c));
+            }
+        }
+    }
+    return out;
+}
+
+} // namespace qxlte

@@ -1,0 +1,138 @@
+// qxlte: the command-line agent of the LTE module.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Command.h"
+#include "Errors.h"
+#include "GlobalOptions.h"
+#include "Help.h"
+#include "LogSink.h"
+
+namespace qxlte {
+namespace {
+
+constexpr char kHelpWord[] = "help";
+constexpr char kDialerWord[] = "dialer";
+
+struct Invocation {
+    const Command *command = nullptr; // null: no command named
+    std::vector<std::string> args;    // the rest, options and operands
+    bool helpWord = false;            // "qxlte help [command]"
+};
+
+std::vector<const OptionSpec *> withCommandSpecs(const Command *command)
+{
+    std::vector<const OptionSpec *> specs = globalOptionSpecs();
+    if (command != nullptr) {
+        for (const OptionSpec &spec : command->options) {
+            specs.push_back(&spec);
+        }
+    }
+    return specs;
+}
+
+const Command *findCommand(const std::string &name)
+{
+    for (const Command *command : allCommands()) {
+        if (name == command->name) {
+            return command;
+        }
+    }
+    return nullptr;
+}
+
+// The command words are the first operands: "apply", or "dialer stop". Global
+// options and their values may stand before them.
+Invocation splitCommand(const std::vector<std::string> &args)
+{
+    Invocation invocation;
+    const auto &globals = globalOptionSpecs();
+    size_t i = 0;
+    for (; i < args.size(); ++i) {
+        if (args[i] == "--" || args[i].size() < 2 || args[i][0] != '-') {
+            break;
+        }
+        if (takesSeparateValue(args[i], globals) && i + 1 < args.size()) {
+            invocation.args.push_back(args[i]);
+            ++i;
+        }
+        invocation.args.push_back(args[i]);
+    }
+    if (i < args.size() && args[i] != "--") {
+        std::string word = args[i++];
+        if (word == kHelpWord) {
+            invocation.helpWord = true;
+            if (i < args.size()) {
+                word = args[i++];
+            } else {
+                word.clear();
+            }
+        }
+        if (word == kDialerWord) {
+            std::string action = i < args.size() ? args[i++] : "";
+            word += " " + action;
+            if (findCommand(word) == nullptr) {
+                throw UsageError(action.empty() ? "'dialer' needs its action: 'dialer stop'"
+                                                : "unknown dialer command '" + action + "' (expected 'dialer stop')");
+            }
+        }
+        if (!word.empty()) {
+            invocation.command = findCommand(word);
+            if (invocation.command == nullptr) {
+                throw UsageError("unknown command '" + word + "' (see 'qxlte --help')");
+            }
+        }
+    }
+    invocation.args.insert(invocation.args.end(), args.begin() + static_cast<long>(i), args.end());
+    return invocation;
+}
+
+int run(const std::vector<std::string> &args)
+{
+    Invocation invocation = splitCommand(args);
+    std::string context = invocation.command != nullptr ? std::string("qxlte ") + invocation.command->name : "qxlte";
+    ParsedOptions parsed = parseOptions(invocation.args, withCommandSpecs(invocation.command), context);
+    if (parsed.has("help") || invocation.helpWord) {
+        print(invocation.command != nullptr ? commandHelp(*invocation.command) : mainHelp());
+        return kExitOk;
+    }
+    if (parsed.has("version")) {
+        print(versionText());
+        return kExitOk;
+    }
+    if (invocation.command == nullptr) {
+        std::fputs(mainHelp().c_str(), stderr);
+        return kExitUsage;
+    }
+    Context runContext{readGlobalOptions(parsed), Style()};
+    runContext.style = Style::forStdout(runContext.global.color);
+    installLogSink(runContext.global.logThreshold);
+    return invocation.command->run(runContext, parsed);
+}
+
+} // namespace
+} // namespace qxlte
+
+int main(int argc, char **argv)
+{
+    std::vector<std::string> args(argv + 1, argv + argc);
+    int status = qxlte::kExitFailed;
+    try {
+        status = qxlte::run(args);
+    } catch (const qxlte::UsageError &error) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "qxlte: %s\n", error.what());
+        status = qxlte::kExitUsage;
+    } catch (const qxlte::Failure &error) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "qxlte: %s\n", error.what());
+        status = qxlte::kExitFailed;
+    } catch (const std::exception &error) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "qxlte: internal error: %s\n", error.what());
+        status = qxlte::kExitFailed;
+    }
+    std::fflush(stdout);
+    return status;
+}
