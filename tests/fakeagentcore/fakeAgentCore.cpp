@@ -38,6 +38,12 @@ bool Enter(const char *Name)
     return g_core.FailCallAt >= 0 && static_cast<long>(g_core.Calls.size() - 1) == g_core.FailCallAt;
 }
 
+// The same for a service whose failure the module only tolerates.
+bool EnterTolerated(const char *Name)
+{
+    return Enter(Name) && g_core.FailToleratedCalls;
+}
+
 void LogFunction(const char *Tag, uint32_t Level, const char *Format, ...)
 {
     va_list args;
@@ -233,13 +239,14 @@ QX_LEN_ERR_T QX_Read(QX_FILE Fd, void *Buf, size_t Count)
 QX_ERR_T QX_Close(QX_FILE Fd)
 {
     Guard lock(g_mutex);
-    fake::Enter("QX_Close");
+    bool fail = fake::EnterTolerated("QX_Close");
     g_core.Closed.push_back(Fd);
     g_core.OpenFds.erase(Fd);
     if (fake::g_fakeFds.erase(Fd) != 0) {
-        return 0;
+        return fail ? -EIO : 0;
     }
-    return close(Fd) == 0 ? 0 : -errno;
+    int closed = close(Fd) == 0 ? 0 : -errno;
+    return fail ? -EIO : closed;
 }
 
 QX_ERR_T QX_KillPid(pid_t Pid)
@@ -268,8 +275,8 @@ int QX_RTCExecCmd(const char *CmdLine, char *OutBuf, size_t OutSize)
 int QX_ThreadGetName(char *Buf, size_t Size)
 {
     Guard lock(g_mutex);
-    fake::Enter("QX_ThreadGetName");
-    if (!g_core.ThreadNameFound) {
+    bool fail = fake::EnterTolerated("QX_ThreadGetName");
+    if (fail || !g_core.ThreadNameFound) {
         return -1;
     }
     snprintf(Buf, Size, "%s", g_core.ThreadName.c_str());
@@ -279,18 +286,20 @@ int QX_ThreadGetName(char *Buf, size_t Size)
 int QX_LogTest(uint32_t ModuleId, uint32_t Level, uint32_t Direct, const char *FuncName)
 {
     Guard lock(g_mutex);
-    fake::Enter("QX_LogTest");
+    if (fake::EnterTolerated("QX_LogTest")) {
+        return 0;
+    }
     return g_core.LogTest ? g_core.LogTest(ModuleId, Level, Direct, FuncName) : 1;
 }
 
 const QX_LOG_IMPL_ITEM *QX_LogGetImplItem(uint32_t ModuleId)
 {
     Guard lock(g_mutex);
-    fake::Enter("QX_LogGetImplItem");
+    bool fail = fake::EnterTolerated("QX_LogGetImplItem");
     (void)ModuleId;
-    fake::g_item.LogFn = g_core.HasLogFn ? fake::LogFunction : nullptr;
+    fake::g_item.LogFn = g_core.HasLogFn && !fail ? fake::LogFunction : nullptr;
     fake::g_item.Reserved = nullptr;
-    fake::g_item.LevelName = g_core.HasLevelName ? fake::LevelName : nullptr;
+    fake::g_item.LevelName = g_core.HasLevelName && !fail ? fake::LevelName : nullptr;
     return &fake::g_item;
 }
 
@@ -311,11 +320,14 @@ const char *QX_LogGetModuleName(uint32_t ModuleId)
 int QX_FlexLogSetFormatData(const char *Format, ...)
 {
     Guard lock(g_mutex);
-    fake::Enter("QX_FlexLogSetFormatData");
+    bool fail = fake::EnterTolerated("QX_FlexLogSetFormatData");
     va_list args;
     va_start(args, Format);
     std::string text = fake::Vformat(Format, args);
     va_end(args);
+    if (fail) {
+        return -1;
+    }
     if (g_core.FlexRefuse != 0) {
         return g_core.FlexRefuse;
     }

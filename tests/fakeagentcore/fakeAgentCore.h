@@ -42,6 +42,11 @@ struct AgentCore {
     // When >= 0, the call with this position in Calls fails with the service's
     // own failure (NULL, a negative errno, 0 for a lookup).
     long FailCallAt = -1;
+    // When set, FailCallAt also fails the services whose failure the module
+    // only tolerates: QX_LogTest answers 0, QX_LogGetImplItem gives an item
+    // without functions, QX_FlexLogSetFormatData refuses, QX_ThreadGetName
+    // finds no name, QX_Close reports -EIO (the file is closed all the same).
+    bool FailToleratedCalls = false;
 
     // Logging.
     std::vector<LogLine> Lines;

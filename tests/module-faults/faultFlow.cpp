@@ -20,6 +20,14 @@ namespace {
 
 const char *const kServicesWithFailureResult[] = {kAlloc, kFormat, kCopy, kOpen, kRead, kKill, kExec, kLookup, kSend};
 
+const char *const kToleratedServices[] = {"QX_LogTest", "QX_LogGetImplItem", "QX_FlexLogSetFormatData",
+                                          "QX_ThreadGetName", "QX_Close"};
+
+bool IsOneOf(const std::string &Service, const char *const *Begin, const char *const *End)
+{
+    return std::any_of(Begin, End, [&](const char *name) { return Service == name; });
+}
+
 struct RequestMarker {
     const char *Name;
     const char *Marker; // text only this request carries (tested in this order)
@@ -50,8 +58,12 @@ std::string RequestName(const std::string &Xml)
 
 bool HasFailureResult(const std::string &Service)
 {
-    return std::any_of(std::begin(kServicesWithFailureResult), std::end(kServicesWithFailureResult),
-                       [&](const char *name) { return Service == name; });
+    return IsOneOf(Service, std::begin(kServicesWithFailureResult), std::end(kServicesWithFailureResult));
+}
+
+bool IsTolerated(const std::string &Service)
+{
+    return IsOneOf(Service, std::begin(kToleratedServices), std::end(kToleratedServices));
 }
 
 std::string SentNames()

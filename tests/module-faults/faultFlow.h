@@ -21,6 +21,9 @@ extern const char kLookup[];
 extern const char kSend[];
 
 bool HasFailureResult(const std::string &Service);
+// Services whose failure the module only tolerates (logging, thread name,
+// close): such a failure must leave the outcome as it was.
+bool IsTolerated(const std::string &Service);
 
 // What a run of the flow produced.
 struct Observed {

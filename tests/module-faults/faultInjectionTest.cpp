@@ -1,7 +1,8 @@
 // Systematic fault injection: every flow is run once undisturbed to list the
 // agent-core calls it makes, then once for each of those calls with that one
 // call failing. Each run must give the result its failure calls for, release
-// every request buffer exactly once and leave no file open.
+// every request buffer exactly once and leave no file open; a failing logging
+// or close call must change nothing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,6 +39,7 @@ Observed RunFlow(const Flow &flow, long FailCallAt)
     flow.Arrange();
     ForgetArrangedCalls();
     fake::Core().FailCallAt = FailCallAt;
+    fake::Core().FailToleratedCalls = true;
     return flow.Act();
 }
 
@@ -125,6 +127,7 @@ TEST_P(FaultInjection, EveryFailedAgentCoreCallGivesItsResult)
 
     std::vector<const InjectionRow *> used;
     size_t withFailureResult = 0;
+    size_t tolerated = 0;
     for (size_t n = 0; n < covered; n++) {
         SCOPED_TRACE("call " + std::to_string(n) + ": " + calls[n] + " #" + std::to_string(occurrence[n]) + " failing");
         const Observed got = RunFlow(flow, static_cast<long>(n));
@@ -140,17 +143,17 @@ TEST_P(FaultInjection, EveryFailedAgentCoreCallGivesItsResult)
             EXPECT_FALSE(HasFailureResult(calls[n])) << "no expected result for this failure";
             ExpectSameOutcome(got, undisturbed);
         }
-        if (HasFailureResult(calls[n])) {
-            withFailureResult++;
-        }
+        withFailureResult += HasFailureResult(calls[n]) ? 1 : 0;
+        tolerated += IsTolerated(calls[n]) ? 1 : 0;
     }
     for (const InjectionRow &row : flow.Rows) {
         EXPECT_NE(std::find(used.begin(), used.end(), &row), used.end())
             << "the flow never made call " << row.Service << " #" << row.Occurrence;
     }
 
-    printf("[ faults   ] %s: %zu injection points (%zu with a failure result, %zu tolerated)\n", flow.Name.c_str(),
-           covered, withFailureResult, covered - withFailureResult);
+    // The rest are services without a failure of their own (release, compare, names, flex-log reads).
+    printf("[ faults   ] %s: %zu injection points: %zu with a failure result, %zu tolerated, %zu without failure\n",
+           flow.Name.c_str(), covered, withFailureResult, tolerated, covered - withFailureResult - tolerated);
 }
 
 std::vector<Flow> AllFlows()
