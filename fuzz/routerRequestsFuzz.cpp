@@ -1,0 +1,113 @@
+// Text as a series of requests to the simulated Comware router. The input is
+// split at NUL bytes; the first byte of each piece picks how it is handed over
+// (an edit-config with one of the edit operations, or a whole rpc), the rest
+// is the request. After every request the model must hold together and a
+// refused request must have changed nothing; at the end the saved state must
+// reload into an equal router. Seeds name the hand-over with a letter:
+// m merge, r replace, c create, d delete, x remove, n none, R whole rpc.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "fuzzCheck.h"
+#include "qxComwareSim/Router.h"
+
+namespace {
+
+using qx::sim::EditOp;
+
+constexpr size_t kMaxRequests = 16;
+
+const EditOp kEditOps[] = {EditOp::Merge,  EditOp::Replace, EditOp::Create,
+                           EditOp::Delete, EditOp::Remove,  EditOp::None};
+constexpr size_t kHandOvers = sizeof(kEditOps) / sizeof(kEditOps[0]) + 1; // the last: a whole rpc
+const char kHandOverLetters[kHandOvers + 1] = "mrcdxnR";
+
+size_t HandOver(unsigned char Byte)
+{
+    for (size_t i = 0; i < kHandOvers; i++) {
+        if (Byte == static_cast<unsigned char>(kHandOverLetters[i])) {
+            return i;
+        }
+    }
+    return Byte % kHandOvers;
+}
+
+// Where the state is saved and reloaded from, one file per fuzzing process.
+std::string g_statePath;
+
+void RemoveStateFile()
+{
+    (void)remove(g_statePath.c_str());
+}
+
+void CheckLookupsMatchInterfaces(qx::sim::Router &Router)
+{
+    for (const qx::sim::InterfaceInfo &info : Router.interfaces()) {
+        QX_FUZZ_CHECK(info.ifIndex != 0);
+        QX_FUZZ_CHECK(Router.lookupIfIndex(info.name) == info.ifIndex);
+    }
+}
+
+void Apply(qx::sim::Router &Router, std::string_view Piece)
+{
+    if (Piece.empty()) {
+        return;
+    }
+    const size_t handOver = HandOver(static_cast<unsigned char>(Piece[0]));
+    const std::string_view request = Piece.substr(1);
+    const std::string before = Router.stateJson();
+
+    if (handOver < kHandOvers - 1) {
+        const qx::sim::Result result = Router.editConfig(request, kEditOps[handOver]);
+        if (!result.ok()) {
+            QX_FUZZ_CHECK(result.error.has_value());
+            QX_FUZZ_CHECK(Router.stateJson() == before);
+        }
+    } else {
+        (void)Router.handleRpc(request);
+    }
+    const std::string inconsistency = Router.consistencyError();
+    if (!inconsistency.empty()) {
+        fprintf(stderr, "inconsistent router: %s\n", inconsistency.c_str());
+    }
+    QX_FUZZ_CHECK(inconsistency.empty());
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    g_statePath = "/tmp/qxfuzz-router-" + std::to_string(getpid()) + ".json";
+    (void)atexit(RemoveStateFile);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
+{
+    const std::string_view input(reinterpret_cast<const char *>(Data), Size);
+    qx::sim::Router router;
+
+    size_t start = 0;
+    for (size_t n = 0; n < kMaxRequests && start <= input.size(); n++) {
+        size_t end = input.find('\0', start);
+        if (end == std::string_view::npos) {
+            end = input.size();
+        }
+        Apply(router, input.substr(start, end - start));
+        start = end + 1;
+    }
+    CheckLookupsMatchInterfaces(router);
+
+    std::string error;
+    QX_FUZZ_CHECK(router.saveState(g_statePath, error));
+    qx::sim::Router reloaded;
+    QX_FUZZ_CHECK(reloaded.loadState(g_statePath, error));
+    QX_FUZZ_CHECK(reloaded.sameState(router));
+    QX_FUZZ_CHECK(reloaded.stateJson() == router.stateJson());
+    return 0;
+}
