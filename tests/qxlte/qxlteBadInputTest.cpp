@@ -1,0 +1,188 @@
+// Bad input: one clear line on standard error, a non-zero exit status, and
+// the state directory exactly as it was.
+#include <gtest/gtest.h>
+
+#include "qxlteMessages.h"
+#include "qxlteProcess.h"
+
+namespace qxltetest {
+namespace {
+
+constexpr int kFailed = 1;
+constexpr int kUsage = 2;
+
+struct BadInput {
+    const char *name;
+    std::vector<std::string> args;
+    std::string input; // standard input
+    int status;
+    const char *message; // the line on standard error, whole
+};
+
+std::string LteEnableOnly()
+{
+    LteConf message = LTE_CONF__INIT;
+    message.lteenable = 1;
+    return Encode(message);
+}
+
+// ctest lists a case by its name, not its bytes.
+void PrintTo(const BadInput &bad, std::ostream *out)
+{
+    *out << bad.name;
+}
+
+const std::string kApn63(63, 'a');
+
+const BadInput kBadInputs[] = {
+    {"UndecodableMessage",
+     {"apply", "-"},
+     "\xff\xff\xff",
+     kFailed,
+     "qxlte: standard input: does not decode as an LteConf message (3 bytes)"},
+    {"MessageWithoutSinglePdn",
+     {"apply", "-"},
+     LteEnableOnly(),
+     kFailed,
+     "qxlte: QXCtrl_LtePbToConf refused the configuration: EINVAL (-22); nothing stored"},
+    {"ApnOf63Characters",
+     {"apply", "--enable", "--apn", kApn63},
+     "",
+     kFailed,
+     "qxlte: QXCtrl_LtePbToConf refused the configuration: EOVERFLOW (-79); nothing stored"},
+    {"EncodedApnOf63Characters",
+     {"apply", "-"},
+     EncodeSinglePdn(true, kApn63),
+     kFailed,
+     "qxlte: QXCtrl_LtePbToConf refused the configuration: EOVERFLOW (-79); nothing stored"},
+    {"UnknownCommand", {"frobnicate"}, "", kUsage, "qxlte: unknown command 'frobnicate' (see 'qxlte --help')"},
+    {"UnknownOption", {"apply", "--bogus"}, "", kUsage, "qxlte: unknown option '--bogus' (see 'qxlte apply --help')"},
+    {"UnknownShortOption", {"-x", "show"}, "", kUsage, "qxlte: unknown option '-x' (see 'qxlte show --help')"},
+    {"OptionWithoutItsValue",
+     {"apply", "--enable", "--apn"},
+     "",
+     kUsage,
+     "qxlte: option '--apn' needs a value (APN) (see 'qxlte apply --help')"},
+    {"FileAndFlagsTogether",
+     {"apply", "--enable", "message.bin"},
+     "",
+     kUsage,
+     "qxlte: give either a message file or --enable/--disable/--apn, not both"},
+    {"NeitherEnableNorDisable",
+     {"apply", "--apn", "cmnet"},
+     "",
+     kUsage,
+     "qxlte: say --enable or --disable, or give an encoded LteConf message (see 'qxlte apply --help')"},
+    {"MissingMessageFile",
+     {"apply", "/nonexistent/message.bin"},
+     "",
+     kFailed,
+     "qxlte: /nonexistent/message.bin: No such file or directory"},
+    {"CountNotANumber",
+     {"monitor", "--count", "many"},
+     "",
+     kUsage,
+     "qxlte: --count must be a number from 0 to 1000000000, not 'many'"},
+    {"UnknownFault", {"--sim-faults", "explode", "show"}, "", kUsage, "qxlte: --sim-faults: "},
+    {"UnknownDevice", {"--device", "router7", "show"}, "", kUsage, "qxlte: unknown device 'router7' (expected 'sim')"},
+    {"StrayArgument", {"show", "extra"}, "", kUsage, "qxlte: unexpected argument 'extra' (see 'qxlte show --help')"},
+    {"DialerWithoutAction", {"dialer"}, "", kUsage, "qxlte: 'dialer' needs its action: 'dialer stop'"},
+    {"EmptyInterfaceName",
+     {"apply", "--interface", "", "--enable"},
+     "",
+     kUsage,
+     "qxlte: an interface name must be 1 to 63 characters long"},
+};
+
+class QxlteBadInput : public ::testing::TestWithParam<BadInput> {};
+
+TEST_P(QxlteBadInput, FailsWithOneLineAndLeavesTheStateAsItWas)
+{
+    const BadInput &bad = GetParam();
+    Qxlte qxlte;
+    ASSERT_EQ(qxlte.Run({"apply", "--enable", "--apn", "cmnet"}).status, 0);
+    auto before = Snapshot(qxlte.StateDir());
+    ASSERT_FALSE(before.empty());
+
+    Outcome outcome = qxlte.Run(bad.args, bad.input);
+    EXPECT_EQ(outcome.status, bad.status) << Describe(bad.args, outcome);
+    // The tool's own line is the last one; the module's log lines may precede it.
+    size_t lastLine = outcome.err.rfind('\n', outcome.err.size() - 2);
+    std::string line = outcome.err.substr(lastLine == std::string::npos ? 0 : lastLine + 1);
+    EXPECT_EQ(line.rfind(bad.message, 0), 0u) << "expected a line beginning " << bad.message << "\n"
+                                              << Describe(bad.args, outcome);
+    EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
+    EXPECT_EQ(Snapshot(qxlte.StateDir()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, QxlteBadInput, ::testing::ValuesIn(kBadInputs),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(QxlteBadState, StateDirectoryThatCannotBeWrittenIsNamed)
+{
+    Qxlte qxlte;
+    std::string blocker = qxlte.StateDir() + "/a-file";
+    WriteFile(blocker, "not a directory\n");
+    std::vector<std::string> args = {"--state-dir", blocker + "/state", "apply", "--enable"};
+    Outcome outcome = qxlte.Run(args);
+    EXPECT_EQ(outcome.status, kFailed) << Describe(args, outcome);
+    EXPECT_NE(outcome.err.find("qxlte: state directory " + blocker + "/state cannot be created"), std::string::npos)
+        << outcome.err;
+    EXPECT_EQ(ReadFile(blocker), "not a directory\n");
+}
+
+// A corrupt or unreadable file is named, left as it is, and nothing else is
+// written in its place.
+struct BadFile {
+    const char *name;
+    const char *relativePath;
+    bool asDirectory; // a directory where the file should be: exists, but cannot be read
+    const char *content;
+    const char *reason;
+};
+
+void PrintTo(const BadFile &bad, std::ostream *out)
+{
+    *out << bad.name;
+}
+
+const BadFile kBadFiles[] = {
+    {"TruncatedInterfaceObject", "interfaces/Eth-channel1%2F0%2F0%3A0.json", false, "{\"lteEnable\": tru",
+     "not valid JSON"},
+    {"InterfaceObjectNotAnObject", "interfaces/Eth-channel1%2F0%2F0%3A0.json", false, "[1, 2]\n", "not a JSON object"},
+    {"UnreadableInterfaceObject", "interfaces/Eth-channel1%2F0%2F0%3A0.json", true, "", "Is a directory"},
+    {"CorruptRouterState", "router.json", false, "{\"format\": 7}\n", "the file is left as it is"},
+};
+
+class QxlteBadFile : public ::testing::TestWithParam<BadFile> {};
+
+TEST_P(QxlteBadFile, ApplyAndShowNameTheFileAndLeaveItAlone)
+{
+    const BadFile &bad = GetParam();
+    Qxlte qxlte;
+    ASSERT_EQ(qxlte.Run({"apply", "--enable"}).status, 0);
+    std::string path = qxlte.StateDir() + "/" + bad.relativePath;
+    std::remove(path.c_str());
+    if (bad.asDirectory) {
+        ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+    } else {
+        WriteFile(path, bad.content);
+    }
+    auto before = Snapshot(qxlte.StateDir());
+
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"apply", "--disable"}, std::vector<std::string>{"show"}}) {
+        Outcome outcome = qxlte.Run(args);
+        EXPECT_EQ(outcome.status, kFailed) << Describe(args, outcome);
+        std::string all = outcome.out + outcome.err;
+        EXPECT_NE(all.find(path + ": "), std::string::npos) << Describe(args, outcome);
+        EXPECT_NE(all.find(bad.reason), std::string::npos) << Describe(args, outcome);
+        EXPECT_EQ(Snapshot(qxlte.StateDir()), before) << Describe(args, outcome);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, QxlteBadFile, ::testing::ValuesIn(kBadFiles),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace qxltetest

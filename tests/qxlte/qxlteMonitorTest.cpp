@@ -1,0 +1,42 @@
+// The monitor runs until it is told to stop, and a stop signal ends it
+// cleanly: its last line, exit status 0.
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "qxlteProcess.h"
+
+namespace qxltetest {
+namespace {
+
+struct StopSignal {
+    int number;
+    const char *name;
+};
+
+void PrintTo(const StopSignal &signal, std::ostream *out)
+{
+    *out << signal.name;
+}
+
+class QxlteMonitorStop : public ::testing::TestWithParam<StopSignal> {};
+
+TEST_P(QxlteMonitorStop, EndsCleanlyOnTheSignal)
+{
+    Qxlte qxlte;
+    Qxlte::Background monitor = qxlte.Start({"monitor", "--interval", "20"});
+    // The first call has run, so the signals are being watched.
+    ASSERT_TRUE(Qxlte::WaitForOutput(monitor, "tick 1:")) << monitor.out;
+    ASSERT_EQ(kill(monitor.pid, GetParam().number), 0);
+    Outcome outcome = Qxlte::Finish(monitor);
+    EXPECT_EQ(outcome.status, 0) << outcome.out;
+    EXPECT_NE(outcome.out.find(std::string("stopped by ") + GetParam().name + " after "), std::string::npos)
+        << outcome.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, QxlteMonitorStop,
+                         ::testing::Values(StopSignal{SIGTERM, "SIGTERM"}, StopSignal{SIGINT, "SIGINT"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace qxltetest

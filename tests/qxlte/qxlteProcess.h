@@ -1,0 +1,76 @@
+// Runs the qxlte binary as a separate process, the way a user does, in a
+// state directory of its own.
+#pragma once
+
+#include <sys/types.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace qxltetest {
+
+struct Outcome {
+    int status = -1; // exit status, or 128 + the signal that ended it
+    std::string out;
+    std::string err;
+};
+
+// Prints the command line and both outputs, for a failing expectation.
+std::string Describe(const std::vector<std::string> &args, const Outcome &outcome);
+
+// A fresh directory under /tmp, removed with everything in it.
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
+    const std::string &Path() const
+    {
+        return m_path;
+    }
+
+  private:
+    std::string m_path;
+};
+
+// Every file below Dir by its path relative to it, with its bytes.
+std::map<std::string, std::string> Snapshot(const std::string &dir);
+
+std::string ReadFile(const std::string &path);
+void WriteFile(const std::string &path, const std::string &content);
+
+// qxlte with its own state directory (QXLTE_STATE_DIR) and a plain
+// environment: no colour variables, no XDG directories.
+class Qxlte {
+  public:
+    Qxlte();
+    const std::string &StateDir() const
+    {
+        return m_state.Path();
+    }
+    std::string InterfaceFile(const std::string &encodedName) const;
+
+    // Runs to the end with Input on standard input.
+    Outcome Run(const std::vector<std::string> &args, const std::string &input = {},
+                const std::map<std::string, std::string> &extraEnv = {}) const;
+
+    // Starts in the background, its standard output readable line by line.
+    struct Background {
+        pid_t pid = -1;
+        int outFd = -1;
+        std::string out; // read so far
+    };
+    Background Start(const std::vector<std::string> &args) const;
+    // Reads until the output holds Text or the process closes it; false then.
+    static bool WaitForOutput(Background &process, const std::string &text);
+    // Reads the rest and reaps the process.
+    static Outcome Finish(Background &process);
+
+  private:
+    std::vector<std::string> Environment(const std::map<std::string, std::string> &extraEnv) const;
+    TempDir m_state;
+};
+
+} // namespace qxltetest

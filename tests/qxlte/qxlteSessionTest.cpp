@@ -1,0 +1,137 @@
+// apply, show and monitor as separate runs on the same state directory: the
+// stored layer-3 object and the simulated router carry over from run to run.
+#include <gtest/gtest.h>
+
+#include "qxlteMessages.h"
+#include "qxlteProcess.h"
+
+namespace qxltetest {
+namespace {
+
+constexpr char kChannelFile[] = "Eth-channel1%2F0%2F0%3A0";
+
+class QxlteSession : public ::testing::Test {
+  protected:
+    Outcome Ok(const std::vector<std::string> &args, const std::string &input = {})
+    {
+        Outcome outcome = m_qxlte.Run(args, input);
+        EXPECT_EQ(outcome.status, 0) << Describe(args, outcome);
+        return outcome;
+    }
+
+    std::string StoredChannelObject() const
+    {
+        return ReadFile(m_qxlte.InterfaceFile(kChannelFile));
+    }
+
+    Qxlte m_qxlte;
+};
+
+bool Holds(const std::string &text, const std::string &part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+TEST_F(QxlteSession, EnableBeforeTheInterfacesThenMonitorStartsTheServiceAndShowSeesIt)
+{
+    Outcome applied = Ok({"apply", "--enable", "--apn", "cmnet"});
+    EXPECT_TRUE(Holds(applied.out, "stored:     none -> changed")) << applied.out;
+    EXPECT_TRUE(Holds(applied.out, "QXCtrl_LteEnableIpv4 returned 0, 0 NETCONF requests sent")) << applied.out;
+    EXPECT_TRUE(Holds(applied.out, "the LTE interfaces do not exist yet")) << applied.out;
+    EXPECT_TRUE(Holds(StoredChannelObject(), "\"lteEnable\": true")) << StoredChannelObject();
+    EXPECT_TRUE(Holds(StoredChannelObject(), "\"carrier\": \"cmcc\""));
+
+    // A new process: the module's switch is gone with the last one, so the
+    // monitor applies the stored configuration before its first call.
+    Outcome monitored = Ok({"monitor", "--count", "2", "--interval", "1"});
+    EXPECT_TRUE(Holds(monitored.out, "restore Eth-channel1/0/0:0: single-PDN, Enable TRUE, Apn \"cmnet\""))
+        << monitored.out;
+    EXPECT_TRUE(Holds(monitored.out, "tick 1: 8 NETCONF requests sent")) << monitored.out;
+    EXPECT_TRUE(Holds(monitored.out, "QX_NETCONF_CHANNEL_EDIT_XML")) << monitored.out;
+    EXPECT_TRUE(Holds(monitored.out, "tick 2: nothing sent")) << monitored.out;
+    EXPECT_TRUE(Holds(monitored.out, "stopped after 2 ticks")) << monitored.out;
+
+    Outcome shown = Ok({"show"});
+    EXPECT_TRUE(Holds(shown.out, "restores:  single-PDN, Enable TRUE, Apn \"cmnet\"")) << shown.out;
+    EXPECT_TRUE(Holds(shown.out, "4        Eth-channel1/0/0:0    up")) << shown.out;
+    EXPECT_TRUE(Holds(shown.out, "Eth-channel1/0/0:0  on    *99#  on        10s    1      on   Trust")) << shown.out;
+}
+
+TEST_F(QxlteSession, DisableOnAnInitializedRouterStopsTheChannel)
+{
+    Ok({"apply", "--enable"});
+    Ok({"monitor", "--count", "1", "--interval", "1"});
+
+    Outcome disabled = Ok({"apply", "--disable"});
+    EXPECT_TRUE(Holds(disabled.out, "Enable TRUE, Apn \"\" -> changed")) << disabled.out;
+    EXPECT_TRUE(Holds(disabled.out, "QXCtrl_LteEnableIpv4 returned 0, 1 NETCONF request sent")) << disabled.out;
+    EXPECT_TRUE(Holds(disabled.out, "QX_NETCONF_CHANNEL_DOWN_XML")) << disabled.out;
+
+    Outcome shown = Ok({"show"});
+    EXPECT_TRUE(Holds(shown.out, "4        Eth-channel1/0/0:0    down")) << shown.out;
+    EXPECT_TRUE(Holds(shown.out, "Eth-channel1/0/0:0  off")) << shown.out;
+}
+
+TEST_F(QxlteSession, EncodedMessageFromFileOrStandardInputActsLikeTheFlags)
+{
+    std::string message = EncodeSinglePdn(true, "3gnet");
+    std::string path = m_qxlte.StateDir() + "/message.bin";
+    WriteFile(path, message);
+
+    Outcome fromFile = Ok({"apply", path});
+    EXPECT_TRUE(Holds(fromFile.out, "converted:  single-PDN, Enable TRUE, Apn \"3gnet\"")) << fromFile.out;
+    EXPECT_TRUE(Holds(StoredChannelObject(), "\"carrier\": \"cucc\"")) << StoredChannelObject();
+
+    // The module compares Enable only: another APN is no change.
+    Outcome fromStdin = Ok({"apply", "-"}, EncodeSinglePdn(true, "internet"));
+    EXPECT_TRUE(Holds(fromStdin.out, "Apn \"3gnet\" -> unchanged")) << fromStdin.out;
+    EXPECT_TRUE(Holds(StoredChannelObject(), "\"carrier\": \"manual\"")) << StoredChannelObject();
+    EXPECT_TRUE(Holds(StoredChannelObject(), "\"apn\": \"internet\""));
+}
+
+TEST_F(QxlteSession, EachInterfaceHasItsOwnFileAndOnlyTheChannelIsApplied)
+{
+    Ok({"apply", "--enable"});
+    Outcome cellular = Ok({"apply", "--interface", "Cellular1/0/0", "--disable"});
+    EXPECT_TRUE(Holds(cellular.out, "0 NETCONF requests sent")) << cellular.out;
+    EXPECT_TRUE(Holds(cellular.out, "applies single-PDN configurations to Eth-channel1/0/0:0 only")) << cellular.out;
+
+    auto files = Snapshot(m_qxlte.StateDir());
+    EXPECT_EQ(files.count("interfaces/Eth-channel1%2F0%2F0%3A0.json"), 1u);
+    EXPECT_EQ(files.count("interfaces/Cellular1%2F0%2F0.json"), 1u);
+
+    Outcome shown = Ok({"show"});
+    size_t cellularAt = shown.out.find("Cellular1/0/0  ");
+    size_t channelAt = shown.out.find("Eth-channel1/0/0:0  ");
+    EXPECT_NE(cellularAt, std::string::npos) << shown.out;
+    EXPECT_NE(channelAt, std::string::npos) << shown.out;
+}
+
+TEST_F(QxlteSession, BootVariantWithoutCellularInterfaceKeepsTheChannelFromBeingMade)
+{
+    Ok({"apply", "--enable"});
+    Outcome monitored = Ok({"--sim-boot", "no-cellular", "monitor", "--count", "1", "--interval", "1"});
+    EXPECT_TRUE(Holds(monitored.out, "tick 1: nothing sent")) << monitored.out;
+
+    Outcome shown = Ok({"show"});
+    EXPECT_FALSE(Holds(shown.out, "Cellular1/0/0         up")) << shown.out;
+    EXPECT_TRUE(Holds(shown.out, "LTE channel: no settings yet")) << shown.out;
+}
+
+TEST_F(QxlteSession, InjectedFailureIsNamedAndTheConfigurationStaysStored)
+{
+    Ok({"apply", "--enable"});
+    Ok({"monitor", "--count", "1", "--interval", "1"});
+
+    // The stop's result is not examined; the start's first request fails.
+    std::vector<std::string> args = {"--sim-faults", "fail-request=2:-5", "apply", "--enable", "--apn", "ctnet"};
+    Outcome failed = m_qxlte.Run(args);
+    EXPECT_EQ(failed.status, 1) << Describe(args, failed);
+    EXPECT_TRUE(Holds(failed.err, "QXCtrl_LteEnableIpv4 failed: EIO (-5) (the configuration stays stored)"))
+        << failed.err;
+    EXPECT_TRUE(Holds(failed.out, "QX_NETCONF_CHANNEL_DOWN_XML")) << failed.out;
+    EXPECT_TRUE(Holds(StoredChannelObject(), "\"apn\": \"ctnet\"")) << StoredChannelObject();
+}
+
+} // namespace
+} // namespace qxltetest
