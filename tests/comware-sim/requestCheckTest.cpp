@@ -137,6 +137,7 @@ TEST(RequestCheck, ErrorPathNamesTheOffendingElement)
 }
 
 struct ValueCase {
+    const char *name;
     const char *leaves; // inside a DDR/DDRDialNumber/DialNumber row of GigabitEthernet1/0/0
     bool accepted;
 };
@@ -156,17 +157,21 @@ TEST_P(LeafValue, IsAcceptedOnlyWhenWellFormed)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(RequestCheck, LeafValue,
-                         ::testing::Values(ValueCase{"<Num>*99#</Num> <AutoDial>1</AutoDial>", true},
-                                           ValueCase{"<Num>+8613800000000</Num>", true},
-                                           ValueCase{"<Num>1234567890123456789012345678901</Num>", true},
-                                           ValueCase{"<Num>12345678901234567890123456789012</Num>", false},
-                                           ValueCase{"<Num>*99# </Num>", false}, ValueCase{"<Num>dial</Num>", false},
-                                           ValueCase{"<Num></Num>", false}, ValueCase{"<AutoDial>2</AutoDial>", false},
-                                           ValueCase{"<AutoDial>true</AutoDial>", false},
-                                           ValueCase{"<AutoDial>-1</AutoDial>", false},
-                                           ValueCase{"<AutoDial> 1</AutoDial>", false},
-                                           ValueCase{"<AutoDial>0x1</AutoDial>", false}));
+INSTANTIATE_TEST_SUITE_P(
+    RequestCheck, LeafValue,
+    ::testing::Values(ValueCase{"DialStringAndFlag", "<Num>*99#</Num> <AutoDial>1</AutoDial>", true},
+                      ValueCase{"InternationalNumber", "<Num>+8613800000000</Num>", true},
+                      ValueCase{"LongestNumber", "<Num>1234567890123456789012345678901</Num>", true},
+                      ValueCase{"NumberTooLong", "<Num>12345678901234567890123456789012</Num>", false},
+                      ValueCase{"NumberWithSpace", "<Num>*99# </Num>", false},
+                      ValueCase{"NumberWithLetters", "<Num>dial</Num>", false},
+                      ValueCase{"EmptyNumber", "<Num></Num>", false},
+                      ValueCase{"FlagOutOfRange", "<AutoDial>2</AutoDial>", false},
+                      ValueCase{"FlagAsBoolean", "<AutoDial>true</AutoDial>", false},
+                      ValueCase{"NegativeFlag", "<AutoDial>-1</AutoDial>", false},
+                      ValueCase{"FlagWithSpace", "<AutoDial> 1</AutoDial>", false},
+                      ValueCase{"HexFlag", "<AutoDial>0x1</AutoDial>", false}),
+    [](const ::testing::TestParamInfo<ValueCase> &info) { return std::string(info.param.name); });
 
 TEST(RequestCheck, BooleansAreTrueOrFalseAndNumbersAreStoredCanonically)
 {
