@@ -40,6 +40,13 @@ qemu_exclusions=(
 )
 
 step="start"
+phase_started=$SECONDS
+phase_times=""
+next_step() { # finishes the current phase and names the next one
+  [ "$step" = "start" ] || phase_times+="${phase_times:+, }$step $((SECONDS - phase_started))s"
+  step=$1
+  phase_started=$SECONDS
+}
 report_failure() {
   local rc=$?
   [ $rc -eq 0 ] || echo "cross-mipsel: FAILED during $step (exit $rc)"
@@ -142,19 +149,19 @@ host_module() {
   echo "$module"
 }
 
-step="install"
+next_step "install"
 echo "== mipsel: install cross compiler, qemu-user and target libraries"
 scripts/install-deps.sh
 install_host_tools
 install_multiarch_packages
 unpack_private_root
 
-step="configure and build"
+next_step "configure and build"
 echo "== mipsel: configure and build (left out: $left_out)"
 cmake --preset mipsel >/dev/null
 cmake --build --preset mipsel -j "$(nproc)"
 
-step="tests under qemu-user"
+next_step "tests under qemu-user"
 echo "== mipsel: test suite under qemu-user"
 exclude_regex=""
 for entry in "${qemu_exclusions[@]}"; do
@@ -171,14 +178,14 @@ if [ -z "${total:-}" ] || [ "$total" -eq 0 ]; then
   failed=0 total=0
 fi
 
-step="module size"
+next_step "module size"
 echo "== mipsel: module size, stripped"
 mips_module=$build_dir/src/libqxctrllte.so
 x86_module=$(host_module)
 echo "libqxctrllte.so stripped: x86-64 $(stripped_size strip "$x86_module") bytes," \
   "mipsel $(stripped_size mipsel-linux-gnu-strip "$mips_module") bytes"
 
-step="module interface"
+next_step "module interface"
 echo "== mipsel: module interface"
 # The check reads symbols with nm and readelf: use the target's binutils.
 cross_bin=$(mktemp -d)
@@ -188,9 +195,9 @@ abi_rc=0
 PATH="$cross_bin:$PATH" scripts/check-module-abi.sh "$mips_module" || abi_rc=$?
 rm -rf "$cross_bin"
 
-step="summary"
+next_step "summary"
 elapsed=$((SECONDS - started))
-echo "cross-mipsel: tests under qemu-user in ${elapsed}s, ${#qemu_exclusions[@]} exclusion(s);" \
+echo "cross-mipsel: ${elapsed}s ($phase_times), ${#qemu_exclusions[@]} test(s) excluded under qemu-user," \
   "module interface $([ $abi_rc -eq 0 ] && echo ok || echo FAILED)"
 echo "mipsel: $((total - failed)) passed, $failed failed"
 [ $ctest_rc -eq 0 ] && [ $abi_rc -eq 0 ]
