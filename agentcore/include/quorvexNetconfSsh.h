@@ -1,0 +1,131 @@
+/* The agent core's Comware channel (quorvexComwareNetconf.h) over NETCONF on
+ * SSH (RFC 6241, RFC 6242): for running the agent against a router across the
+ * network instead of the local Comware system.
+ *
+ * Connection. Public-key authentication only, with the identity file given or
+ * else the SSH agent and ~/.ssh/id_*. The router's host key must match its
+ * entry in the known-hosts file: a host that is not there, or whose key
+ * changed, is refused with the fingerprint in the reason, unless
+ * AcceptNewHostKey asks for an unknown host's key to be added (a changed key
+ * is refused all the same). ~/.ssh/config is not read. TCP_NODELAY is set.
+ * Both NETCONF base versions are offered; chunked framing follows when the
+ * router offers base:1.1.
+ *
+ * Requests. QX_ComwareNetconfSendRequestSyncXml sends the caller's rpc text
+ * byte for byte (the operation and edit operation of the call are not carried:
+ * the text says what to do) and waits for the rpc-reply with the request's
+ * message-id. The result:
+ *   <ok/>                                   0
+ *   rpc-error of severity warning only      0 (each one logged at warning level)
+ *   rpc-error                               by the error-tag of the first error:
+ *     malformed-message                       -71  EPROTO
+ *     unknown-namespace, unknown-element,
+ *     unknown-attribute                        -2  ENOENT
+ *     missing-element, missing-attribute,
+ *     bad-element, bad-attribute,
+ *     invalid-value                           -22  EINVAL
+ *     too-big                                  -7  E2BIG
+ *     data-exists                             -17  EEXIST
+ *     data-missing                            -61  ENODATA
+ *     operation-not-supported                  -1  EPERM
+ *     operation-failed                         -5  EIO
+ *     in-use                                  -16  EBUSY
+ *     access-denied                           -13  EACCES
+ *     lock-denied                             -11  EAGAIN
+ *     resource-denied                         -12  ENOMEM
+ *     rollback-failed, partial-operation,
+ *     any other tag                            -5  EIO
+ *   (the first block is the simulated router's table, comware-sim's
+ *   NetconfErrors.h, so both devices give the same results); every rpc-error
+ *   is logged with its tag, severity, path and message.
+ * Failures of the session itself (errno names; the numbers are the build
+ * target's):
+ *   -ETIMEDOUT     no whole reply within ReplyTimeoutMs
+ *   -ECONNRESET    the session was lost during the call
+ *   -EPROTO        a framing error, a reply that is not well-formed, that
+ *                  answers another message-id, or holds neither ok nor errors
+ *   and the connection failures below when the session had to be opened.
+ * After a time-out, a framing error or a reply that cannot be read the session
+ * is closed: every request of the LTE module carries message-id 101, so a late
+ * reply must never meet the next request. A session found closed by the router
+ * between two calls is opened again before anything is sent.
+ *
+ * Lookups. QX_ComwareGetIfIndexByName sends a <get> with a subtree filter on
+ * Ifmgr/Interfaces/Interface by Name in the Comware data namespace and reads
+ * IfIndex from the reply; 0 when the interface is absent or the lookup failed
+ * (logged). Never cached. A lookup changes nothing on the router, so one whose
+ * session is lost during the call is tried once more on a new session: for the
+ * module a failed lookup reads as a missing interface.
+ *
+ * Connection failures:
+ *   -EINVAL        bad settings
+ *   -ECONNREFUSED  the host could not be reached or the SSH handshake failed
+ *   -EKEYREJECTED  the host key is not in the known-hosts file, or differs
+ *   -EACCES        the identity could not be read or was refused
+ *   -ETIMEDOUT     a step of the set-up, or the router's hello, took longer
+ *                  than ConnectTimeoutMs
+ *   -EPROTO        no subsystem "netconf", or a hello that cannot be used
+ *
+ * Log lines go through the agent core's log sink under module id
+ * QX_NETCONF_SSH_LOG_MODULE_ID (thresholds as quorvexAgentCore.h has them):
+ * session opened and closed (info), lost sessions, time-outs and refusals
+ * (error). No key material, no request or reply text is ever logged. */
+#ifndef QUORVEX_NETCONF_SSH_H
+#define QUORVEX_NETCONF_SSH_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "quorvexErrno.h"
+#include "quorvexPlatformDefs.h"
+
+QX_EXTERN_C_BEGIN
+
+#define QX_NETCONF_SSH_DEFAULT_PORT 830U /* RFC 6242 */
+#define QX_NETCONF_SSH_CONNECT_TIMEOUT_DEFAULT_MS 10000U
+#define QX_NETCONF_SSH_REPLY_TIMEOUT_DEFAULT_MS 30000U
+#define QX_NETCONF_SSH_TIMEOUT_MAX_MS 600000U
+#define QX_NETCONF_SSH_LOG_MODULE_ID 256U
+
+typedef struct _QX_NETCONF_SSH_SETTINGS {
+    const char *Host;           /* name or address of the router (IPv6 without brackets); required */
+    uint16_t Port;              /* 0: QX_NETCONF_SSH_DEFAULT_PORT */
+    const char *User;           /* NULL or "": the user the agent runs as */
+    const char *IdentityFile;   /* private key without passphrase; NULL or "": SSH agent, ~/.ssh/id_* */
+    const char *KnownHostsFile; /* NULL or "": ~/.ssh/known_hosts */
+    BOOL AcceptNewHostKey;      /* TRUE: an unknown host's key is added to KnownHostsFile */
+    uint32_t ConnectTimeoutMs;  /* TCP connect, SSH set-up and the hello; 0: the default */
+    uint32_t ReplyTimeoutMs;    /* each reply; 0: the default */
+    const char *DataNamespace;  /* Comware data namespace of lookups; NULL or "": the build's default */
+} QX_NETCONF_SSH_SETTINGS;
+
+/* Every field at its default (a zeroed structure means the same). */
+QX_EXPORT void QX_NetconfSshSettingsInit(QX_NETCONF_SSH_SETTINGS *Settings);
+
+/* A target as the command line gives it: "netconf://[user@]host[:port]";
+ * host is a name, an IPv4 address or an IPv6 address in brackets. */
+#define QX_NETCONF_SSH_USER_SIZE 64
+#define QX_NETCONF_SSH_HOST_SIZE 256
+typedef struct _QX_NETCONF_SSH_TARGET {
+    char User[QX_NETCONF_SSH_USER_SIZE]; /* "" when the target names none */
+    char Host[QX_NETCONF_SSH_HOST_SIZE]; /* without brackets */
+    uint16_t Port;                       /* 0 when the target names none */
+} QX_NETCONF_SSH_TARGET;
+
+/* 0, or -22 (EINVAL) with a reason in ErrText (when not NULL, cut to
+ * ErrTextSize - 1 characters) for a text that is not such a target. */
+QX_EXPORT QX_ERR_T QX_NetconfSshParseTarget(const char *Text, QX_NETCONF_SSH_TARGET *Target, char *ErrText,
+                                            size_t ErrTextSize);
+
+/* Connects to the router now and, when that works, puts the session behind
+ * the Comware channel, closing the device before. The settings are copied.
+ * Returns 0, or a connection failure (above) with a one-line reason in ErrText;
+ * the channel then keeps its device. Later losses are mended by the channel
+ * itself (the next call connects again). QX_ComwareChannelClose ends the
+ * session with close-session. */
+QX_EXPORT QX_ERR_T QX_ComwareChannelUseNetconfSsh(const QX_NETCONF_SSH_SETTINGS *Settings, char *ErrText,
+                                                  size_t ErrTextSize);
+
+QX_EXTERN_C_END
+
+#endif

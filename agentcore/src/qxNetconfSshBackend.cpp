@@ -1,0 +1,209 @@
+#include "qxNetconfSshBackend.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+
+#include "qxNetconf/Xml.h"
+#include "qxNetconfSshLog.h"
+#include "qxNetconfSshLookup.h"
+
+namespace qx::agent {
+namespace {
+
+constexpr const char *lookupIdPrefix = "qx-lookup-";
+constexpr const char *closeMessageId = "qx-close";
+// close-session is polite, not essential: it never holds the agent longer.
+constexpr std::chrono::milliseconds closeSessionBound{2000};
+
+const char *framingName(netconf::Framing framing)
+{
+    return framing == netconf::Framing::Chunked ? "chunked" : "end-of-message";
+}
+
+std::string closeSessionRequest()
+{
+    return "<rpc message-id='" + std::string(closeMessageId) + "' xmlns='" + std::string(netconf::baseNamespace) +
+           "'><close-session/></rpc>";
+}
+
+} // namespace
+
+NetconfSshBackend::NetconfSshBackend(NetconfSshSettings settings)
+    : settings_(std::move(settings)), target_(settings_.target())
+{
+}
+
+NetconfSshBackend::~NetconfSshBackend()
+{
+    close();
+}
+
+bool NetconfSshBackend::connect(SessionFailure &failure)
+{
+    dropSession();
+    auto started = std::chrono::steady_clock::now();
+    session_ = NetconfSshSession::open(settings_, failure);
+    if (!session_) {
+        QX_NETCONF_SSH_ERROR("%s\n", failure.reason.c_str());
+        return false;
+    }
+    auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    QX_NETCONF_SSH_INFO("NETCONF session %u with %s open in %lld ms, %s framing\n", session_->sessionId().value_or(0),
+                        target_.c_str(), static_cast<long long>(took.count()), framingName(session_->framing()));
+    return true;
+}
+
+QX_ERR_T NetconfSshBackend::openSession()
+{
+    SessionFailure failure;
+    return connect(failure) ? 0 : failure.code;
+}
+
+void NetconfSshBackend::dropSession()
+{
+    session_.reset();
+}
+
+QX_ERR_T NetconfSshBackend::ensureSession()
+{
+    if (session_ && !session_->idleAndOpen()) {
+        QX_NETCONF_SSH_NOTICE("the NETCONF session with %s has ended or holds data nobody asked for; opening a new "
+                              "one\n",
+                              target_.c_str());
+        dropSession();
+    }
+    return session_ ? 0 : openSession();
+}
+
+NetconfSshBackend::Exchange NetconfSshBackend::exchange(std::string_view request,
+                                                        const std::optional<std::string> &messageId)
+{
+    Exchange outcome;
+    outcome.result = ensureSession();
+    if (outcome.result < 0) {
+        return outcome;
+    }
+    qxagent::Deadline deadline(settings_.replyTimeout);
+    std::string detail;
+    std::string text;
+    ExchangeStatus status = session_->write(request, deadline, detail);
+    while (status == ExchangeStatus::Done) {
+        status = session_->read(text, deadline, detail);
+        if (status != ExchangeStatus::Done) {
+            break;
+        }
+        outcome.reply = readRpcReply(text);
+        if (outcome.reply.kind == ReplyKind::Notification) {
+            continue;
+        }
+        if (outcome.reply.kind == ReplyKind::Unreadable) {
+            QX_NETCONF_SSH_ERROR("unreadable reply from %s (%s); closing the session\n", target_.c_str(),
+                                 outcome.reply.problem.c_str());
+            dropSession();
+            outcome.result = -EPROTO;
+        } else if (messageId && outcome.reply.messageId && *outcome.reply.messageId != *messageId) {
+            QX_NETCONF_SSH_ERROR("reply from %s answers message-id '%s' while '%s' was asked; closing the session\n",
+                                 target_.c_str(), outcome.reply.messageId->c_str(), messageId->c_str());
+            dropSession();
+            outcome.result = -EPROTO;
+        }
+        return outcome;
+    }
+    switch (status) {
+    case ExchangeStatus::TimedOut:
+        QX_NETCONF_SSH_ERROR("no reply from %s within %lld ms; closing the session so that a late reply cannot "
+                             "answer a later request\n",
+                             target_.c_str(), static_cast<long long>(settings_.replyTimeout.count()));
+        outcome.result = -ETIMEDOUT;
+        break;
+    case ExchangeStatus::Lost:
+        QX_NETCONF_SSH_ERROR("NETCONF session with %s lost: %s\n", target_.c_str(), detail.c_str());
+        outcome.result = -ECONNRESET;
+        outcome.lost = true;
+        break;
+    default:
+        QX_NETCONF_SSH_ERROR("NETCONF framing error from %s: %s; closing the session\n", target_.c_str(),
+                             detail.c_str());
+        outcome.result = -EPROTO;
+        break;
+    }
+    dropSession();
+    return outcome;
+}
+
+void NetconfSshBackend::logRpcErrors(const RpcReply &reply) const
+{
+    for (const RpcError &error : reply.errors) {
+        if (error.isWarning()) {
+            QX_NETCONF_SSH_WARNING("rpc-error from %s: tag %s, severity %s, path %s: %s\n", target_.c_str(),
+                                   error.tag.c_str(), error.severity.c_str(), error.path.c_str(),
+                                   error.message.c_str());
+        } else {
+            QX_NETCONF_SSH_ERROR("rpc-error from %s: tag %s, severity %s, path %s: %s\n", target_.c_str(),
+                                 error.tag.c_str(), error.severity.c_str(), error.path.c_str(), error.message.c_str());
+        }
+    }
+}
+
+QX_ERR_T NetconfSshBackend::send(const char *xmlRequest, QX_COMWARE_NETCONF_OPT_E, QX_COMWARE_NETCONF_EDIT_OPT_E,
+                                 uint32_t)
+{
+    Exchange outcome = exchange(xmlRequest, requestMessageId(xmlRequest));
+    if (outcome.result < 0) {
+        return outcome.result;
+    }
+    logRpcErrors(outcome.reply);
+    QX_ERR_T result = editResult(outcome.reply);
+    if (outcome.reply.kind == ReplyKind::Data || outcome.reply.kind == ReplyKind::Empty) {
+        QX_NETCONF_SSH_ERROR("reply from %s holds neither ok nor rpc-error\n", target_.c_str());
+    }
+    return result;
+}
+
+uint32_t NetconfSshBackend::lookupIfIndex(const char *ifName)
+{
+    std::string messageId = lookupIdPrefix + std::to_string(++lookupsSent_);
+    std::string request = interfaceLookupRequest(messageId, settings_.dataNamespace, ifName);
+    Exchange outcome = exchange(request, messageId);
+    if (outcome.lost) {
+        // A get changes nothing, so asking again is safe; a failed lookup would
+        // read as a missing interface and start the initialization.
+        QX_NETCONF_SSH_NOTICE("asking %s again for %s on a new session\n", target_.c_str(), ifName);
+        outcome = exchange(request, messageId);
+    }
+    if (outcome.result < 0) {
+        QX_NETCONF_SSH_ERROR("lookup of %s failed (%d); answering 0\n", ifName, static_cast<int>(outcome.result));
+        return 0;
+    }
+    logRpcErrors(outcome.reply);
+    const auto &errors = outcome.reply.errors;
+    if (std::any_of(errors.begin(), errors.end(), [](const RpcError &error) { return !error.isWarning(); })) {
+        QX_NETCONF_SSH_ERROR("lookup of %s refused by %s; answering 0\n", ifName, target_.c_str());
+        return 0;
+    }
+    LookupAnswer answer = interfaceIndexFromReply(outcome.reply, settings_.dataNamespace, ifName);
+    if (!answer.problem.empty()) {
+        QX_NETCONF_SSH_ERROR("lookup of %s: %s; answering 0\n", ifName, answer.problem.c_str());
+    }
+    return answer.ifIndex;
+}
+
+void NetconfSshBackend::close()
+{
+    if (!session_) {
+        return;
+    }
+    if (session_->idleAndOpen()) {
+        qxagent::Deadline deadline(std::min(settings_.replyTimeout, closeSessionBound));
+        std::string detail;
+        std::string reply;
+        if (session_->write(closeSessionRequest(), deadline, detail) == ExchangeStatus::Done) {
+            (void)session_->read(reply, deadline, detail);
+        }
+    }
+    dropSession();
+    QX_NETCONF_SSH_INFO("NETCONF session with %s closed\n", target_.c_str());
+}
+
+} // namespace qx::agent

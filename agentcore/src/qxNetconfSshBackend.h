@@ -1,0 +1,55 @@
+// The Comware channel's backend on a NETCONF-over-SSH session: requests sent
+// as they are, lookups as gets, the session opened when needed and closed
+// whenever a reply can no longer be trusted to answer the request just sent.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "qxComwareBackend.h"
+#include "qxNetconfSshReply.h"
+#include "qxNetconfSshSession.h"
+#include "qxNetconfSshSettings.h"
+
+namespace qx::agent {
+
+class NetconfSshBackend : public ComwareBackend {
+  public:
+    explicit NetconfSshBackend(NetconfSshSettings settings);
+    ~NetconfSshBackend() override;
+
+    // Opens the session now (the agent wants to hear at once when the router
+    // cannot be reached); false with the reason.
+    bool connect(SessionFailure &failure);
+
+    uint32_t lookupIfIndex(const char *ifName) override;
+    QX_ERR_T send(const char *xmlRequest, QX_COMWARE_NETCONF_OPT_E operation,
+                  QX_COMWARE_NETCONF_EDIT_OPT_E editOperation, uint32_t flags) override;
+    // close-session, then the connection goes.
+    void close() override;
+
+  private:
+    struct Exchange {
+        QX_ERR_T result = 0; // negative: no usable reply
+        bool lost = false;   // the session went away during the call
+        RpcReply reply;
+    };
+
+    // One request and its reply on a session that is open and idle.
+    Exchange exchange(std::string_view request, const std::optional<std::string> &messageId);
+    // 0 when a session is ready for a request (opened now if need be).
+    QX_ERR_T ensureSession();
+    QX_ERR_T openSession();
+    void dropSession();
+    void logRpcErrors(const RpcReply &reply) const;
+
+    NetconfSshSettings settings_;
+    std::string target_;
+    std::unique_ptr<NetconfSshSession> session_;
+    uint64_t lookupsSent_ = 0;
+};
+
+} // namespace qx::agent

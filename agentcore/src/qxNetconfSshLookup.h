@@ -1,0 +1,23 @@
+// The interface-index lookup as NETCONF has it: a get with a subtree filter
+// on the interface table by name, in the Comware data namespace.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "qxNetconfSshReply.h"
+
+namespace qx::agent {
+
+std::string interfaceLookupRequest(std::string_view messageId, std::string_view dataNamespace, std::string_view ifName);
+
+struct LookupAnswer {
+    uint32_t ifIndex = 0; // 0: no such interface
+    std::string problem;  // set when the data could not be read
+};
+
+// The IfIndex of the row named IfName in a Data reply.
+LookupAnswer interfaceIndexFromReply(const RpcReply &reply, std::string_view dataNamespace, std::string_view ifName);
+
+} // namespace qx::agent

@@ -1,0 +1,57 @@
+// What a router's message says, read without touching the session: an
+// rpc-reply (ok, data or rpc-errors) or a notification. Pure, for tests and
+// the fuzzer alike.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "qxNetconf/Xml.h"
+#include "quorvexErrno.h"
+
+namespace qx::agent {
+
+struct RpcError {
+    std::string type;
+    std::string tag;
+    std::string severity; // "error" or "warning"; an error without one counts as "error"
+    std::string path;
+    std::string message;
+
+    bool isWarning() const
+    {
+        return severity == "warning";
+    }
+};
+
+enum class ReplyKind {
+    Ok,           // <ok/>
+    Data,         // <data>, the answer to a get
+    Errors,       // one or more rpc-error (warnings with <ok/> included)
+    Empty,        // an rpc-reply with none of these
+    Notification, // not a reply: an event the router sent of its own accord
+    Unreadable,   // not well-formed, or neither rpc-reply nor notification
+};
+
+struct RpcReply {
+    ReplyKind kind = ReplyKind::Unreadable;
+    std::optional<std::string> messageId;
+    std::vector<RpcError> errors;
+    netconf::XmlDocPtr doc;
+    const xmlNode *data = nullptr; // the data element inside doc, when the reply has one
+    std::string problem;           // Unreadable: why
+};
+
+RpcReply readRpcReply(std::string_view text);
+
+// The message-id attribute of a request's rpc element; nullopt when the text
+// has none that can be read (the router then answers without one).
+std::optional<std::string> requestMessageId(std::string_view request);
+
+// An edit's outcome: 0 for ok and for warnings only, the result of the first
+// error's tag, -EPROTO for a reply with neither (data or nothing).
+QX_ERR_T editResult(const RpcReply &reply);
+
+} // namespace qx::agent

@@ -1,0 +1,338 @@
+#include "qxNetconfSshSession.h"
+
+#include <cerrno>
+#include <climits>
+
+#include "qxNetconf/Hello.h"
+
+namespace qx::agent {
+namespace {
+
+constexpr const char *subsystemName = "netconf";
+// Bytes asked of libssh per read.
+constexpr size_t readChunkBytes = 16 * 1024;
+// Closing the channel and the connection never waits longer than this.
+constexpr int64_t closeBoundMs = 1000;
+
+std::string msText(std::chrono::milliseconds timeout)
+{
+    return std::to_string(timeout.count()) + " ms";
+}
+
+// "ssh-ed25519 SHA256:..." of the key the server showed, for refusals.
+std::string serverKeyFingerprint(ssh_session ssh)
+{
+    ssh_key key = nullptr;
+    if (ssh_get_server_publickey(ssh, &key) != SSH_OK) {
+        return "unknown key";
+    }
+    std::string text =
+        ssh_key_type_to_char(ssh_key_type(key)) != nullptr ? ssh_key_type_to_char(ssh_key_type(key)) : "key";
+    unsigned char *hash = nullptr;
+    size_t hashLength = 0;
+    if (ssh_get_publickey_hash(key, SSH_PUBLICKEY_HASH_SHA256, &hash, &hashLength) == SSH_OK) {
+        char *fingerprint = ssh_get_fingerprint_hash(SSH_PUBLICKEY_HASH_SHA256, hash, hashLength);
+        if (fingerprint != nullptr) {
+            text += std::string(" ") + fingerprint;
+            ssh_string_free_char(fingerprint);
+        }
+        ssh_clean_pubkey_hash(&hash);
+    }
+    ssh_key_free(key);
+    return text;
+}
+
+std::string knownHostsPath(ssh_session ssh)
+{
+    char *path = nullptr;
+    if (ssh_options_get(ssh, SSH_OPTIONS_KNOWNHOSTS, &path) != SSH_OK || path == nullptr) {
+        return "the known-hosts file";
+    }
+    std::string text = path;
+    ssh_string_free_char(path);
+    return text;
+}
+
+bool fail(SessionFailure &failure, QX_ERR_T code, std::string reason)
+{
+    failure.code = code;
+    failure.reason = std::move(reason);
+    return false;
+}
+
+} // namespace
+
+std::unique_ptr<NetconfSshSession> NetconfSshSession::open(const NetconfSshSettings &settings, SessionFailure &failure)
+{
+    qxagent::Deadline deadline(settings.connectTimeout);
+    std::unique_ptr<NetconfSshSession> session(new NetconfSshSession());
+    bool opened = session->connect(settings, deadline, failure) && session->checkHostKey(settings, failure) &&
+                  session->authenticate(settings, deadline, failure) && session->openSubsystem(deadline, failure) &&
+                  session->exchangeHellos(settings, deadline, failure);
+    if (!opened) {
+        // A step that ran out of time says so, whatever libssh made of it.
+        if (deadline.Passed() && failure.code != -ETIMEDOUT && failure.code != -EKEYREJECTED) {
+            fail(failure, -ETIMEDOUT,
+                 "no NETCONF session with " + settings.target() + " within " + msText(settings.connectTimeout) + " (" +
+                     failure.reason + ")");
+        }
+        return nullptr;
+    }
+    return session;
+}
+
+NetconfSshSession::~NetconfSshSession()
+{
+    if (ssh_ == nullptr) {
+        return;
+    }
+    boundLibsshWaits(closeBoundMs);
+    if (channel_ != nullptr) {
+        if (ssh_channel_is_open(channel_) != 0) {
+            ssh_channel_close(channel_);
+        }
+        ssh_channel_free(channel_);
+    }
+    ssh_disconnect(ssh_);
+    ssh_free(ssh_);
+}
+
+void NetconfSshSession::boundLibsshWaits(int64_t remainingMs)
+{
+    // At least 1 ms: libssh reads a zero time-out as its own default.
+    long ms = remainingMs < 1 ? 1 : static_cast<long>(remainingMs);
+    long seconds = ms / 1000;
+    long microseconds = (ms % 1000) * 1000;
+    ssh_options_set(ssh_, SSH_OPTIONS_TIMEOUT, &seconds);
+    ssh_options_set(ssh_, SSH_OPTIONS_TIMEOUT_USEC, &microseconds);
+}
+
+std::string NetconfSshSession::lastError() const
+{
+    const char *error = ssh_get_error(ssh_);
+    return error != nullptr && error[0] != '\0' ? error : "unknown SSH error";
+}
+
+bool NetconfSshSession::connect(const NetconfSshSettings &settings, const qxagent::Deadline &deadline,
+                                SessionFailure &failure)
+{
+    ssh_ = ssh_new();
+    if (ssh_ == nullptr) {
+        return fail(failure, -ENOMEM, "no memory for an SSH session");
+    }
+    unsigned int port = settings.port;
+    int noDelay = 1;
+    int verbosity = SSH_LOG_NOLOG;
+    bool processConfig = false;
+    bool optionsSet = ssh_options_set(ssh_, SSH_OPTIONS_LOG_VERBOSITY, &verbosity) == SSH_OK &&
+                      ssh_options_set(ssh_, SSH_OPTIONS_PROCESS_CONFIG, &processConfig) == SSH_OK &&
+                      ssh_options_set(ssh_, SSH_OPTIONS_HOST, settings.host.c_str()) == SSH_OK &&
+                      ssh_options_set(ssh_, SSH_OPTIONS_PORT, &port) == SSH_OK &&
+                      ssh_options_set(ssh_, SSH_OPTIONS_NODELAY, &noDelay) == SSH_OK;
+    if (optionsSet && !settings.user.empty()) {
+        optionsSet = ssh_options_set(ssh_, SSH_OPTIONS_USER, settings.user.c_str()) == SSH_OK;
+    }
+    if (optionsSet && !settings.knownHostsFile.empty()) {
+        // The one file named is the whole truth about host keys.
+        optionsSet = ssh_options_set(ssh_, SSH_OPTIONS_KNOWNHOSTS, settings.knownHostsFile.c_str()) == SSH_OK &&
+                     ssh_options_set(ssh_, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, settings.knownHostsFile.c_str()) == SSH_OK;
+    }
+    if (!optionsSet) {
+        return fail(failure, -EINVAL, "SSH settings for " + settings.target() + " refused: " + lastError());
+    }
+    boundLibsshWaits(deadline.RemainingMs());
+    if (ssh_connect(ssh_) != SSH_OK) {
+        if (deadline.Passed()) {
+            return fail(failure, -ETIMEDOUT,
+                        "no SSH connection to " + settings.target() + " within " + msText(settings.connectTimeout));
+        }
+        return fail(failure, -ECONNREFUSED, "cannot connect to " + settings.target() + ": " + lastError());
+    }
+    return true;
+}
+
+bool NetconfSshSession::checkHostKey(const NetconfSshSettings &settings, SessionFailure &failure)
+{
+    ssh_known_hosts_e state = ssh_session_is_known_server(ssh_);
+    std::string where = knownHostsPath(ssh_);
+    switch (state) {
+    case SSH_KNOWN_HOSTS_OK: return true;
+    case SSH_KNOWN_HOSTS_CHANGED:
+        return fail(failure, -EKEYREJECTED,
+                    "the host key of " + settings.target() + " (" + serverKeyFingerprint(ssh_) +
+                        ") differs from the one recorded in " + where +
+                        ": refused; remove the old entry only if the router's key was changed on purpose");
+    case SSH_KNOWN_HOSTS_OTHER:
+        return fail(failure, -EKEYREJECTED,
+                    "the host key of " + settings.target() + " (" + serverKeyFingerprint(ssh_) +
+                        ") is of another type than the one recorded in " + where + ": refused");
+    case SSH_KNOWN_HOSTS_UNKNOWN:
+    case SSH_KNOWN_HOSTS_NOT_FOUND:
+        if (!settings.acceptNewHostKey) {
+            return fail(failure, -EKEYREJECTED,
+                        "the host key of " + settings.target() + " (" + serverKeyFingerprint(ssh_) + ") is not in " +
+                            where +
+                            ": refused; check the fingerprint and add the key, or allow new host keys explicitly");
+        }
+        if (ssh_session_update_known_hosts(ssh_) != SSH_OK) {
+            return fail(failure, -EKEYREJECTED,
+                        "cannot add the host key of " + settings.target() + " to " + where + ": " + lastError());
+        }
+        return true;
+    case SSH_KNOWN_HOSTS_ERROR:
+    default:
+        return fail(failure, -EKEYREJECTED,
+                    "cannot check the host key of " + settings.target() + " against " + where + ": " + lastError());
+    }
+}
+
+bool NetconfSshSession::authenticate(const NetconfSshSettings &settings, const qxagent::Deadline &deadline,
+                                     SessionFailure &failure)
+{
+    boundLibsshWaits(deadline.RemainingMs());
+    int result = SSH_AUTH_ERROR;
+    if (settings.identityFile.empty()) {
+        result = ssh_userauth_publickey_auto(ssh_, nullptr, nullptr);
+    } else {
+        ssh_key key = nullptr;
+        // No passphrase and no prompt: the agent core holds no secret.
+        if (ssh_pki_import_privkey_file(settings.identityFile.c_str(), nullptr, nullptr, nullptr, &key) != SSH_OK) {
+            return fail(failure, -EACCES,
+                        "cannot read the private key " + settings.identityFile +
+                            " (missing, unreadable, or protected by a passphrase)");
+        }
+        result = ssh_userauth_publickey(ssh_, nullptr, key);
+        ssh_key_free(key);
+    }
+    switch (result) {
+    case SSH_AUTH_SUCCESS: return true;
+    case SSH_AUTH_DENIED:
+    case SSH_AUTH_PARTIAL:
+        return fail(failure, -EACCES,
+                    settings.target() + " refused public-key authentication" +
+                        (settings.identityFile.empty() ? " with the SSH agent's and the default keys"
+                                                       : " with " + settings.identityFile));
+    default: return fail(failure, -EACCES, "authentication at " + settings.target() + " failed: " + lastError());
+    }
+}
+
+bool NetconfSshSession::openSubsystem(const qxagent::Deadline &deadline, SessionFailure &failure)
+{
+    boundLibsshWaits(deadline.RemainingMs());
+    channel_ = ssh_channel_new(ssh_);
+    if (channel_ == nullptr) {
+        return fail(failure, -ENOMEM, "no memory for an SSH channel");
+    }
+    if (ssh_channel_open_session(channel_) != SSH_OK) {
+        return fail(failure, -ECONNREFUSED, "cannot open an SSH channel: " + lastError());
+    }
+    if (ssh_channel_request_subsystem(channel_, subsystemName) != SSH_OK) {
+        return fail(failure, -EPROTO, std::string("no SSH subsystem \"") + subsystemName + "\": " + lastError());
+    }
+    return true;
+}
+
+bool NetconfSshSession::exchangeHellos(const NetconfSshSettings &settings, const qxagent::Deadline &deadline,
+                                       SessionFailure &failure)
+{
+    std::string detail;
+    std::string hello =
+        netconf::helloMessage({std::string(netconf::base10Capability), std::string(netconf::base11Capability)});
+    ExchangeStatus status = write(hello, deadline, detail);
+    std::string reply;
+    if (status == ExchangeStatus::Done) {
+        status = read(reply, deadline, detail);
+    }
+    switch (status) {
+    case ExchangeStatus::Done: break;
+    case ExchangeStatus::TimedOut:
+        return fail(failure, -ETIMEDOUT,
+                    "no hello from " + settings.target() + " within " + msText(settings.connectTimeout));
+    case ExchangeStatus::Lost: return fail(failure, -ECONNRESET, "hello: " + detail);
+    case ExchangeStatus::FramingError: return fail(failure, -EPROTO, "hello: " + detail);
+    }
+    netconf::PeerHello peer;
+    if (!netconf::parseHello(reply, peer, detail)) {
+        return fail(failure, -EPROTO, settings.target() + ": " + detail);
+    }
+    std::optional<netconf::Framing> framing = netconf::negotiatedFraming(peer, true);
+    if (!framing) {
+        return fail(failure, -EPROTO, settings.target() + " offers no NETCONF base version 1.0 or 1.1");
+    }
+    framing_ = *framing;
+    decoder_.setFraming(framing_);
+    sessionId_ = peer.sessionId;
+    return true;
+}
+
+bool NetconfSshSession::idleAndOpen()
+{
+    if (ssh_is_connected(ssh_) == 0 || ssh_channel_is_open(channel_) == 0 || ssh_channel_is_eof(channel_) != 0) {
+        return false;
+    }
+    int waiting = ssh_channel_poll_timeout(channel_, 0, 0);
+    drainStderr();
+    return waiting == 0 && decoder_.bufferedBytes() == 0 && ssh_channel_is_eof(channel_) == 0 &&
+           ssh_channel_is_open(channel_) != 0;
+}
+
+ExchangeStatus NetconfSshSession::write(std::string_view message, const qxagent::Deadline &deadline,
+                                        std::string &detail)
+{
+    std::string framed = netconf::frameMessage(framing_, message);
+    if (framed.size() > UINT32_MAX / 2) {
+        detail = "message too long";
+        return ExchangeStatus::Lost;
+    }
+    boundLibsshWaits(deadline.RemainingMs());
+    int written = ssh_channel_write(channel_, framed.data(), static_cast<uint32_t>(framed.size()));
+    if (written == static_cast<int>(framed.size())) {
+        return ExchangeStatus::Done;
+    }
+    if (deadline.Passed()) {
+        return ExchangeStatus::TimedOut;
+    }
+    detail = "cannot write to the session: " + lastError();
+    return ExchangeStatus::Lost;
+}
+
+ExchangeStatus NetconfSshSession::read(std::string &message, const qxagent::Deadline &deadline, std::string &detail)
+{
+    char buffer[readChunkBytes];
+    for (;;) {
+        switch (decoder_.next(message)) {
+        case netconf::DecodeStatus::Message: return ExchangeStatus::Done;
+        case netconf::DecodeStatus::Error: detail = decoder_.error(); return ExchangeStatus::FramingError;
+        case netconf::DecodeStatus::NeedMore: break;
+        }
+        int64_t left = deadline.RemainingMs();
+        if (left == 0) {
+            return ExchangeStatus::TimedOut;
+        }
+        int waitMs = left > INT_MAX ? INT_MAX : static_cast<int>(left);
+        int count = ssh_channel_read_timeout(channel_, buffer, sizeof buffer, 0, waitMs);
+        if (count == SSH_ERROR) {
+            detail = "cannot read from the session: " + lastError();
+            return ExchangeStatus::Lost;
+        }
+        if (count > 0) {
+            decoder_.feed(buffer, static_cast<size_t>(count));
+        } else if (ssh_channel_is_eof(channel_) != 0 || ssh_channel_is_open(channel_) == 0 ||
+                   ssh_is_connected(ssh_) == 0) {
+            detail = "the router closed the session";
+            return ExchangeStatus::Lost;
+        }
+        drainStderr();
+    }
+}
+
+// What the subsystem writes to its standard error is dropped, so that it can
+// never fill the channel's window and stall the replies.
+void NetconfSshSession::drainStderr()
+{
+    char buffer[1024];
+    while (ssh_channel_read_nonblocking(channel_, buffer, sizeof buffer, 1) > 0) {
+    }
+}
+
+} // namespace qx::agent

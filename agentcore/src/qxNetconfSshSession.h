@@ -1,0 +1,80 @@
+// One NETCONF session on SSH: the connection (host key checked, public-key
+// authentication), the netconf subsystem, the hello exchange, and framed
+// messages in and out, every wait bounded by a deadline.
+#pragma once
+
+#include <libssh/libssh.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "qxAgentDeadline.h"
+#include "qxNetconf/Framing.h"
+#include "qxNetconfSshSettings.h"
+#include "quorvexErrno.h"
+
+namespace qx::agent {
+
+struct SessionFailure {
+    QX_ERR_T code = 0;
+    std::string reason;
+};
+
+enum class ExchangeStatus {
+    Done,
+    TimedOut,     // the deadline passed first
+    Lost,         // the router or the connection went away
+    FramingError, // the router's bytes are not NETCONF framing
+};
+
+class NetconfSshSession {
+  public:
+    // Everything up to and including the hellos within Settings.connectTimeout;
+    // null with Failure set when a step fails.
+    static std::unique_ptr<NetconfSshSession> open(const NetconfSshSettings &settings, SessionFailure &failure);
+    ~NetconfSshSession();
+    NetconfSshSession(const NetconfSshSession &) = delete;
+    NetconfSshSession &operator=(const NetconfSshSession &) = delete;
+
+    // Still open, with nothing unasked waiting to be read: a request sent now
+    // gets its own reply. Reads what has arrived, never waits.
+    bool idleAndOpen();
+
+    ExchangeStatus write(std::string_view message, const qxagent::Deadline &deadline, std::string &detail);
+    // The next whole message from the router.
+    ExchangeStatus read(std::string &message, const qxagent::Deadline &deadline, std::string &detail);
+
+    netconf::Framing framing() const
+    {
+        return framing_;
+    }
+    std::optional<uint32_t> sessionId() const
+    {
+        return sessionId_;
+    }
+
+  private:
+    NetconfSshSession() = default;
+
+    bool connect(const NetconfSshSettings &settings, const qxagent::Deadline &deadline, SessionFailure &failure);
+    bool checkHostKey(const NetconfSshSettings &settings, SessionFailure &failure);
+    bool authenticate(const NetconfSshSettings &settings, const qxagent::Deadline &deadline, SessionFailure &failure);
+    bool openSubsystem(const qxagent::Deadline &deadline, SessionFailure &failure);
+    bool exchangeHellos(const NetconfSshSettings &settings, const qxagent::Deadline &deadline, SessionFailure &failure);
+    // libssh's own waits (handshake, authentication, channel requests,
+    // writes) end with Deadline too.
+    void boundLibsshWaits(int64_t remainingMs);
+    void drainStderr();
+    std::string lastError() const;
+
+    ssh_session ssh_ = nullptr;
+    ssh_channel channel_ = nullptr;
+    netconf::Framing framing_ = netconf::Framing::EndOfMessage;
+    netconf::FrameDecoder decoder_;
+    std::optional<uint32_t> sessionId_;
+};
+
+} // namespace qx::agent

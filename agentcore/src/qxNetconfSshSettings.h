@@ -1,0 +1,31 @@
+// The NETCONF-over-SSH settings as the backend keeps them: copied from the
+// agent's C structure, defaults filled in, checked once.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "quorvexNetconfSsh.h"
+
+namespace qx::agent {
+
+struct NetconfSshSettings {
+    std::string host;
+    uint16_t port = QX_NETCONF_SSH_DEFAULT_PORT;
+    std::string user;           // empty: the local user
+    std::string identityFile;   // empty: SSH agent and default keys
+    std::string knownHostsFile; // empty: ~/.ssh/known_hosts
+    bool acceptNewHostKey = false;
+    std::chrono::milliseconds connectTimeout{QX_NETCONF_SSH_CONNECT_TIMEOUT_DEFAULT_MS};
+    std::chrono::milliseconds replyTimeout{QX_NETCONF_SSH_REPLY_TIMEOUT_DEFAULT_MS};
+    std::string dataNamespace = QX_COMWARE_DATA_NS_DEFAULT;
+
+    // "user@host:port" (or "host:port") for log lines and reasons.
+    std::string target() const;
+};
+
+// False with a one-line reason for settings the backend cannot use.
+bool readNetconfSshSettings(const QX_NETCONF_SSH_SETTINGS &given, NetconfSshSettings &settings, std::string &error);
+
+} // namespace qx::agent
