@@ -13,6 +13,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
 namespace qxltetest {
 namespace {
 
@@ -44,6 +46,8 @@ void setCloexecPipe(int fds[2])
     execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
 }
+
+constexpr const char *kSanitizerReports[] = {"Sanitizer", "runtime error:"};
 
 int statusOf(int waitStatus)
 {
@@ -195,6 +199,13 @@ Outcome Qxlte::Run(const std::vector<std::string> &args, const std::string &inpu
         }
     }
     outcome.status = reap(pid);
+    // Under the sanitizer build a report may come with the exit status a
+    // test expects anyway (1); its text gives it away.
+    for (const char *report : kSanitizerReports) {
+        if (outcome.err.find(report) != std::string::npos) {
+            ADD_FAILURE() << "sanitizer report from " << Describe(args, outcome);
+        }
+    }
     return outcome;
 }
 

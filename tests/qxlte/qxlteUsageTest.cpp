@@ -31,7 +31,7 @@ TEST(QxlteUsage, EveryCommandHasHelpThatNamesIt)
         args.push_back("--help");
         Outcome help = qxlte.Run(args);
         EXPECT_EQ(help.status, 0) << Describe(args, help);
-        EXPECT_EQ(help.out.rfind(std::string("Usage: qxlte [global options] ") + command, 0), 0u) << help.out;
+        EXPECT_EQ(help.out.rfind(std::string("Usage: qxlte ") + command, 0), 0u) << help.out;
         Outcome viaHelpWord = qxlte.Run([&] {
             std::vector<std::string> words = Words(command);
             words.insert(words.begin(), "help");

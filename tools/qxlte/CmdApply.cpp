@@ -114,7 +114,7 @@ const Command &applyCommand()
 {
     static const Command command = {
         kName,
-        "[--interface NAME] (--enable | --disable) [--apn APN] | [--interface NAME] FILE|-",
+        "[--interface NAME] (--enable | --disable) [--apn APN]\n[--interface NAME] FILE|-",
         "convert, store and apply an LTE configuration",
         "The configuration is an encoded LteConf message (FILE, or '-' for standard\n"
         "input) or is given by --enable/--disable and --apn (a single-PDN LteConf).\n"

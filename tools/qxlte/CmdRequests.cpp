@@ -96,6 +96,12 @@ int run(Context &context, const ParsedOptions &options)
 
 const Command &requestsCommand()
 {
+    static const qx::sim::BootOptions defaults;
+    static const std::string channelHelp = "ifIndex of the channel interface " QXCTRL_LTE_CHANNEL_IF_NAME " (default " +
+                                           std::to_string(defaults.channelIfIndex) + ", as the simulated router boots)";
+    static const std::string cellularHelp = "ifIndex of the cellular interface " QXCTRL_LTE_CELLULAR_IF_NAME
+                                            " (default " +
+                                            std::to_string(defaults.cellularIfIndex) + ")";
     static const Command command = {
         kName,
         "[--channel-index N] [--cellular-index N] [--readable]",
@@ -107,12 +113,8 @@ const Command &requestsCommand()
         "the start, in the order the module sends them. Each request is one line\n"
         "after a '#' line naming it and its edit operation.\n",
         {
-            {"channel-index", 0, "N",
-             "ifIndex of the channel interface " QXCTRL_LTE_CHANNEL_IF_NAME
-             " (default: as the simulated router boots)"},
-            {"cellular-index", 0, "N",
-             "ifIndex of the cellular interface " QXCTRL_LTE_CELLULAR_IF_NAME
-             " (default: as the simulated router boots)"},
+            {"channel-index", 0, "N", channelHelp.c_str()},
+            {"cellular-index", 0, "N", cellularHelp.c_str()},
             {"readable", 0, nullptr, "each request as its elements and leaves instead of the text"},
         },
         run,

@@ -138,22 +138,53 @@ bool takesSeparateValue(const std::string &arg, const std::vector<const OptionSp
     return spec != nullptr && spec->valueName != nullptr;
 }
 
-std::string formatOptionHelp(const std::vector<const OptionSpec *> &specs)
+std::string wrapWords(const std::string &text, size_t width, size_t hang, size_t firstLineUsed)
+{
+    std::string out;
+    size_t used = firstLineUsed;
+    size_t start = 0;
+    bool lineHasWord = false;
+    while (start < text.size()) {
+        size_t space = text.find(' ', start);
+        std::string word = text.substr(start, space == std::string::npos ? std::string::npos : space - start);
+        start = space == std::string::npos ? text.size() : space + 1;
+        if (word.empty()) {
+            continue;
+        }
+        if (lineHasWord && used + 1 + word.size() > width) {
+            out += "\n" + std::string(hang, ' ');
+            used = hang;
+            lineHasWord = false;
+        }
+        if (lineHasWord) {
+            out += " ";
+            ++used;
+        }
+        out += word;
+        used += word.size();
+        lineHasWord = true;
+    }
+    return out + "\n";
+}
+
+std::string formatOptionHelp(const std::vector<const OptionSpec *> &specs, size_t width)
 {
     std::vector<std::string> names;
-    size_t width = 0;
+    size_t nameWidth = 0;
     for (const OptionSpec *spec : specs) {
         std::string name = spec->shortName != 0 ? std::string("-") + spec->shortName + ", " : "    ";
         name += std::string("--") + spec->longName;
         if (spec->valueName != nullptr) {
             name += std::string(" ") + spec->valueName;
         }
-        width = std::max(width, name.size());
+        nameWidth = std::max(nameWidth, name.size());
         names.push_back(name);
     }
     std::string text;
     for (size_t i = 0; i < specs.size(); ++i) {
-        text += "  " + names[i] + std::string(width - names[i].size() + 2, ' ') + specs[i]->help + "\n";
+        size_t column = 2 + nameWidth + 2;
+        text += "  " + names[i] + std::string(nameWidth - names[i].size() + 2, ' ') +
+                wrapWords(specs[i]->help, width, column, column);
     }
     return text;
 }

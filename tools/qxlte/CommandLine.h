@@ -44,8 +44,13 @@ ParsedOptions parseOptions(const std::vector<std::string> &args, const std::vect
 // argument ("--state-dir DIR"), so that a scan for the subcommand skips both.
 bool takesSeparateValue(const std::string &arg, const std::vector<const OptionSpec *> &specs);
 
-// "  -i, --interface NAME   the interface (default ...)" lines, aligned.
-std::string formatOptionHelp(const std::vector<const OptionSpec *> &specs);
+// "  -i, --interface NAME   the interface (default ...)" lines, aligned, each
+// help text wrapped to Width columns under its own column.
+std::string formatOptionHelp(const std::vector<const OptionSpec *> &specs, size_t width = 80);
+
+// Text broken at spaces into lines of at most Width columns; the lines after
+// the first begin with Hang spaces. Ends in a newline.
+std::string wrapWords(const std::string &text, size_t width, size_t hang, size_t firstLineUsed);
 
 // A decimal number within [Min, Max], or UsageError naming the option.
 unsigned long parseNumber(const std::string &text, const std::string &optionName, unsigned long min, unsigned long max);

@@ -8,6 +8,7 @@ namespace qxlte {
 namespace {
 
 constexpr char kProgram[] = "qxlte";
+constexpr size_t kHelpWidth = 80;
 
 constexpr char kAbout[] = "A small CPE agent for the LTE module: it converts, stores and applies LTE\n"
                           "configurations, runs the module's event callback and its modem and dialer\n"
@@ -37,21 +38,34 @@ std::string mainHelp()
     }
     for (const Command *command : allCommands()) {
         std::string name = command->name;
-        text += "  " + name + std::string(width - name.size() + 2, ' ') + command->summary + "\n";
+        size_t column = 2 + width + 2;
+        text += "  " + name + std::string(width - name.size() + 2, ' ') +
+                wrapWords(command->summary, kHelpWidth, column, column);
     }
-    text += "\nGlobal options (before or after the command):\n" + formatOptionHelp(globalOptionSpecs());
+    text += "\nGlobal options (before or after the command):\n" + formatOptionHelp(globalOptionSpecs(), kHelpWidth);
     text += std::string("\nRun '") + kProgram + " <command> --help' for a command's own options.\n" + kFooter;
     return text;
 }
 
 std::string commandHelp(const Command &command)
 {
-    std::string text = std::string("Usage: ") + kProgram + " [global options] " + command.name + " " +
-                       command.synopsis + "\n\n" + command.summary + "\n\n" + command.description;
+    // One usage line for each form of the command ("\n" in the synopsis).
+    std::string usage;
+    std::string synopsis = command.synopsis;
+    size_t start = 0;
+    do {
+        size_t end = synopsis.find('\n', start);
+        std::string form = synopsis.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        usage += std::string(usage.empty() ? "Usage: " : "       ") + kProgram + " " + command.name +
+                 (form.empty() ? "" : " " + form) + "\n";
+        start = end == std::string::npos ? synopsis.size() + 1 : end + 1;
+    } while (start <= synopsis.size());
+    std::string text = usage + "\n" + command.summary + "\n\n" + command.description;
     if (!command.options.empty()) {
-        text += "\nOptions:\n" + formatOptionHelp(specsOf(command));
+        text += "\nOptions:\n" + formatOptionHelp(specsOf(command), kHelpWidth);
     }
-    text += std::string("\nGlobal options: see '") + kProgram + " --help'.\n" + kFooter;
+    text += std::string("\nThe global options (see '") + kProgram +
+            " --help') may stand before or after the command.\n" + kFooter;
     return text;
 }
 
