@@ -69,7 +69,7 @@ int run(Context &context, const ParsedOptions &options)
     bool readable = options.has("readable");
     for (const auto &request : requests) {
         std::string name = namer.nameOf(request.sequence);
-        print("# " + (name.empty() ? std::string("(unconfirmed request)") : name) + "  (edit operation " +
+        print("# " + (name.empty() ? std::string("(not confirmed)") : name) + "  (edit operation " +
               qx::sim::editOpName(request.defaultOp) + ")\n");
         if (readable) {
             for (const std::string &line : summarizeRequest(request.xml)) {

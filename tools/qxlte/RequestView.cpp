@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "CommandLine.h"
 #include "ResultNames.h"
 
 namespace qxlte {
@@ -15,6 +16,8 @@ constexpr char kDonePrefix[] = "Netconf API of ";
 constexpr char kDoneSuffix[] = " done";
 constexpr char kTopElement[] = "top";
 constexpr char kOperationAttribute[] = "operation";
+// A request the module did not confirm: its send failed.
+constexpr char kUnconfirmed[] = "(not confirmed)";
 
 struct XmlDocFree {
     void operator()(xmlDoc *doc) const
@@ -216,20 +219,22 @@ std::string renderRequests(const std::vector<qx::sim::LoggedRequest> &requests, 
     std::string bodyIndent = indent + "    ";
     for (const auto &request : requests) {
         std::string name = namer.nameOf(request.sequence);
-        std::string result = request.result.ok() ? "ok"
-                                                 : "failed: " + qx::sim::describe(request.result) + " (" +
-                                                       resultName(request.result.code) + ")";
+        std::string result = request.result.ok() ? "ok" : resultName(request.result.code);
         text += indent + style.paint("#" + std::to_string(request.sequence), Color::Dim) + "  " +
-                style.paint(name.empty() ? "(unconfirmed request)" : name, Color::Bold) + "  edit operation " +
+                style.paint(name.empty() ? kUnconfirmed : name, Color::Bold) + "  edit operation " +
                 qx::sim::editOpName(request.defaultOp) + "  " +
                 style.paint(result, request.result.ok() ? Color::Green : Color::Red) + "\n";
+        size_t width = static_cast<size_t>(style.width()) > bodyIndent.size() + 20
+                           ? static_cast<size_t>(style.width()) - bodyIndent.size()
+                           : 60;
+        if (!request.result.ok()) {
+            text += bodyIndent + wrapWords("device: " + qx::sim::describe(request.result), width + bodyIndent.size(),
+                                           bodyIndent.size() + 4, bodyIndent.size());
+        }
         if (options.fullText) {
             text += bodyIndent + request.xml + "\n";
             continue;
         }
-        size_t width = static_cast<size_t>(style.width()) > bodyIndent.size() + 20
-                           ? static_cast<size_t>(style.width()) - bodyIndent.size()
-                           : 60;
         for (const std::string &line : summarizeRequest(request.xml)) {
             for (const std::string &piece : wrapSummaryLine(line, width)) {
                 text += bodyIndent + piece + "\n";

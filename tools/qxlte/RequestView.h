@@ -51,8 +51,9 @@ struct RequestListOptions {
     size_t indent = 2;
 };
 
-// One heading per request ("#3  QX_NETCONF_DDR_INIT_XML  create  ok") and
-// its summary or full text below it.
+// One heading per request ("#3  QX_NETCONF_DDR_INIT_XML  edit operation
+// create  ok"), the device's error when it failed, and its summary or full
+// text below it.
 std::string renderRequests(const std::vector<qx::sim::LoggedRequest> &requests, const RequestNamer &namer,
                            const Style &style, const RequestListOptions &options);
 
