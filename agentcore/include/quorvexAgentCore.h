@@ -15,7 +15,11 @@
  * command line) never reach the sink raw: a byte below 0x20, DEL, a backslash,
  * a byte that is not part of valid UTF-8 and the C1 controls U+0080..U+009F
  * are written as \n, \r, \t, \\ or \xNN. The message format's own newlines
- * stay, and the flex-log dump keeps one recorded message per line. */
+ * stay, and the flex-log dump keeps one recorded message per line.
+ *
+ * Flex log. One trail for the whole process: the latest 16 messages within
+ * 4096 bytes, oldest dropped first. QX_FlexLogSetFormatData declines (nonzero)
+ * an empty message and one longer than 1023 bytes once escaped. */
 #ifndef QUORVEX_AGENT_CORE_H
 #define QUORVEX_AGENT_CORE_H
 

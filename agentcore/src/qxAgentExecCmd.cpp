@@ -121,9 +121,7 @@ int SpawnCommand(const std::vector<std::string> &Words, int StdoutFd, pid_t *Pid
         return rc;
     }
     // The dup comes first: the pipe may sit on descriptor 0 or 2.
-    if (rc == 0) {
-        rc = posix_spawn_file_actions_adddup2(&actions, StdoutFd, STDOUT_FILENO);
-    }
+    rc = posix_spawn_file_actions_adddup2(&actions, StdoutFd, STDOUT_FILENO);
     if (rc == 0) {
         rc = posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     }
