@@ -9,6 +9,12 @@
 
 #include "quorvexPlatformDefs.h"
 
+/* Strict ISO C hides the C library's syscall(); the system call is made
+ * directly all the same. */
+#if !defined(__cplusplus) && !defined(_DEFAULT_SOURCE) && !defined(_GNU_SOURCE)
+long syscall(long Number, ...);
+#endif
+
 QX_EXTERN_C_BEGIN
 
 /* Size of a thread name buffer, terminator included. */
