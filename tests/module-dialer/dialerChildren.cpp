@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <filesystem>
 #include <thread>
@@ -266,8 +267,14 @@ pid_t Children::Start(const std::string &Program, const std::vector<std::string>
 
     // The new program's arguments show in /proc a moment after the exec has
     // closed the pipe.
+    // A bound keeps a child that never shows them from hanging the suite.
     const std::string expected = CommandLineBytes(Argv);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (ReadCommandLine(pid) != expected) {
+        if (std::chrono::steady_clock::now() > giveUp) {
+            ADD_FAILURE() << Program << " never showed its command line in /proc";
+            return -1;
+        }
         int status = 0;
         if (WaitRetrying(pid, &status, WNOHANG) == pid) {
             m_reaped[pid] = status;
