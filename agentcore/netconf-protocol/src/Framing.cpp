@@ -26,15 +26,21 @@ bool isDigit(char byte)
 
 } // namespace
 
-std::string frameMessage(Framing framing, std::string_view message)
+std::string frameMessage(Framing framing, std::string_view message, size_t maxChunkBytes)
 {
+    std::string framed;
     if (framing == Framing::EndOfMessage) {
-        std::string framed(message);
+        framed.reserve(message.size() + endOfMessageMarker.size());
+        framed += message;
         framed += endOfMessageMarker;
         return framed;
     }
-    std::string framed = "\n#" + std::to_string(message.size()) + "\n";
-    framed += message;
+    size_t chunkBytes = maxChunkBytes == 0 ? message.size() : maxChunkBytes;
+    for (size_t offset = 0; offset < message.size(); offset += chunkBytes) {
+        std::string_view chunk = message.substr(offset, chunkBytes);
+        framed += "\n#" + std::to_string(chunk.size()) + "\n";
+        framed += chunk;
+    }
     framed += endOfChunks;
     return framed;
 }

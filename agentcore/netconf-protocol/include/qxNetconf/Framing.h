@@ -18,8 +18,9 @@ inline constexpr std::string_view endOfMessageMarker = "]]>]]>";
 // refused before any of its data is buffered.
 inline constexpr size_t defaultMaxMessageBytes = size_t{8} << 20;
 
-// One message as it goes on the wire (chunked: a single chunk).
-std::string frameMessage(Framing framing, std::string_view message);
+// One message as it goes on the wire; chunked framing cuts it into chunks of
+// at most MaxChunkBytes (0: one chunk). The message must not be empty.
+std::string frameMessage(Framing framing, std::string_view message, size_t maxChunkBytes = 0);
 
 enum class DecodeStatus {
     Message,  // one whole message was taken out

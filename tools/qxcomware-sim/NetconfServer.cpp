@@ -1,0 +1,168 @@
+#include "NetconfServer.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+#include "qxComwareSim/Router.h"
+#include "qxNetconf/Hello.h"
+#include "qxNetconf/Xml.h"
+
+namespace qxsim {
+namespace {
+
+namespace netconf = qx::netconf;
+
+constexpr std::string_view writableRunningCapability = "urn:ietf:params:netconf:capability:writable-running:1.0";
+// A chunk header no NETCONF peer can read, for bad-chunk-at.
+constexpr std::string_view brokenChunkHeader = "\n#x\n";
+constexpr size_t readBytes = 16 * 1024;
+
+std::string okReply(const std::string &messageId)
+{
+    return "<rpc-reply xmlns='" + std::string(netconf::baseNamespace) + "' message-id='" +
+           netconf::xmlEscape(messageId) + "'><ok/></rpc-reply>";
+}
+
+bool isCloseSession(const std::string &rpc, std::string &messageId)
+{
+    std::string error;
+    netconf::XmlDocPtr doc = netconf::parseXml(rpc, error);
+    const xmlNode *root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
+    if (!netconf::isElement(root, "rpc", netconf::baseNamespace) ||
+        !netconf::isElement(netconf::firstElementChild(root), "close-session", netconf::baseNamespace)) {
+        return false;
+    }
+    netconf::attributeValue(root, "message-id", messageId);
+    return true;
+}
+
+} // namespace
+
+NetconfServer::NetconfServer(qx::sim::Router &router, const ServerOptions &options, StdioLink &link)
+    : router_(router), options_(options), link_(link)
+{
+}
+
+int NetconfServer::broken(const std::string &reason)
+{
+    std::fprintf(stderr, "qxcomware-sim: %s\n", reason.c_str());
+    return 1;
+}
+
+bool NetconfServer::send(std::string_view message)
+{
+    return link_.writeAll(netconf::frameMessage(framing_, message, options_.maxChunkBytes));
+}
+
+NetconfServer::Received NetconfServer::receive(std::string &message)
+{
+    char buffer[readBytes];
+    for (;;) {
+        switch (decoder_.next(message)) {
+        case netconf::DecodeStatus::Message: return Received::Message;
+        case netconf::DecodeStatus::Error: return Received::Broken;
+        case netconf::DecodeStatus::NeedMore: break;
+        }
+        long count = link_.readSome(buffer, sizeof buffer);
+        if (count <= 0) {
+            return Received::Closed;
+        }
+        decoder_.feed(buffer, static_cast<size_t>(count));
+    }
+}
+
+bool NetconfServer::exchangeHellos()
+{
+    std::vector<std::string> capabilities = {std::string(netconf::base10Capability)};
+    if (options_.offerBase11) {
+        capabilities.emplace_back(netconf::base11Capability);
+    }
+    capabilities.emplace_back(writableRunningCapability);
+    if (!send(netconf::helloMessage(capabilities, static_cast<uint32_t>(getpid())))) {
+        return false;
+    }
+    std::string text;
+    Received received = receive(text);
+    if (received != Received::Message) {
+        if (received == Received::Broken) {
+            broken("client hello: " + decoder_.error());
+        }
+        return false;
+    }
+    netconf::PeerHello hello;
+    std::string error;
+    if (!netconf::parseHello(text, hello, error)) {
+        broken("client hello: " + error);
+        return false;
+    }
+    if (hello.sessionId) {
+        broken("client hello carries a session-id");
+        return false;
+    }
+    std::optional<netconf::Framing> framing = netconf::negotiatedFraming(hello, options_.offerBase11);
+    if (!framing) {
+        broken("the client offers no NETCONF base version we speak");
+        return false;
+    }
+    framing_ = *framing;
+    decoder_.setFraming(framing_);
+    return true;
+}
+
+std::string NetconfServer::answer(const std::string &rpc, bool &closeSession)
+{
+    std::string messageId;
+    closeSession = isCloseSession(rpc, messageId);
+    return closeSession ? okReply(messageId) : router_.handleRpc(rpc);
+}
+
+int NetconfServer::run()
+{
+    const Misbehaviour &misbehave = options_.misbehaviour;
+    if (misbehave.noHello) {
+        link_.drainUntilClosed();
+        return 0;
+    }
+    if (!exchangeHellos()) {
+        return 1;
+    }
+    for (unsigned rpcNumber = 1;; rpcNumber++) {
+        std::string rpc;
+        Received received = receive(rpc);
+        if (received == Received::Closed) {
+            return 0;
+        }
+        if (received == Received::Broken) {
+            return broken("framing error: " + decoder_.error());
+        }
+        if (rpcNumber == misbehave.exitAt) {
+            std::raise(SIGKILL);
+        }
+        if (rpcNumber == misbehave.stallAt) {
+            link_.drainUntilClosed();
+            return 0;
+        }
+        if (rpcNumber == misbehave.delayAt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(misbehave.delayMs));
+        }
+        bool closeSession = false;
+        std::string reply = answer(rpc, closeSession);
+        if (rpcNumber == misbehave.garbleAt) {
+            reply.resize(reply.size() / 2);
+        }
+        if (rpcNumber == misbehave.badChunkAt) {
+            link_.writeAll(brokenChunkHeader);
+            link_.drainUntilClosed();
+            return 0;
+        }
+        if (!send(reply) || closeSession) {
+            return 0;
+        }
+    }
+}
+
+} // namespace qxsim

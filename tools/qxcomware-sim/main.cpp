@@ -1,0 +1,40 @@
+// qxcomware-sim: serves the simulated Comware router over NETCONF on standard
+// input and output, e.g. as "Subsystem netconf /path/qxcomware-sim --state F"
+// of an SSH server. Each session is one process; the state file carries the
+// router from one session (and from qxlte) to the next.
+#include <csignal>
+#include <cstdio>
+
+#include "NetconfServer.h"
+#include "ServerOptions.h"
+#include "StdioLink.h"
+#include "qxComwareSim/Router.h"
+
+int main(int argc, char **argv)
+{
+    // A client that goes away shows as a failed write, not as a signal.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    qxsim::ServerOptions options;
+    std::string error;
+    switch (qxsim::parseServerOptions(argc, argv, options, error)) {
+    case qxsim::ParseOutcome::Help: std::fputs(qxsim::usageText, stdout); return 0;
+    case qxsim::ParseOutcome::Error:
+        std::fprintf(stderr, "qxcomware-sim: %s\n%s", error.c_str(), qxsim::usageText);
+        return 2;
+    case qxsim::ParseOutcome::Run: break;
+    }
+
+    qx::sim::BootOptions boot;
+    qx::sim::FaultPlan faults;
+    qx::sim::parseBootText(options.bootText, boot, error);
+    qx::sim::parseFaultText(options.faultText, faults, error);
+    qx::sim::Router router(boot);
+    router.setFaults(faults);
+    if (!options.statePath.empty() && !router.useStateFile(options.statePath, error)) {
+        std::fprintf(stderr, "qxcomware-sim: %s\n", error.c_str());
+        return 1;
+    }
+    qxsim::StdioLink link(0, 1);
+    return qxsim::NetconfServer(router, options, link).run();
+}
