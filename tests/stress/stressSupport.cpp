@@ -1,0 +1,121 @@
+#include "stressSupport.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+
+#include "quorvexAgentCore.h"
+#include "quorvexComwareChannel.h"
+
+namespace stress {
+namespace {
+
+// A PATH on which no command is found.
+const char kNoCommands[] = "/nonexistent/qxstress";
+
+std::atomic<size_t> g_linesLogged{0};
+
+void CountLine(void *, const char *, uint32_t, const char *)
+{
+    g_linesLogged.fetch_add(1, std::memory_order_relaxed);
+}
+
+} // namespace
+
+void ModuleOnSimulatedRouter::SetUp()
+{
+    char error[256] = "";
+    ASSERT_EQ(QX_ComwareChannelUseSimulator(nullptr, nullptr, nullptr, error, sizeof(error)), 0) << error;
+    Router = qx::agent::comwareChannelSimRouter();
+    ASSERT_NE(Router, nullptr);
+    ASSERT_EQ(QX_AgentLogUseCallback(CountLine, nullptr), 0);
+    // Every line is formatted and handed over: the logging path runs concurrently too.
+    ASSERT_EQ(QX_AgentLogSetThreshold(QX_AGENT_LOG_ALL_MODULES, 0), 0);
+    g_linesLogged = 0;
+
+    const char *savedPath = getenv("PATH");
+    SavedPath = savedPath != nullptr ? savedPath : "";
+    const std::string path = Tm22Attached ? std::string(QX_STRESS_LSUSB_DIR) + ":" + SavedPath : kNoCommands;
+    setenv("PATH", path.c_str(), 1);
+}
+
+void ModuleOnSimulatedRouter::TearDown()
+{
+    setenv("PATH", SavedPath.c_str(), 1);
+    (void)QX_AgentLogSetThreshold(QX_AGENT_LOG_ALL_MODULES, QX_AGENT_LOG_THRESHOLD_DEFAULT);
+    QX_AgentLogUseStderr();
+    Router.reset();
+    QX_ComwareChannelClose();
+}
+
+QX_ERR_T Activate(BOOL Enable)
+{
+    QXCTRL_LTE_CONF conf{};
+    conf.LteType = QXCTRL_LTE_TYPE_SINGLE_PDN;
+    conf.SinglePdnConf.Enable = Enable;
+    snprintf(conf.SinglePdnConf.Apn, sizeof(conf.SinglePdnConf.Apn), "%s", "cmnet");
+    return QXCtrl_LteEnableIpv4(QXCTRL_LTE_CHANNEL_IF_NAME, &conf);
+}
+
+void RunMonitorCallback()
+{
+    QXCtrl_LTEH3CMonitorCallBack(-1, 0, nullptr);
+}
+
+size_t LinesLogged()
+{
+    return g_linesLogged.load();
+}
+
+ChannelState ObserveChannel(const qx::sim::Router &Router)
+{
+    ChannelState state;
+    uint32_t ifIndex = 0;
+    for (const qx::sim::InterfaceInfo &info : Router.interfaces()) {
+        if (info.name == QXCTRL_LTE_CHANNEL_IF_NAME) {
+            state.Exists = true;
+            state.AdminStatus = info.adminStatus;
+            ifIndex = info.ifIndex;
+        }
+    }
+    for (const qx::sim::RowValues &row : Router.rows("DHCPC/DHCPAlloc/Alloc")) {
+        auto index = row.find("IfIndex");
+        auto enable = row.find("AllocEnable");
+        if (index != row.end() && enable != row.end() && index->second == std::to_string(ifIndex)) {
+            state.Dhcp = enable->second;
+        }
+    }
+    return state;
+}
+
+long ResidentKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmRSS:") {
+            long kib = 0;
+            status >> kib;
+            return kib;
+        }
+        status.ignore(4096, '\n');
+    }
+    return -1;
+}
+
+bool BuiltWithSanitizer()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    return true;
+#else
+    return false;
+#endif
+#else
+    return false;
+#endif
+}
+
+} // namespace stress
