@@ -1,0 +1,195 @@
+// The module as the agent runs it: loaded as libqxctrllte.so on the real agent
+// core, whose Comware channel leads to the simulated router. The monitor
+// callback's steady path, the log statement, and the configuration path next
+// to the same work done with bare json-c calls.
+#include <benchmark/benchmark.h>
+#include <json-c/json.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "benchCounters.h"
+#include "qxCtrlLte.h"
+#include "quorvexAgentCore.h"
+#include "quorvexComwareChannel.h"
+#include "quorvexComwareNetconf.h"
+
+#define QX_LOG_MODULE_ID 62U
+#include "quorvexLogTemplate.h"
+
+namespace {
+
+using namespace qxbench;
+
+constexpr char kManualApn[] = "internet";
+
+void DiscardLine(void *User, const char *Tag, uint32_t Level, const char *Line)
+{
+    (void)User;
+    (void)Tag;
+    (void)Level;
+    benchmark::DoNotOptimize(Line);
+}
+
+bool InterfacesExist()
+{
+    return QX_ComwareGetIfIndexByName(QXCTRL_LTE_CHANNEL_IF_NAME) != 0 &&
+           QX_ComwareGetIfIndexByName(QXCTRL_LTE_CELLULAR_IF_NAME) != 0;
+}
+
+// A fresh simulated router, initialized by the module's own callback.
+bool InitializeRouter(char *Err, size_t ErrSize)
+{
+    if (QX_ComwareChannelUseSimulator(nullptr, nullptr, nullptr, Err, ErrSize) != 0) {
+        return false;
+    }
+    QXCtrl_LTEH3CMonitorCallBack(-1, 0, nullptr);
+    if (!InterfacesExist()) {
+        (void)snprintf(Err, ErrSize, "the callback did not create the channel interface");
+        return false;
+    }
+    return true;
+}
+
+void MonitorCallbackSteady(benchmark::State &State)
+{
+    char err[256] = "";
+    if (!InitializeRouter(err, sizeof(err))) {
+        State.SkipWithError(err);
+        return;
+    }
+    auto callBack = [] { QXCtrl_LTEH3CMonitorCallBack(-1, 0, nullptr); };
+    for (auto _ : State) {
+        callBack();
+    }
+    ReportHeapOfOneCall(State, callBack);
+}
+
+// The same statement as the module's stop logs when the channel is missing.
+void LogStatement(benchmark::State &State, uint32_t Threshold)
+{
+    (void)QX_AgentLogSetThreshold(QX_AGENT_LOG_ALL_MODULES, Threshold);
+    auto statement = [] { QX_LOG_WARNING("Get ifIndex(%s) failed\n", QXCTRL_LTE_CHANNEL_IF_NAME); };
+    for (auto _ : State) {
+        statement();
+    }
+    ReportHeapOfOneCall(State, statement);
+    (void)QX_AgentLogSetThreshold(QX_AGENT_LOG_ALL_MODULES, QX_AGENT_LOG_THRESHOLD_DEFAULT);
+}
+
+QXCTRL_LTE_CONF ManualConf()
+{
+    QXCTRL_LTE_CONF conf{};
+    conf.LteType = QXCTRL_LTE_TYPE_SINGLE_PDN;
+    conf.SinglePdnConf.Enable = TRUE;
+    (void)snprintf(conf.SinglePdnConf.Apn, sizeof(conf.SinglePdnConf.Apn), "%s", kManualApn);
+    return conf;
+}
+
+// Store and restore through the module: four members written, and the three a
+// restore of a "manual" carrier reads (lteEnable, carrier, apn) read back.
+void ConfJsonRoundTrip(benchmark::State &State)
+{
+    json_object *layer3 = json_object_new_object();
+    const QXCTRL_LTE_CONF conf = ManualConf();
+    QXCTRL_LTE_CONF restored{};
+    auto roundTrip = [&] {
+        QX_ERR_T stored = QXCtrl_LteConfToJson(&conf, layer3);
+        QX_ERR_T read = QXCtrl_LteJsonToConf(layer3, &restored);
+        benchmark::DoNotOptimize(stored + read);
+    };
+    for (auto _ : State) {
+        roundTrip();
+    }
+    if (restored.SinglePdnConf.Enable != TRUE || strcmp(restored.SinglePdnConf.Apn, kManualApn) != 0) {
+        State.SkipWithError("the restored configuration differs from the stored one");
+    }
+    ReportHeapOfOneCall(State, roundTrip);
+    json_object_put(layer3);
+}
+
+// A copy as careful code without the agent core would make it: whole or not at
+// all.
+void CopyBounded(char *Dst, size_t DstSize, const char *Src)
+{
+    size_t length = Src != nullptr ? strlen(Src) : DstSize;
+    if (length >= DstSize) {
+        Dst[0] = '\0';
+        return;
+    }
+    memcpy(Dst, Src, length + 1);
+}
+
+// The same members added and read with json-c calls alone, copied into the
+// same fixed buffers.
+void BareJsonRoundTrip(benchmark::State &State)
+{
+    json_object *layer3 = json_object_new_object();
+    QXCTRL_LTE_CONF restored{};
+    char carrier[16];
+    auto roundTrip = [&] {
+        json_object_object_add(layer3, "lteEnable", json_object_new_boolean(1));
+        json_object_object_add(layer3, "carrier", json_object_new_string("manual"));
+        json_object_object_add(layer3, "apn", json_object_new_string(kManualApn));
+        json_object_object_add(layer3, "dialNumber", json_object_new_string("*99#"));
+        json_object *member = nullptr;
+        if (json_object_object_get_ex(layer3, "lteEnable", &member)) {
+            restored.SinglePdnConf.Enable = json_object_get_boolean(member) ? TRUE : FALSE;
+        }
+        (void)json_object_object_get_ex(layer3, "carrier", &member);
+        CopyBounded(carrier, sizeof(carrier), json_object_get_string(member));
+        (void)json_object_object_get_ex(layer3, "apn", &member);
+        CopyBounded(restored.SinglePdnConf.Apn, sizeof(restored.SinglePdnConf.Apn), json_object_get_string(member));
+        benchmark::DoNotOptimize(carrier);
+        benchmark::DoNotOptimize(restored);
+    };
+    for (auto _ : State) {
+        roundTrip();
+    }
+    ReportHeapOfOneCall(State, roundTrip);
+    json_object_put(layer3);
+}
+
+void PbToConf(benchmark::State &State)
+{
+    SinglePdnParam singlePdn = SINGLE_PDN_PARAM__INIT;
+    singlePdn.enable = 1;
+    singlePdn.apn = const_cast<char *>("cmnet");
+    LteConf message = LTE_CONF__INIT;
+    message.singlepdn = &singlePdn;
+    QXCTRL_LTE_CONF conf{};
+    auto convert = [&] {
+        QX_ERR_T ret = QXCtrl_LtePbToConf(&message, &conf);
+        benchmark::DoNotOptimize(ret);
+        benchmark::DoNotOptimize(conf);
+    };
+    for (auto _ : State) {
+        convert();
+    }
+    ReportHeapOfOneCall(State, convert);
+}
+
+void RegisterAll()
+{
+    benchmark::RegisterBenchmark("monitor_callback/steady/agent_core_sim_router", MonitorCallbackSteady);
+    benchmark::RegisterBenchmark("log_statement/printed/agent_core", LogStatement, 0U);
+    benchmark::RegisterBenchmark("log_statement/not_printed/agent_core", LogStatement, QX_AGENT_LOG_THRESHOLD_OFF);
+    benchmark::RegisterBenchmark("json/module_store_restore", ConfJsonRoundTrip);
+    benchmark::RegisterBenchmark("json/bare_json_c", BareJsonRoundTrip);
+    benchmark::RegisterBenchmark("pb_to_conf", PbToConf);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    (void)QX_AgentLogUseCallback(DiscardLine, nullptr);
+    RegisterAll();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

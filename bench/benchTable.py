@@ -1,0 +1,232 @@
+#!/usr/bin/env python3
+"""Prints the one table of a benchmark run from the result files in a folder.
+
+Files, each optional: module.json and agentcore.json (Google Benchmark JSON,
+median aggregates), dialer.json (qxbench_dialer), footprint.json
+(scripts/bench.sh), netconf.json (qxbench_netconf, or {"pending": reason}),
+ncclient.json and ncclient_tick.json (ncclientRoundTrip.py).
+"""
+import json
+import os
+import sys
+
+# Blocks of QXCTRL_LTE_XML_REQUEST_SIZE bytes that each path may take: one per
+# sending call (stop, start, initialization), none on the callback's steady path.
+REQUEST_BUFFER_BYTES = 4096
+HEAP_BUDGETS = [
+    ("activation/enable_initialized", "activation (stop, start)", 2),
+    ("monitor_callback/steady/counting_core", "monitor callback, interfaces present", 0),
+    ("monitor_callback/initializing/counting_core", "monitor callback, initializing (init, stop, start)", 3),
+]
+REQUESTS = [
+    "QX_NETCONF_CELLULAR_DEL_XML", "QX_NETCONF_CELLULAR_INIT_XML", "QX_NETCONF_DDR_INIT_XML",
+    "QX_NETCONF_CHANNEL_INIT_XML", "QX_NETCONF_SECURITY_INIT_XML", "QX_NETCONF_CHANNEL_DOWN_XML",
+    "QX_NETCONF_CHANNEL_UP_XML", "QX_NETCONF_CHANNEL_EDIT_XML",
+]
+UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
+
+
+def load(folder, name):
+    path = os.path.join(folder, name)
+    if not os.path.exists(path):
+        return None
+    with open(path) as f:
+        return json.load(f)
+
+
+def medians(results):
+    """run name -> median entry (time in ns under "ns")."""
+    out = {}
+    for entry in (results or {}).get("benchmarks", []):
+        if entry.get("aggregate_name", "median") != "median" or entry.get("error_occurred"):
+            continue
+        entry = dict(entry)
+        entry["ns"] = entry["real_time"] * UNIT_NS[entry.get("time_unit", "ns")]
+        out[entry.get("run_name", entry["name"])] = entry
+    return out
+
+
+def heap_note(entry):
+    """The agent core's own allocations, for rows measured on it."""
+    if "heap_allocs" not in entry:
+        return ""
+    count = int(entry['heap_allocs'])
+    return f" ({count:,} heap allocation{'' if count == 1 else 's'}, the agent core's)"
+
+
+def fmt_time(ns):
+    if ns is None:
+        return "n/a"
+    for unit, scale in (("s", 1e9), ("ms", 1e6), ("µs", 1e3)):
+        if ns >= scale:
+            return f"{ns / scale:.3g} {unit}"
+    return f"{ns:.3g} ns"
+
+
+def fmt_ratio(ours, other):
+    if not ours or not other:
+        return ""
+    return f"{ours / other:.2f}"
+
+
+def fmt_int(n):
+    return f"{int(n):,}"
+
+
+def fmt_blocks(blocks, total_bytes, other):
+    """Blocks taken through the agent core and any other heap allocations."""
+    through_core = f"{fmt_int(blocks)} × {fmt_int(total_bytes / blocks)} B via agent core" if blocks else "none"
+    return f"{through_core}, {fmt_int(other)} other" if blocks or other else through_core
+
+
+class Table:
+    def __init__(self):
+        self.rows = []
+
+    def section(self, title):
+        self.rows.append((f"**{title}**", "", "", ""))
+
+    def row(self, figure, ours, other="", ratio=""):
+        self.rows.append((figure, ours, other, ratio))
+
+    def print(self):
+        header = ("Figure", "Ours", "Peer, floor or budget", "Ours ÷ it")
+        print("| " + " | ".join(header) + " |")
+        print("|" + "|".join(["---", "--:", "--:", "--:"]) + "|")
+        for row in self.rows:
+            print("| " + " | ".join(row) + " |")
+
+
+def micro_rows(table, module, agent):
+    table.section("Micro-benchmarks (Google Benchmark, median of the repetitions)")
+    for name in REQUESTS:
+        entry = module.get("request/" + name)
+        if entry:
+            table.row(f"build-and-send {name} ({fmt_int(entry['chars'])} chars), counting channel",
+                      fmt_time(entry["ns"]))
+    act = module.get("activation/enable_initialized")
+    if act:
+        table.row("QXCtrl_LteEnableIpv4, Enable TRUE, interfaces present (DOWN, UP, EDIT), counting core",
+                  fmt_time(act["ns"]))
+    steady = module.get("monitor_callback/steady/counting_core")
+    real = agent.get("monitor_callback/steady/agent_core_sim_router")
+    if steady:
+        table.row("monitor callback, interfaces present, counting core", fmt_time(steady["ns"]))
+    if real:
+        table.row("monitor callback, interfaces present, agent core + simulated router"
+                  f"{heap_note(real)}", fmt_time(real["ns"]))
+    init = module.get("monitor_callback/initializing/counting_core")
+    if init:
+        table.row("monitor callback, channel missing: 8 requests, 2 warnings printed, counting core",
+                  fmt_time(init["ns"]))
+    syscall = module.get("reference/one_system_call")
+    for printed, label in (("printed", "line printed"), ("not_printed", "line not printed (QX_LogTest 0)")):
+        lean = module.get(f"log_statement/{printed}/counting_core")
+        full = agent.get(f"log_statement/{printed}/agent_core")
+        if lean:
+            floor = ""
+            if printed == "printed" and syscall:
+                floor = f"3 system calls (thread tag): {fmt_time(3 * syscall['ns'])}"
+            table.row(f"log statement, {label}, counting core", fmt_time(lean["ns"]), floor,
+                      fmt_ratio(lean["ns"], 3 * syscall["ns"]) if floor else "")
+        if full:
+            sink = ", discarding sink" if printed == "printed" else ""
+            table.row(f"log statement, {label}, agent core{sink}{heap_note(full)}", fmt_time(full["ns"]))
+    ours = agent.get("json/module_store_restore")
+    bare = agent.get("json/bare_json_c")
+    if ours and bare:
+        table.row("QXCtrl_LteConfToJson + QXCtrl_LteJsonToConf (4 members added, 3 read)", fmt_time(ours["ns"]),
+                  f"bare json-c, same members: {fmt_time(bare['ns'])}", fmt_ratio(ours["ns"], bare["ns"]))
+    pb = agent.get("pb_to_conf")
+    if pb:
+        table.row("QXCtrl_LtePbToConf", fmt_time(pb["ns"]))
+
+
+def dialer_rows(table, dialer):
+    where = "own pid namespace" if dialer["own_pid_namespace"] else "the machine's process table"
+    table.section(f"Dialer scan, no dialer running ({fmt_int(dialer['processes'])} processes, {where}, "
+                  f"median of {dialer['runs']} runs)")
+    table.row("_QXCtrl_LteSinglePdnDisable, agent core", fmt_time(dialer["module_ns"]),
+              f"pgrep -f ECM_DEMO: {fmt_time(dialer['pgrep_ns'])}",
+              fmt_ratio(dialer["module_ns"], dialer["pgrep_ns"]))
+    table.row("time per process (table difference, start-up removed)",
+              fmt_time(dialer["module_ns_per_process"]),
+              f"pgrep: {fmt_time(dialer['pgrep_ns_per_process'])}; "
+              f"bare open/read/close loop: {fmt_time(dialer['floor_ns_per_process'])}",
+              f"{fmt_ratio(dialer['module_ns_per_process'], dialer['pgrep_ns_per_process'])}; "
+              f"{fmt_ratio(dialer['module_ns_per_process'], dialer['floor_ns_per_process'])}")
+    if dialer["syscalls_counted"]:
+        table.row(f"system calls per process (strace -f -c): {dialer['module_syscall_mix']}",
+                  f"{dialer['module_syscalls_per_process']:.2f}",
+                  f"pgrep: {dialer['pgrep_syscalls_per_process']:.2f} ({dialer['pgrep_syscall_mix']}); "
+                  "floor: 3 (open, read, close)",
+                  f"{fmt_ratio(dialer['module_syscalls_per_process'], dialer['pgrep_syscalls_per_process'])}; "
+                  f"{dialer['module_syscalls_per_process'] / 3:.2f}")
+    else:
+        table.row("system calls per process", "not counted (no strace)")
+
+
+def footprint_rows(table, footprint, module):
+    table.section("Footprint")
+    if footprint:
+        table.row(f"libqxctrllte.so stripped, x86-64 ({footprint['x86_64_build']})",
+                  f"{fmt_int(footprint['x86_64_stripped'])} B")
+        if footprint.get("mipsel_stripped"):
+            table.row(f"libqxctrllte.so stripped, mipsel ({footprint['mipsel_build']})",
+                      f"{fmt_int(footprint['mipsel_stripped'])} B")
+        else:
+            table.row("libqxctrllte.so stripped, mipsel", "no build/mipsel (scripts/cross-mipsel.sh)")
+        table.row("NEEDED", ", ".join(footprint["needed"]))
+    for name, label, blocks in HEAP_BUDGETS:
+        entry = module.get(name)
+        if not entry:
+            continue
+        if "heap_allocs" not in entry:
+            table.row(f"heap per {label}", "not counted (sanitizer build)")
+            continue
+        table.row(f"heap allocations per {label}", fmt_blocks(entry["core_allocs"], entry["core_bytes"],
+                                                              entry["heap_allocs"] - entry["core_allocs"]),
+                  "budget: " + fmt_blocks(blocks, blocks * REQUEST_BUFFER_BYTES, 0))
+    if footprint and footprint.get("demo_peak_rss_kib"):
+        table.row("peak resident size, qxlte demo", f"{fmt_int(footprint['demo_peak_rss_kib'])} KiB",
+                  f"qxlte --version (same program, no work): {fmt_int(footprint['version_peak_rss_kib'])} KiB",
+                  fmt_ratio(footprint["demo_peak_rss_kib"], footprint["version_peak_rss_kib"]))
+    elif footprint:
+        table.row("peak resident size, qxlte demo", "qxlte not built")
+
+
+def netconf_rows(table, netconf, ncclient, ncclient_tick):
+    table.section("NETCONF over SSH to the simulated router, one edit-config (QX_NETCONF_CHANNEL_UP_XML), "
+                  "one session, 127.0.0.1")
+    if not netconf or netconf.get("pending"):
+        table.row("agent core's NETCONF-over-SSH backend", "pending",
+                  (netconf or {}).get("pending", "not measured"))
+        return
+    ours = netconf["ours_ns"]
+    table.row(f"agent core's backend, round trip, median of {netconf['runs']}", fmt_time(ours),
+              f"python3-ncclient as shipped: {fmt_time(ncclient['ncclient_ns'])}" if ncclient else "ncclient: n/a",
+              fmt_ratio(ours, ncclient["ncclient_ns"]) if ncclient else "")
+    if ncclient_tick:
+        table.row("the same, ncclient's send poll (TICK) lowered from 0.1 s to "
+                  f"{ncclient_tick['tick_s'] * 1000:g} ms", fmt_time(ours),
+                  f"python3-ncclient: {fmt_time(ncclient_tick['ncclient_ns'])}",
+                  fmt_ratio(ours, ncclient_tick["ncclient_ns"]))
+
+
+def main():
+    folder = sys.argv[1] if len(sys.argv) > 1 else "."
+    module = medians(load(folder, "module.json"))
+    agent = medians(load(folder, "agentcore.json"))
+    table = Table()
+    micro_rows(table, module, agent)
+    dialer = load(folder, "dialer.json")
+    if dialer:
+        dialer_rows(table, dialer)
+    footprint_rows(table, load(folder, "footprint.json"), module)
+    netconf_rows(table, load(folder, "netconf.json"), load(folder, "ncclient.json"),
+                 load(folder, "ncclient_tick.json"))
+    table.print()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,144 @@
+// The sleepers' leader forks them and reports on a pipe once all run; every
+// sleeper waits in pause() until the group is killed.
+#include "sleeperGroup.h"
+
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+#include "processTable.h"
+
+namespace qxbench {
+namespace {
+
+// How long the killed group may take to be gone.
+constexpr int kReapWaitMs = 10000;
+
+// Dies with the parent; if the parent has gone already, now.
+void DieWithParent(pid_t Parent)
+{
+    (void)prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != Parent) {
+        _exit(1);
+    }
+}
+
+[[noreturn]] void Sleep()
+{
+    for (;;) {
+        pause();
+    }
+}
+
+// Runs in the leader: forks Count sleepers, writes how many started, sleeps.
+[[noreturn]] void LeadSleepers(size_t Count, int ReadyFd)
+{
+    pid_t self = getpid();
+    uint64_t started = 0;
+    for (; started < Count; ++started) {
+        pid_t child = fork();
+        if (child < 0) {
+            break;
+        }
+        if (child == 0) {
+            close(ReadyFd);
+            DieWithParent(self);
+            Sleep();
+        }
+    }
+    (void)!write(ReadyFd, &started, sizeof(started));
+    close(ReadyFd);
+    // The sleepers are reaped when they are killed with the group.
+    Sleep();
+}
+
+} // namespace
+
+SleeperGroup::~SleeperGroup()
+{
+    Stop();
+}
+
+bool SleeperGroup::Start(size_t Count, std::string &Error)
+{
+    // Orphaned sleepers come to this process, so that it can reap them.
+    if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
+        Error = std::string("PR_SET_CHILD_SUBREAPER: ") + strerror(errno);
+        return false;
+    }
+    int ready[2];
+    if (pipe(ready) != 0) {
+        Error = std::string("pipe: ") + strerror(errno);
+        return false;
+    }
+    pid_t parent = getpid();
+    pid_t leader = fork();
+    if (leader < 0) {
+        Error = std::string("fork: ") + strerror(errno);
+        close(ready[0]);
+        close(ready[1]);
+        return false;
+    }
+    if (leader == 0) {
+        close(ready[0]);
+        (void)setpgid(0, 0);
+        DieWithParent(parent);
+        LeadSleepers(Count, ready[1]);
+    }
+    (void)setpgid(leader, leader); // whichever of the two runs first
+    leader_ = leader;
+    close(ready[1]);
+
+    uint64_t started = 0;
+    ssize_t got;
+    do {
+        got = read(ready[0], &started, sizeof(started));
+    } while (got < 0 && errno == EINTR);
+    close(ready[0]);
+    if (got != static_cast<ssize_t>(sizeof(started)) || started != Count) {
+        Error = "only " + std::to_string(got == sizeof(started) ? started : 0) + " of " + std::to_string(Count) +
+                " sleepers started";
+        Stop();
+        return false;
+    }
+    return true;
+}
+
+void SleeperGroup::Stop()
+{
+    if (leader_ <= 0) {
+        return;
+    }
+    pid_t group = leader_;
+    leader_ = -1;
+    (void)kill(-group, SIGKILL);
+    // The sleepers were handed to this process when their leader died (it is
+    // their subreaper); reap until the group is gone.
+    for (int waited = 0; waited < kReapWaitMs; ++waited) {
+        pid_t reaped;
+        while ((reaped = waitpid(-1, nullptr, WNOHANG)) > 0) {
+        }
+        if ((reaped < 0 && errno == ECHILD) || kill(-group, 0) != 0) {
+            break;
+        }
+        usleep(1000);
+    }
+}
+
+size_t ProcessHeadroom()
+{
+    struct rlimit limit {};
+    if (getrlimit(RLIMIT_NPROC, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || geteuid() == 0) {
+        return SIZE_MAX; // root is not held to RLIMIT_NPROC
+    }
+    size_t inTable = CountProcesses();
+    return limit.rlim_cur > inTable ? static_cast<size_t>(limit.rlim_cur) - inTable : 0;
+}
+
+} // namespace qxbench

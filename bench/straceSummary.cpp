@@ -1,0 +1,63 @@
+#include "straceSummary.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "childProcess.h"
+
+namespace qxbench {
+namespace {
+
+// A summary row: "% time, seconds, usecs/call, calls, [errors], syscall";
+// the last row names "total".
+bool ParseRow(const std::string &Line, std::string &Name, uint64_t &Calls)
+{
+    std::istringstream in(Line);
+    std::vector<std::string> fields;
+    for (std::string field; in >> field;) {
+        fields.push_back(field);
+    }
+    if (fields.size() < 5 || fields[0].find_first_not_of("0123456789.") != std::string::npos) {
+        return false;
+    }
+    Name = fields.back();
+    Calls = std::strtoull(fields[3].c_str(), nullptr, 10);
+    return true;
+}
+
+} // namespace
+
+SyscallCount CountSyscalls(const std::vector<std::string> &Argv)
+{
+    SyscallCount count;
+    char path[] = "/tmp/qxbench-strace-XXXXXX";
+    int fd = mkstemp(path);
+    if (fd < 0) {
+        return count;
+    }
+    close(fd);
+    std::vector<std::string> argv = {"strace", "-f", "-c", "-o", path, "--"};
+    argv.insert(argv.end(), Argv.begin(), Argv.end());
+    ChildRun run = RunChild(argv);
+    std::ifstream summary(path);
+    for (std::string line; run.Started && std::getline(summary, line);) {
+        std::string name;
+        uint64_t calls = 0;
+        if (!ParseRow(line, name, calls)) {
+            continue;
+        }
+        if (name == "total") {
+            count.Total = calls;
+            count.Counted = true;
+        } else {
+            count.ByName[name] = calls;
+        }
+    }
+    unlink(path);
+    return count;
+}
+
+} // namespace qxbench

@@ -1,0 +1,173 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in a Release build (build/bench), runs every one of
+# them and prints one table; bench/README.md says what each figure means.
+# Nothing here passes or fails on a time: the figures are printed.
+#
+#   scripts/bench.sh
+#
+# Progress goes to standard error, the table to standard output; the raw
+# results stay in build/bench/results.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# What the benchmarks need besides the build: Google Benchmark, strace and
+# procps (pgrep) for the dialer scan, util-linux (unshare) for its own pid
+# namespace, time (peak resident size), binutils (strip, readelf), python3 for
+# the table, and for the NETCONF round trip an SSH server and ncclient.
+packages=(
+  build-essential cmake ninja-build pkg-config
+  libjson-c-dev libprotobuf-c-dev protobuf-c-compiler libxml2-dev libevent-dev libssh-dev
+  libbenchmark-dev strace procps util-linux time binutils python3
+  openssh-server openssh-client python3-ncclient
+)
+
+build_dir=build/bench
+results=$build_dir/results
+fixture=$build_dir/sshd-fixture
+python=/usr/bin/python3
+netconf_runs=51
+
+note() { echo "bench: $*" >&2; }
+
+install_packages() {
+  local missing=() pkg
+  for pkg in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  note "installing ${missing[*]}"
+  local sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+}
+
+fixture_started=0
+cleanup() {
+  if [ "$fixture_started" -eq 1 ]; then
+    scripts/sshd-fixture.sh stop "$fixture" || true
+  fi
+}
+trap cleanup EXIT
+
+# Google Benchmark: five repetitions, their medians kept.
+run_google_benchmark() { # name program
+  note "running $2"
+  "$build_dir/bench/$2" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+    --benchmark_min_time=0.2 --benchmark_out_format=json --benchmark_out="$results/$1.json" \
+    >"$results/$1.txt" 2>&1
+}
+
+# The scan ends every process named like the dialer that it sees: in a pid
+# namespace of its own it sees only the benchmark's processes, and they all
+# end with it.
+run_dialer_scan() {
+  note "running qxbench_dialer (about 2,000 sleeping processes)"
+  local program=("$build_dir/bench/qxbench_dialer" --sleepers 2000 --runs 21 --json "$results/dialer.json")
+  if unshare --pid --fork --mount-proc true 2>/dev/null; then
+    unshare --pid --fork --mount-proc "${program[@]}" >"$results/dialer.txt"
+  else
+    note "no pid namespace here: the scan runs on the machine's process table"
+    "${program[@]}" >"$results/dialer.txt"
+  fi
+}
+
+stripped_size() { # strip-program library
+  local copy
+  copy=$(mktemp)
+  "$1" --strip-all -o "$copy" "$2"
+  stat -c %s "$copy"
+  rm -f "$copy"
+}
+
+peak_rss_kib() { # command...
+  local out
+  out=$(mktemp)
+  /usr/bin/time -f %M -o "$out" "$@" >/dev/null 2>&1
+  tail -n 1 "$out"
+  rm -f "$out"
+}
+
+build_type_of() { # build dir
+  sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$1/CMakeCache.txt"
+}
+
+measure_footprint() {
+  note "measuring the footprint"
+  local module=$build_dir/src/libqxctrllte.so
+  local mips_module=build/mipsel/src/libqxctrllte.so
+  local mips_size=0 mips_build=""
+  if [ -f "$mips_module" ] && command -v mipsel-linux-gnu-strip >/dev/null; then
+    mips_size=$(stripped_size mipsel-linux-gnu-strip "$mips_module")
+    mips_build=$(build_type_of build/mipsel)
+  fi
+  local needed
+  needed=$(readelf -d "$module" | sed -n 's/.*Shared library: \[\(.*\)\]/"\1"/p' | paste -sd, -)
+  local qxlte=$build_dir/tools/qxlte/qxlte demo_rss=0 version_rss=0
+  if [ -x "$qxlte" ]; then
+    demo_rss=$(peak_rss_kib "$qxlte" demo)
+    version_rss=$(peak_rss_kib "$qxlte" --version)
+  fi
+  cat >"$results/footprint.json" <<EOF
+{"x86_64_stripped": $(stripped_size strip "$module"), "x86_64_build": "$(build_type_of "$build_dir")",
+ "mipsel_stripped": $mips_size, "mipsel_build": "$mips_build", "needed": [$needed],
+ "demo_peak_rss_kib": $demo_rss, "version_peak_rss_kib": $version_rss}
+EOF
+}
+
+netconf_pending() {
+  note "NETCONF round trip not measured: $1"
+  printf '{"pending": "%s"}\n' "$1" >"$results/netconf.json"
+}
+
+# The agent core's backend first: its run creates the interfaces on the
+# router that ncclient's requests then edit.
+run_netconf_round_trip() {
+  local server=$build_dir/tools/qxcomware-sim/qxcomware-sim
+  [ -x "$server" ] || { netconf_pending "no qxcomware-sim"; return 0; }
+  [ -x /usr/sbin/sshd ] || { netconf_pending "no sshd"; return 0; }
+  [ -x scripts/sshd-fixture.sh ] || { netconf_pending "no scripts/sshd-fixture.sh"; return 0; }
+  note "running the NETCONF round trip: qxbench_netconf, then python3-ncclient"
+  rm -rf "$fixture"
+  local port
+  port=$(scripts/sshd-fixture.sh start "$fixture" --server "$server" --owner $$)
+  fixture_started=1
+  "$build_dir/bench/qxbench_netconf" --port "$port" --fixture "$fixture" --runs "$netconf_runs" \
+    --json "$results/netconf.json" --request-out "$results/netconf-request.xml" >"$results/netconf.txt"
+  if "$python" -c 'import ncclient' 2>/dev/null; then
+    local ncclient=("$python" bench/ncclientRoundTrip.py --port "$port" --fixture "$fixture"
+      --request "$results/netconf-request.xml" --runs "$netconf_runs")
+    "${ncclient[@]}" --json "$results/ncclient.json" >>"$results/netconf.txt"
+    "${ncclient[@]}" --tick 0.001 --json "$results/ncclient_tick.json" >>"$results/netconf.txt"
+  else
+    note "no python3-ncclient: the peer's figures are left out"
+  fi
+  scripts/sshd-fixture.sh stop "$fixture"
+  fixture_started=0
+}
+
+machine_line() {
+  local cpu
+  cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
+  echo "Machine: $(nproc) CPUs, ${cpu:-unknown CPU}, Linux $(uname -r) $(uname -m);" \
+    "commit $(git rev-parse --short HEAD 2>/dev/null || echo unknown), $(date -u +%Y-%m-%d)"
+}
+
+install_packages
+note "building $build_dir (Release)"
+cmake --preset bench >/dev/null
+cmake --build --preset bench -j "$(nproc)" >"$build_dir/build.log" 2>&1 ||
+  { cat "$build_dir/build.log" >&2; exit 1; }
+rm -rf "$results"
+mkdir -p "$results"
+
+run_google_benchmark module qxbench_module
+run_google_benchmark agentcore qxbench_agentcore
+run_dialer_scan
+measure_footprint
+run_netconf_round_trip
+
+machine_line
+echo
+"$python" bench/benchTable.py "$results" | tee "$results/table.md"
