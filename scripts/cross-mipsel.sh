@@ -20,13 +20,16 @@ host_packages=(g++-mipsel-linux-gnu binutils-mipsel-linux-gnu qemu-user)
 # it (libc6 comes along as their dependency).
 multiarch_packages=(libc6 libjson-c-dev libprotobuf-c-dev libgtest-dev libgmock-dev)
 # These cannot be co-installed: libxml2's dependencies (liblzma5, and the C
-# library -dev chain behind libicu-dev) and libevent are at other revisions
-# for mipsel than on the host. Their packages are unpacked into a private
-# root that the toolchain file searches and the emulator's loader reads;
-# nothing of the host's changes. libxml2 itself is pinned to the host's
-# version; libevent's mipsel build is one Debian revision older.
+# library -dev chain behind libicu-dev), libevent and libssh with its
+# OpenSSL and Kerberos libraries are at other revisions for mipsel than on
+# the host. Their packages are unpacked into a private root that the
+# toolchain file searches and the emulator's loader reads; nothing of the
+# host's changes. libxml2 is pinned to the host's version; the others are
+# the mipsel archive's, within a Debian revision of the host's (the headers
+# used are the host's).
 unpacked_packages=(libxml2 libxml2-dev libicu72 liblzma5 zlib1g
-  libevent-dev libevent-2.1-7 libevent-core-2.1-7 libevent-extra-2.1-7 libevent-pthreads-2.1-7)
+  libevent-dev libevent-2.1-7 libevent-core-2.1-7 libevent-extra-2.1-7 libevent-pthreads-2.1-7
+  libssh-dev libssh-4 libssl3 libgssapi-krb5-2 libkrb5-3 libk5crypto3 libkrb5support0 libcom-err2 libkeyutils1)
 
 # Left out of the cross-build (QX_BUILD_TOOLS=OFF in the preset).
 left_out="tools/"
@@ -37,6 +40,10 @@ qemu_exclusions=(
   # plain fork, so the child's exec failure never reaches the parent: a
   # missing program reads as exit status 127 (ECHILD), not ENOENT.
   '^agentcore\.ExecCmd\.FailuresReturnZeroWithErrno$|posix_spawn under qemu-user cannot report an exec failure (ENOENT reads as exit status 127)'
+  # Its lsusb stub is built for the target like everything else; without a
+  # binfmt handler the host kernel cannot start a mipsel child, so the TM22
+  # is never seen.
+  '^StressAgainstSimulatedRouter\.ActivationsCallbacksAndEsimReadsRunConcurrently$|starts a mipsel lsusb stub, which qemu-user cannot run as a child without binfmt'
 )
 
 step="start"
