@@ -31,8 +31,11 @@ unpacked_packages=(libxml2 libxml2-dev libicu72 liblzma5 zlib1g
   libevent-dev libevent-2.1-7 libevent-core-2.1-7 libevent-extra-2.1-7 libevent-pthreads-2.1-7
   libssh-dev libssh-4 libssl3 libgssapi-krb5-2 libkrb5-3 libk5crypto3 libkrb5support0 libcom-err2 libkeyutils1)
 
-# Left out of the cross-build (QX_BUILD_TOOLS=OFF in the preset).
-left_out="tools/"
+# Left out of the cross-build (QX_BUILD_TOOLS=OFF in the preset): the
+# command-line agent builds and runs for mipsel, but its tests start it as a
+# child process, which qemu-user cannot do for a mipsel program without a
+# binfmt handler.
+left_out="tools/ and tests/qxlte/"
 
 # Tests that cannot run under qemu-user: "ctest regex|why".
 qemu_exclusions=(
