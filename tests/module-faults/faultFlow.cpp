@@ -66,6 +66,11 @@ bool IsTolerated(const std::string &Service)
     return IsOneOf(Service, std::begin(kToleratedServices), std::end(kToleratedServices));
 }
 
+void PrintTo(const Flow &Flow, std::ostream *Out)
+{
+    *Out << Flow.Name;
+}
+
 std::string SentNames()
 {
     std::string names;

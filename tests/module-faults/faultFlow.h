@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,9 @@ struct Flow {
     // table): inject only up to the last row's call.
     bool CoverThroughLastRow = false;
 };
+
+// Test names and failure messages show a flow by its name.
+void PrintTo(const Flow &Flow, std::ostream *Out);
 
 std::vector<Flow> ConfigFlows();
 std::vector<Flow> ServiceFlows();
