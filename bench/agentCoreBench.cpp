@@ -10,6 +10,7 @@
 
 #include "benchCounters.h"
 #include "qxCtrlLte.h"
+#include "qxCtrlLteNetconfRequests.h"
 #include "quorvexAgentCore.h"
 #include "quorvexComwareChannel.h"
 #include "quorvexComwareNetconf.h"
@@ -169,6 +170,26 @@ void PbToConf(benchmark::State &State)
     ReportHeapOfOneCall(State, convert);
 }
 
+// QX_NETCONF_CHANNEL_UP_XML applied by the simulated router through the
+// channel in memory: what the NETCONF round trip costs without SSH.
+void SimulatedRouterEditConfig(benchmark::State &State)
+{
+    char err[256] = "";
+    if (!InitializeRouter(err, sizeof(err))) {
+        State.SkipWithError(err);
+        return;
+    }
+    char request[QXCTRL_LTE_XML_REQUEST_SIZE];
+    (void)snprintf(request, sizeof(request), QX_NETCONF_CHANNEL_UP_XML,
+                   QX_ComwareGetIfIndexByName(QXCTRL_LTE_CHANNEL_IF_NAME));
+    for (auto _ : State) {
+        if (QX_ComwareNetconfSendRequestSyncXml(request, QX_NETCONF_EDIT_CONFIG, QX_NETCONF_EDIT_CREATE, 0) < 0) {
+            State.SkipWithError("the simulated router refused the request");
+            break;
+        }
+    }
+}
+
 void RegisterAll()
 {
     benchmark::RegisterBenchmark("monitor_callback/steady/agent_core_sim_router", MonitorCallbackSteady);
@@ -177,6 +198,7 @@ void RegisterAll()
     benchmark::RegisterBenchmark("json/module_store_restore", ConfJsonRoundTrip);
     benchmark::RegisterBenchmark("json/bare_json_c", BareJsonRoundTrip);
     benchmark::RegisterBenchmark("pb_to_conf", PbToConf);
+    benchmark::RegisterBenchmark("simulated_router/edit_config_in_memory", SimulatedRouterEditConfig);
 }
 
 } // namespace

@@ -66,7 +66,8 @@ def fmt_time(ns):
 def fmt_ratio(ours, other):
     if not ours or not other:
         return ""
-    return f"{ours / other:.2f}"
+    ratio = ours / other
+    return f"{ratio:.2f}" if ratio >= 0.1 else f"{ratio:.2g}"
 
 
 def fmt_int(n):
@@ -195,7 +196,7 @@ def footprint_rows(table, footprint, module):
         table.row("peak resident size, qxlte demo", "qxlte not built")
 
 
-def netconf_rows(table, netconf, ncclient, ncclient_tick):
+def netconf_rows(table, netconf, ncclient, ncclient_tick, in_memory):
     table.section("NETCONF over SSH to the simulated router, one edit-config (QX_NETCONF_CHANNEL_UP_XML), "
                   "one session, 127.0.0.1")
     if not netconf or netconf.get("pending"):
@@ -211,6 +212,10 @@ def netconf_rows(table, netconf, ncclient, ncclient_tick):
                   f"{ncclient_tick['tick_s'] * 1000:g} ms", fmt_time(ours),
                   f"python3-ncclient: {fmt_time(ncclient_tick['ncclient_ns'])}",
                   fmt_ratio(ours, ncclient_tick["ncclient_ns"]))
+    if in_memory:
+        table.row("the same request applied by the simulated router in process (agent core's channel in memory)",
+                  fmt_time(ours), f"no SSH, no server process: {fmt_time(in_memory['ns'])}",
+                  fmt_ratio(ours, in_memory["ns"]))
 
 
 def main():
@@ -224,7 +229,7 @@ def main():
         dialer_rows(table, dialer)
     footprint_rows(table, load(folder, "footprint.json"), module)
     netconf_rows(table, load(folder, "netconf.json"), load(folder, "ncclient.json"),
-                 load(folder, "ncclient_tick.json"))
+                 load(folder, "ncclient_tick.json"), agent.get("simulated_router/edit_config_in_memory"))
     table.print()
 
 

@@ -134,9 +134,11 @@ void SleeperGroup::Stop()
 size_t ProcessHeadroom()
 {
     struct rlimit limit {};
-    if (getrlimit(RLIMIT_NPROC, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || geteuid() == 0) {
-        return SIZE_MAX; // root is not held to RLIMIT_NPROC
+    // The kernel does not hold root to the limit.
+    if (getrlimit(RLIMIT_NPROC, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || getuid() == 0) {
+        return SIZE_MAX;
     }
+    // Every process in the table counted as the user's: on the safe side.
     size_t inTable = CountProcesses();
     return limit.rlim_cur > inTable ? static_cast<size_t>(limit.rlim_cur) - inTable : 0;
 }

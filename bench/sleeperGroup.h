@@ -28,7 +28,7 @@ class SleeperGroup {
     pid_t leader_ = -1; // the group's leader, our child; its pid is the group id
 };
 
-// How many more processes this user may start (RLIMIT_NPROC against the
+// How many more processes this user may start (ulimit -u against the
 // processes in the table now), or SIZE_MAX when the limit does not apply.
 size_t ProcessHeadroom();
 

@@ -23,7 +23,7 @@ packages=(
 
 build_dir=build/bench
 results=$build_dir/results
-fixture=$build_dir/sshd-fixture
+fixture=""
 python=/usr/bin/python3
 netconf_runs=51
 
@@ -48,6 +48,7 @@ cleanup() {
   if [ "$fixture_started" -eq 1 ]; then
     scripts/sshd-fixture.sh stop "$fixture" || true
   fi
+  if [ -n "$fixture" ]; then rm -rf "$fixture"; fi
 }
 trap cleanup EXIT
 
@@ -129,7 +130,12 @@ run_netconf_round_trip() {
   [ -x /usr/sbin/sshd ] || { netconf_pending "no sshd"; return 0; }
   [ -x scripts/sshd-fixture.sh ] || { netconf_pending "no scripts/sshd-fixture.sh"; return 0; }
   note "running the NETCONF round trip: qxbench_netconf, then python3-ncclient"
-  rm -rf "$fixture"
+  # The router's state file is written and synced after every applied
+  # request: on tmpfs that costs next to nothing and the clients' own times
+  # show, on a disk it adds the disk's sync time to both.
+  local fixture_parent=$build_dir
+  [ -d /dev/shm ] && [ -w /dev/shm ] && fixture_parent=/dev/shm
+  fixture=$(mktemp -d "$fixture_parent/qxbench-sshd.XXXXXX")
   local port
   port=$(scripts/sshd-fixture.sh start "$fixture" --server "$server" --owner $$)
   fixture_started=1
