@@ -9,9 +9,8 @@ struct CountedItem {
 };
 
 constexpr CountedItem countedItems[] = {
-    {"stall-at", &Misbehaviour::stallAt},
-    {"exit-at", &Misbehaviour::exitAt},
-    {"garble-at", &Misbehaviour::garbleAt},
+    {"stall-at", &Misbehaviour::stallAt},        {"exit-at", &Misbehaviour::exitAt},
+    {"garble-at", &Misbehaviour::garbleAt},      {"wrong-id-at", &Misbehaviour::wrongIdAt},
     {"bad-chunk-at", &Misbehaviour::badChunkAt},
 };
 
@@ -76,7 +75,8 @@ bool parseMisbehaviour(std::string_view text, Misbehaviour &misbehaviour, std::s
         std::string_view item = text.substr(0, comma);
         if (!parseItem(item, parsed)) {
             error = "bad misbehaviour '" + std::string(item) +
-                    "' (no-hello, stall-at=N, delay-at=N:MS, exit-at=N, garble-at=N, bad-chunk-at=N)";
+                    "' (no-hello, stall-at=N, delay-at=N:MS, exit-at=N, garble-at=N, wrong-id-at=N, "
+                    "bad-chunk-at=N)";
             return false;
         }
         text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);

@@ -4,10 +4,12 @@
 //
 //   no-hello         never sends its hello (reads until the client goes)
 //   stall-at=N       reads rpc N and never answers it
-//   delay-at=N:MS    answers rpc N only after MS milliseconds
+//   delay-at=N:MS    applies rpc N at once and answers it MS milliseconds later
 //   exit-at=N        is killed (SIGKILL) on reading rpc N
 //   garble-at=N      answers rpc N with a reply that is not well-formed XML
-//   bad-chunk-at=N   answers rpc N with a broken chunk header
+//   wrong-id-at=N    answers rpc N with another message-id than the rpc's
+//   bad-chunk-at=N   answers rpc N with a broken chunk header (then reads until
+//                    the client goes)
 #pragma once
 
 #include <cstdint>
@@ -23,6 +25,7 @@ struct Misbehaviour {
     uint32_t delayMs = 0;
     unsigned exitAt = 0;
     unsigned garbleAt = 0;
+    unsigned wrongIdAt = 0;
     unsigned badChunkAt = 0;
 };
 

@@ -20,11 +20,23 @@ constexpr std::string_view writableRunningCapability = "urn:ietf:params:netconf:
 // A chunk header no NETCONF peer can read, for bad-chunk-at.
 constexpr std::string_view brokenChunkHeader = "\n#x\n";
 constexpr size_t readBytes = 16 * 1024;
+constexpr std::string_view messageIdAttribute = "message-id='";
+constexpr std::string_view staleIdSuffix = "-stale";
 
 std::string okReply(const std::string &messageId)
 {
     return "<rpc-reply xmlns='" + std::string(netconf::baseNamespace) + "' message-id='" +
            netconf::xmlEscape(messageId) + "'><ok/></rpc-reply>";
+}
+
+// The reply as if it answered an earlier rpc: its message-id changed.
+void changeMessageId(std::string &reply)
+{
+    size_t start = reply.find(messageIdAttribute);
+    size_t end = start == std::string::npos ? start : reply.find('\'', start + messageIdAttribute.size());
+    if (end != std::string::npos) {
+        reply.insert(end, staleIdSuffix);
+    }
 }
 
 bool isCloseSession(const std::string &rpc, std::string &messageId)
@@ -146,20 +158,28 @@ int NetconfServer::run()
             link_.drainUntilClosed();
             return 0;
         }
+        bool closeSession = false;
+        std::string reply = answer(rpc, closeSession);
+        // Applied at once, answered late: the late reply is the only difference.
         if (rpcNumber == misbehave.delayAt) {
             std::this_thread::sleep_for(std::chrono::milliseconds(misbehave.delayMs));
         }
-        bool closeSession = false;
-        std::string reply = answer(rpc, closeSession);
         if (rpcNumber == misbehave.garbleAt) {
             reply.resize(reply.size() / 2);
+        }
+        if (rpcNumber == misbehave.wrongIdAt) {
+            changeMessageId(reply);
         }
         if (rpcNumber == misbehave.badChunkAt) {
             link_.writeAll(brokenChunkHeader);
             link_.drainUntilClosed();
             return 0;
         }
-        if (!send(reply) || closeSession) {
+        if (!send(reply)) {
+            return 0;
+        }
+        if (closeSession) {
+            std::fprintf(stderr, "qxcomware-sim: session %d ended by close-session\n", static_cast<int>(getpid()));
             return 0;
         }
     }

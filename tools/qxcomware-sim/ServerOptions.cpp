@@ -48,7 +48,8 @@ const char *const usageText =
     "  --base10-only      offer NETCONF base:1.0 only (end-of-message framing)\n"
     "  --max-chunk BYTES  cut replies into chunks of at most BYTES\n"
     "  --misbehave LIST   for testing clients: no-hello, stall-at=N, delay-at=N:MS,\n"
-    "                     exit-at=N, garble-at=N, bad-chunk-at=N (rpcs counted from 1)\n";
+    "                     exit-at=N, garble-at=N, wrong-id-at=N, bad-chunk-at=N\n"
+    "                     (rpcs counted from 1)\n";
 
 ParseOutcome parseServerOptions(int argc, char **argv, ServerOptions &options, std::string &error)
 {

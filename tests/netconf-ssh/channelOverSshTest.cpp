@@ -1,0 +1,331 @@
+// The agent core's Comware channel on a NETCONF-over-SSH session to the
+// served simulated router: host keys, authentication, rpc-errors, and a
+// router that dies, stalls, answers late or garbles.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+
+#include "capturedLog.h"
+#include "qxComwareSim/Router.h"
+#include "quorvexComwareChannel.h"
+#include "quorvexComwareNetconf.h"
+#include "quorvexNetconfSsh.h"
+#include "requestCatalogue.h"
+#include "sshdServer.h"
+
+namespace ncssh {
+namespace {
+
+// A valid host key that is not the fixture's.
+constexpr char kOtherHostKey[] = "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIAc9b8pWFFnOp7vu+PbylIvdw5K9td5S6jqZRpEjXqp0";
+// Short bounds where a test waits for one to fire.
+constexpr uint32_t kShortReplyMs = 300;
+constexpr uint32_t kShortConnectMs = 300;
+
+std::string ReadFile(const std::string &Path)
+{
+    std::ifstream file(Path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+void WriteFile(const std::string &Path, const std::string &Text)
+{
+    std::ofstream file(Path, std::ios::binary | std::ios::trunc);
+    file << Text;
+    ASSERT_TRUE(file.good()) << Path;
+}
+
+QX_ERR_T Send(const std::string &Request)
+{
+    return QX_ComwareNetconfSendRequestSyncXml(Request.c_str(), QX_NETCONF_EDIT_CONFIG, QX_NETCONF_EDIT_MERGE, 0);
+}
+
+uint32_t Lookup(const char *IfName)
+{
+    return QX_ComwareGetIfIndexByName(IfName);
+}
+
+class ChannelOverSsh : public testing::Test {
+  protected:
+    void TearDown() override
+    {
+        QX_ComwareChannelClose();
+        Server.reset();
+    }
+
+    void StartServer(const std::vector<std::string> &Args = {})
+    {
+        Server = SshdServer::Start(Args);
+        ASSERT_NE(Server, nullptr);
+    }
+
+    QX_ERR_T Use(const QX_NETCONF_SSH_SETTINGS &Settings)
+    {
+        Reason[0] = '\0';
+        return QX_ComwareChannelUseNetconfSsh(&Settings, Reason, sizeof Reason);
+    }
+
+    std::string ReasonText() const
+    {
+        return Reason;
+    }
+
+    CapturedLog Log;
+    std::unique_ptr<SshdServer> Server;
+    char Reason[512] = "";
+};
+
+enum class KnownHosts { Recorded, OtherKey, Empty, NoFile };
+
+struct HostKeyCase {
+    const char *Name;
+    KnownHosts File;
+    BOOL AcceptNew;
+    QX_ERR_T Expected;
+    const char *Reason; // part of the reason given for a refusal
+};
+
+void PrintTo(const HostKeyCase &Case, std::ostream *Out)
+{
+    *Out << Case.Name;
+}
+
+const HostKeyCase kHostKeyCases[] = {
+    {"RecordedKeyIsAccepted", KnownHosts::Recorded, FALSE, 0, ""},
+    {"ChangedKeyIsRefused", KnownHosts::OtherKey, FALSE, -EKEYREJECTED, "differs from the one recorded"},
+    {"ChangedKeyIsRefusedEvenWhenNewKeysAreAccepted", KnownHosts::OtherKey, TRUE, -EKEYREJECTED, "differs"},
+    {"UnknownHostIsRefused", KnownHosts::Empty, FALSE, -EKEYREJECTED, "is not in"},
+    {"MissingKnownHostsFileIsRefused", KnownHosts::NoFile, FALSE, -EKEYREJECTED, "is not in"},
+    {"UnknownHostIsAddedWhenAskedFor", KnownHosts::Empty, TRUE, 0, ""},
+};
+
+class HostKey : public ChannelOverSsh, public testing::WithParamInterface<HostKeyCase> {};
+
+TEST_P(HostKey, IsCheckedAgainstTheKnownHostsFile)
+{
+    const HostKeyCase &c = GetParam();
+    StartServer();
+    const std::string recorded = ReadFile(Server->KnownHostsFile());
+    const std::string knownHosts = Server->Dir() + "/client_known_hosts";
+    switch (c.File) {
+    case KnownHosts::Recorded: WriteFile(knownHosts, recorded); break;
+    case KnownHosts::OtherKey:
+        WriteFile(knownHosts, "[127.0.0.1]:" + std::to_string(Server->Port()) + " " + kOtherHostKey + "\n");
+        break;
+    case KnownHosts::Empty: WriteFile(knownHosts, ""); break;
+    case KnownHosts::NoFile: break;
+    }
+    QX_NETCONF_SSH_SETTINGS settings = Server->Settings();
+    settings.KnownHostsFile = knownHosts.c_str();
+    settings.AcceptNewHostKey = c.AcceptNew;
+
+    EXPECT_EQ(Use(settings), c.Expected) << ReasonText();
+    if (c.Expected < 0) {
+        EXPECT_NE(ReasonText().find(c.Reason), std::string::npos) << ReasonText();
+        EXPECT_NE(ReasonText().find("SHA256:"), std::string::npos) << "the fingerprint to check: " << ReasonText();
+        EXPECT_EQ(Lookup("Cellular1/0/0"), 3U) << "the channel keeps its device: the default simulated router";
+        return;
+    }
+    EXPECT_EQ(Lookup("Cellular1/0/0"), 7U);
+    if (c.AcceptNew) {
+        // Recorded now: the next session needs no permission.
+        QX_ComwareChannelClose();
+        settings.AcceptNewHostKey = FALSE;
+        EXPECT_EQ(Use(settings), 0) << ReasonText();
+        EXPECT_NE(ReadFile(knownHosts).find(recorded.substr(recorded.find(' ') + 1, 60)), std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ChannelOverSsh, HostKey, testing::ValuesIn(kHostKeyCases),
+                         [](const testing::TestParamInfo<HostKeyCase> &Info) { return Info.param.Name; });
+
+TEST_F(ChannelOverSsh, IdentityTheRouterDoesNotKnowIsRefused)
+{
+    StartServer();
+    QX_NETCONF_SSH_SETTINGS settings = Server->Settings();
+    const std::string strangerKey = Server->Dir() + "/host_key"; // a valid key, not authorized
+    settings.IdentityFile = strangerKey.c_str();
+    EXPECT_EQ(Use(settings), -EACCES);
+    EXPECT_NE(ReasonText().find("refused public-key authentication"), std::string::npos) << ReasonText();
+
+    const std::string missingKey = Server->Dir() + "/no_such_key";
+    settings.IdentityFile = missingKey.c_str();
+    EXPECT_EQ(Use(settings), -EACCES);
+    EXPECT_NE(ReasonText().find("cannot read the private key"), std::string::npos) << ReasonText();
+}
+
+TEST_F(ChannelOverSsh, LogLinesHoldNoKeyMaterial)
+{
+    StartServer();
+    QX_NETCONF_SSH_SETTINGS settings = Server->Settings();
+    ASSERT_EQ(Use(settings), 0) << ReasonText();
+    EXPECT_EQ(Send(svc::GoldenText(svc::kCellularInit)), 0);
+    EXPECT_EQ(Send(svc::GoldenText(svc::kCellularInit)), -EEXIST);
+    QX_ComwareChannelClose();
+    const std::string host = Server->Dir() + "/host_key";
+    settings.IdentityFile = host.c_str();
+    EXPECT_EQ(Use(settings), -EACCES);
+
+    ASSERT_FALSE(Log.Lines().empty());
+    for (const std::string &keyFile : {Server->IdentityFile(), host}) {
+        std::istringstream key(ReadFile(keyFile));
+        std::string line;
+        while (std::getline(key, line)) {
+            if (line.find("-----") == std::string::npos && line.size() > 16) {
+                EXPECT_EQ(Log.All().find(line), std::string::npos) << "key material in the log";
+            }
+        }
+    }
+}
+
+// The same requests give the same results over SSH as on the simulated router
+// in process: the served router's rpc-errors are mapped back to the codes the
+// in-process channel returns.
+struct RefusedRequest {
+    const char *Name;
+    std::string Text;
+    QX_ERR_T Expected;
+};
+
+const std::string kRpcStart = "<rpc message-id='101' xmlns='urn:ietf:params:xml:ns:netconf:base:1.0'>";
+
+std::vector<RefusedRequest> RefusedRequests()
+{
+    return {
+        {"Applied", svc::GoldenText(svc::kCellularInit), 0},
+        {"DataExists", svc::GoldenText(svc::kCellularInit), -EEXIST},
+        {"MalformedMessage", kRpcStart + "<edit-config>", -EPROTO},
+        {"UnknownElement",
+         kRpcStart + "<edit-config><target><running/></target><config><top xmlns='" + svc::kDefaultComwareNs +
+             "'><NoSuchModule/></top></config></edit-config></rpc>",
+         -ENOENT},
+        {"InvalidValue", svc::ExpectedRequest(svc::kDdrInit, 99), -EINVAL},
+        {"OperationNotSupported", kRpcStart + "<lock><target><running/></target></lock></rpc>", -EPERM},
+    };
+}
+
+TEST_F(ChannelOverSsh, RpcErrorsGiveTheResultsOfTheInProcessRouter)
+{
+    StartServer();
+    ASSERT_EQ(Use(Server->Settings()), 0) << ReasonText();
+    const std::vector<RefusedRequest> requests = RefusedRequests();
+    std::vector<QX_ERR_T> overSsh;
+    for (const RefusedRequest &request : requests) {
+        overSsh.push_back(Send(request.Text));
+    }
+    QX_ComwareChannelClose();
+
+    char error[256] = "";
+    ASSERT_EQ(QX_ComwareChannelUseSimulator(nullptr, kServedBoot, nullptr, error, sizeof error), 0) << error;
+    for (size_t i = 0; i < overSsh.size(); i++) {
+        const RefusedRequest &request = requests[i];
+        SCOPED_TRACE(request.Name);
+        EXPECT_EQ(overSsh[i], request.Expected);
+        EXPECT_EQ(overSsh[i], Send(request.Text)) << "in process";
+    }
+    EXPECT_EQ(Log.Count("rpc-error from 127.0.0.1:" + std::to_string(Server->Port()) +
+                        ": tag data-exists, severity "
+                        "error, path /rpc/edit-config/config/top/Ifmgr"),
+              1U)
+        << Log.All();
+}
+
+TEST_F(ChannelOverSsh, SessionServerKilledBetweenCallsIsReplacedByTheNextCall)
+{
+    StartServer();
+    ASSERT_EQ(Use(Server->Settings()), 0) << ReasonText();
+    ASSERT_EQ(Lookup("Cellular1/0/0"), 7U);
+    ASSERT_EQ(Server->SessionServers().size(), 1U);
+
+    Server->KillSessionServers();
+    EXPECT_EQ(Lookup("Cellular1/0/0"), 7U);
+    EXPECT_EQ(Send(svc::GoldenText(svc::kCellularInit)), 0);
+    EXPECT_EQ(Lookup(svc::kChannelIfName), 5U);
+}
+
+// A router that misbehaves at its second rpc: that call fails with the
+// result below and the session is closed; the next call opens a new one.
+struct MisbehaviourCase {
+    const char *Name;
+    const char *Misbehave;
+    QX_ERR_T Expected;
+    const char *Logged;
+};
+
+void PrintTo(const MisbehaviourCase &Case, std::ostream *Out)
+{
+    *Out << Case.Name << " (" << Case.Misbehave << ")";
+}
+
+const MisbehaviourCase kMisbehaviours[] = {
+    {"KilledDuringTheRequest", "exit-at=2", -ECONNRESET, "lost: the router closed the session"},
+    {"NeverAnswers", "stall-at=2", -ETIMEDOUT, "no reply from"},
+    {"ReplyNotWellFormed", "garble-at=2", -EPROTO, "unreadable reply"},
+    {"ReplyToAnotherMessageId", "wrong-id-at=2", -EPROTO, "answers message-id '101-stale' while '101' was asked"},
+    {"BrokenChunkHeader", "bad-chunk-at=2", -EPROTO, "framing error"},
+};
+
+class MisbehavingRouter : public ChannelOverSsh, public testing::WithParamInterface<MisbehaviourCase> {};
+
+TEST_P(MisbehavingRouter, FailsTheCallAndTheNextCallOpensANewSession)
+{
+    StartServer({"--misbehave", GetParam().Misbehave});
+    QX_NETCONF_SSH_SETTINGS settings = Server->Settings();
+    settings.ReplyTimeoutMs = kShortReplyMs;
+    ASSERT_EQ(Use(settings), 0) << ReasonText();
+    ASSERT_EQ(Lookup("Cellular1/0/0"), 7U);
+
+    EXPECT_EQ(Send(svc::GoldenText(svc::kCellularInit)), GetParam().Expected);
+    EXPECT_EQ(Log.Count(GetParam().Logged), 1U) << Log.All();
+
+    EXPECT_EQ(Lookup("Cellular1/0/0"), 7U);
+    EXPECT_EQ(Log.Count(" open in "), 2U) << "a second session: " << Log.All();
+}
+
+INSTANTIATE_TEST_SUITE_P(ChannelOverSsh, MisbehavingRouter, testing::ValuesIn(kMisbehaviours),
+                         [](const testing::TestParamInfo<MisbehaviourCase> &Info) { return Info.param.Name; });
+
+// Every request of the module carries message-id 101: a reply that comes
+// after the time-out must not be read as the answer to the next request.
+TEST_F(ChannelOverSsh, LateReplyIsNeverTakenForTheNextRequest)
+{
+    StartServer({"--misbehave", "delay-at=2:1500"});
+    QX_NETCONF_SSH_SETTINGS settings = Server->Settings();
+    settings.ReplyTimeoutMs = kShortReplyMs;
+    ASSERT_EQ(Use(settings), 0) << ReasonText();
+    ASSERT_EQ(Lookup("Cellular1/0/0"), 7U);
+
+    EXPECT_EQ(Send(svc::GoldenText(svc::kCellularInit)), -ETIMEDOUT) << "applied, answered <ok/> too late";
+    EXPECT_EQ(Send(svc::GoldenText(svc::kCellularInit)), -EEXIST) << "its own reply, not the late <ok/>";
+}
+
+TEST_F(ChannelOverSsh, RouterThatNeverSaysHelloFailsTheConnectionInTime)
+{
+    StartServer({"--misbehave", "no-hello"});
+    QX_NETCONF_SSH_SETTINGS settings = Server->Settings();
+    settings.ConnectTimeoutMs = kShortConnectMs;
+    EXPECT_EQ(Use(settings), -ETIMEDOUT);
+    EXPECT_NE(ReasonText().find("no hello from"), std::string::npos) << ReasonText();
+}
+
+TEST_F(ChannelOverSsh, CloseEndsTheSessionWithCloseSession)
+{
+    StartServer();
+    ASSERT_EQ(Use(Server->Settings()), 0) << ReasonText();
+    ASSERT_EQ(Lookup("Cellular1/0/0"), 7U);
+    QX_ComwareChannelClose();
+    for (int i = 0; i < 500 && !Server->SessionServers().empty(); i++) {
+        usleep(10000);
+    }
+    EXPECT_TRUE(Server->SessionServers().empty());
+    EXPECT_NE(ReadFile(Server->Dir() + "/server.log").find("ended by close-session"), std::string::npos);
+}
+
+} // namespace
+} // namespace ncssh

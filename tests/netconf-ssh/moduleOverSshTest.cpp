@@ -1,0 +1,152 @@
+// The LTE module's activation flows through the agent core's NETCONF-over-SSH
+// backend against the served simulated router, in each framing: every step
+// gives the same result, the same module log statements and the same router
+// state as the same step on the simulated router in process.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+
+#include "qxComwareSim/Router.h"
+#include "quorvexComwareChannel.h"
+#include "quorvexNetconfSsh.h"
+#include "serviceState.h"
+#include "simulatedRouterFixture.h"
+#include "sshdServer.h"
+
+namespace ncssh {
+namespace {
+
+using svc::Statement;
+
+struct Observation {
+    QX_ERR_T Result = 0;
+    std::vector<Statement> Statements;
+    std::string StateJson;
+};
+
+struct FramingVariant {
+    const char *Name;
+    std::vector<std::string> ServerArgs;
+};
+
+void PrintTo(const FramingVariant &Case, std::ostream *Out)
+{
+    *Out << Case.Name;
+}
+
+class ModuleOverSsh : public svc::SimulatedRouter, public testing::WithParamInterface<FramingVariant> {
+  protected:
+    void SetUp() override
+    {
+        svc::SimulatedRouter::SetUp();
+        Server = SshdServer::Start(GetParam().ServerArgs);
+        ASSERT_NE(Server, nullptr);
+    }
+
+    void TearDown() override
+    {
+        svc::SimulatedRouter::TearDown();
+        Server.reset();
+    }
+
+    void UseServedRouter()
+    {
+        QX_NETCONF_SSH_SETTINGS settings = Server->Settings();
+        char reason[512] = "";
+        ASSERT_EQ(QX_ComwareChannelUseNetconfSsh(&settings, reason, sizeof reason), 0) << reason;
+    }
+
+    struct Step {
+        const char *Name;
+        std::function<QX_ERR_T()> Run;
+    };
+
+    // From a fresh router: activation before initialization, the callback
+    // that initializes, one that finds nothing to do, stop and start, and a
+    // channel interface removed on the device that the callback builds again.
+    std::vector<Step> Flow()
+    {
+        return {
+            {"activation on a fresh router", [this] { return Activate(TRUE); }},
+            {"monitor callback", [this] { return RunMonitorCallback(), 0; }},
+            {"monitor callback when initialized", [this] { return RunMonitorCallback(), 0; }},
+            {"activation with Enable FALSE", [this] { return Activate(FALSE); }},
+            {"activation with Enable TRUE", [this] { return Activate(TRUE); }},
+            {"channel interface removed on the device",
+             [] {
+                 std::string removal = svc::ExpectedRequest(svc::kCellularDel, svc::kGoldenCellularIndex);
+                 return QX_ComwareNetconfSendRequestSyncXml(removal.c_str(), QX_NETCONF_EDIT_CONFIG,
+                                                            QX_NETCONF_EDIT_REMOVE, 0);
+             }},
+            {"monitor callback after the removal", [this] { return RunMonitorCallback(), 0; }},
+        };
+    }
+
+    std::vector<Observation> RunFlow(const std::function<std::string()> &StateJson)
+    {
+        std::vector<Observation> observations;
+        (void)TakeStatements();
+        for (const Step &step : Flow()) {
+            Observation observation;
+            observation.Result = step.Run();
+            observation.Statements = TakeStatements();
+            observation.StateJson = StateJson();
+            observations.push_back(observation);
+        }
+        return observations;
+    }
+
+    std::unique_ptr<SshdServer> Server;
+};
+
+// The service as a router in State (the state file's JSON) holds it.
+svc::ServiceState ServiceIn(const std::string &State, const std::string &Dir)
+{
+    const std::string path = Dir + "/observed.json";
+    std::ofstream(path) << State;
+    qx::sim::Router router;
+    std::string error;
+    EXPECT_TRUE(router.loadState(path, error)) << error;
+    return svc::Observe(router);
+}
+
+TEST_P(ModuleOverSsh, FlowGivesTheResultsStatementsAndStatesOfTheInProcessRouter)
+{
+    UseServedRouter();
+    const std::vector<Observation> overSsh = RunFlow([this] { return Server->ServedStateJson(); });
+    QX_ComwareChannelClose();
+
+    BootRouter(svc::kGoldenBoot);
+    const std::vector<Observation> inProcess = RunFlow([this] { return Router->stateJson(); });
+
+    const std::vector<Step> steps = Flow();
+    ASSERT_EQ(overSsh.size(), inProcess.size());
+    for (size_t i = 0; i < steps.size(); i++) {
+        SCOPED_TRACE(steps[i].Name);
+        EXPECT_EQ(overSsh[i].Result, inProcess[i].Result);
+        EXPECT_EQ(overSsh[i].Statements, inProcess[i].Statements);
+        EXPECT_EQ(overSsh[i].StateJson, inProcess[i].StateJson);
+    }
+
+    // And what the flow did, read from the served router.
+    ASSERT_EQ(overSsh.size(), 7U);
+    EXPECT_EQ(overSsh[0].Result, 0);
+    EXPECT_EQ(overSsh[0].Statements, std::vector<Statement>{svc::NotInitialized()});
+    EXPECT_EQ(ServiceIn(overSsh[0].StateJson, Server->Dir()), svc::ServiceState{});
+    EXPECT_EQ(ServiceIn(overSsh[1].StateJson, Server->Dir()), svc::FullService());
+    EXPECT_TRUE(overSsh[2].Statements.empty());
+    EXPECT_EQ(ServiceIn(overSsh[3].StateJson, Server->Dir()), svc::StoppedService());
+    EXPECT_EQ(ServiceIn(overSsh[4].StateJson, Server->Dir()), svc::FullService());
+    EXPECT_FALSE(ServiceIn(overSsh[5].StateJson, Server->Dir()).Channel);
+    EXPECT_EQ(ServiceIn(overSsh[6].StateJson, Server->Dir()), svc::FullService());
+}
+
+INSTANTIATE_TEST_SUITE_P(NetconfSsh, ModuleOverSsh,
+                         testing::Values(FramingVariant{"ChunkedFraming", {}},
+                                         FramingVariant{"ChunksOfSevenBytes", {"--max-chunk", "7"}},
+                                         FramingVariant{"EndOfMessageFraming", {"--base10-only"}}),
+                         [](const testing::TestParamInfo<FramingVariant> &Info) { return Info.param.Name; });
+
+} // namespace
+} // namespace ncssh

@@ -1,0 +1,62 @@
+#include "capturedLog.h"
+
+#include <mutex>
+
+#include "quorvexAgentCore.h"
+#include "quorvexNetconfSsh.h"
+
+namespace ncssh {
+namespace {
+
+std::mutex g_mutex;
+std::vector<std::string> g_lines;
+
+void Catch(void *, const char *, uint32_t, const char *Line)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_lines.emplace_back(Line);
+}
+
+} // namespace
+
+CapturedLog::CapturedLog()
+{
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        g_lines.clear();
+    }
+    QX_AgentLogUseCallback(Catch, nullptr);
+    QX_AgentLogSetThreshold(QX_NETCONF_SSH_LOG_MODULE_ID, 0);
+}
+
+CapturedLog::~CapturedLog()
+{
+    QX_AgentLogSetThreshold(QX_AGENT_LOG_ALL_MODULES, QX_AGENT_LOG_THRESHOLD_DEFAULT);
+    QX_AgentLogUseStderr();
+}
+
+std::vector<std::string> CapturedLog::Lines() const
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_lines;
+}
+
+size_t CapturedLog::Count(const std::string &Text) const
+{
+    size_t count = 0;
+    for (const std::string &line : Lines()) {
+        count += line.find(Text) != std::string::npos ? 1 : 0;
+    }
+    return count;
+}
+
+std::string CapturedLog::All() const
+{
+    std::string all;
+    for (const std::string &line : Lines()) {
+        all += line;
+    }
+    return all;
+}
+
+} // namespace ncssh

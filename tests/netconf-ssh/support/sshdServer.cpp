@@ -1,0 +1,269 @@
+#include "sshdServer.h"
+
+#include <dirent.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "qxComwareSim/Options.h"
+#include "qxComwareSim/Router.h"
+
+extern char **environ;
+
+namespace ncssh {
+namespace {
+
+constexpr char kServerName[] = "qxcomware-sim";
+// What a sanitizer prints when it finds a fault in the served router.
+constexpr const char *kSanitizerReports[] = {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"};
+constexpr auto kGoneWait = std::chrono::seconds(5);
+constexpr auto kPollStep = std::chrono::milliseconds(10);
+
+std::string ReadFile(const std::string &Path)
+{
+    std::ifstream file(Path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+struct ProcessInfo {
+    pid_t Parent = 0;
+    char State = '?';
+    std::string Name;
+};
+
+std::map<pid_t, ProcessInfo> ProcessTable()
+{
+    std::map<pid_t, ProcessInfo> table;
+    DIR *proc = opendir("/proc");
+    if (proc == nullptr) {
+        return table;
+    }
+    while (dirent *entry = readdir(proc)) {
+        pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+        if (pid <= 0) {
+            continue;
+        }
+        std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+        size_t open = stat.find('(');
+        size_t close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close + 4 > stat.size()) {
+            continue;
+        }
+        ProcessInfo info;
+        info.Name = stat.substr(open + 1, close - open - 1);
+        std::istringstream rest(stat.substr(close + 2));
+        rest >> info.State >> info.Parent;
+        table[pid] = info;
+    }
+    closedir(proc);
+    return table;
+}
+
+bool Below(const std::map<pid_t, ProcessInfo> &Table, pid_t Pid, pid_t Ancestor)
+{
+    for (int depth = 0; depth < 64; depth++) {
+        auto found = Table.find(Pid);
+        if (found == Table.end() || found->second.Parent <= 1) {
+            return false;
+        }
+        if (found->second.Parent == Ancestor) {
+            return true;
+        }
+        Pid = found->second.Parent;
+    }
+    return false;
+}
+
+bool Running(pid_t Pid)
+{
+    auto table = ProcessTable();
+    auto found = table.find(Pid);
+    return found != table.end() && found->second.State != 'Z';
+}
+
+// Orphans of the fixture (sshd, its sessions) come to this process, which
+// reaps them, so that no zombie stays behind even under an init that does not.
+void AdoptOrphans()
+{
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+}
+
+void ReapOrphans()
+{
+    while (waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+}
+
+pid_t SshdPid(const std::string &Dir)
+{
+    return static_cast<pid_t>(std::atoi(ReadFile(Dir + "/sshd.pid").c_str()));
+}
+
+} // namespace
+
+int RunProgram(const std::vector<std::string> &Argv, std::string &Output)
+{
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) {
+        return -1;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
+    std::vector<char *> argv;
+    for (const std::string &arg : Argv) {
+        argv.push_back(const_cast<char *>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    Output.clear();
+    char buffer[4096];
+    ssize_t count = 0;
+    while (spawned == 0 && (count = read(pipeFds[0], buffer, sizeof buffer)) != 0) {
+        if (count > 0) {
+            Output.append(buffer, static_cast<size_t>(count));
+        } else if (errno != EINTR) {
+            break;
+        }
+    }
+    close(pipeFds[0]);
+    if (spawned != 0) {
+        return -1;
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::unique_ptr<SshdServer> SshdServer::Start(const std::vector<std::string> &ServerArgs)
+{
+    AdoptOrphans();
+    char dir[] = "/tmp/qx-sshd-XXXXXX";
+    if (mkdtemp(dir) == nullptr) {
+        ADD_FAILURE() << "cannot make a folder for the SSH server";
+        return nullptr;
+    }
+    std::unique_ptr<SshdServer> server(new SshdServer());
+    server->Dir_ = dir;
+    std::vector<std::string> argv = {
+        QX_TEST_SSHD_FIXTURE,     "start", server->Dir_, "--server", QX_TEST_COMWARE_SIM_SERVER, "--owner",
+        std::to_string(getpid()), "--",    "--boot",     kServedBoot};
+    argv.insert(argv.end(), ServerArgs.begin(), ServerArgs.end());
+    std::string output;
+    int status = RunProgram(argv, output);
+    int port = std::atoi(output.c_str());
+    if (status != 0 || port <= 0 || port > 65535) {
+        ADD_FAILURE() << "sshd-fixture.sh start failed (status " << status << "): " << output;
+        return nullptr;
+    }
+    server->Port_ = static_cast<uint16_t>(port);
+    server->IdentityFile_ = server->IdentityFile();
+    server->KnownHostsFile_ = server->KnownHostsFile();
+    return server;
+}
+
+SshdServer::~SshdServer()
+{
+    std::string output;
+    EXPECT_EQ(RunProgram({QX_TEST_SSHD_FIXTURE, "stop", Dir_}, output), 0) << output;
+    ReapOrphans();
+    std::string serverLog = ReadFile(Dir_ + "/server.log");
+    for (const char *report : kSanitizerReports) {
+        EXPECT_EQ(serverLog.find(report), std::string::npos) << "served router:\n" << serverLog;
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(Dir_, ignored);
+}
+
+std::string SshdServer::IdentityFile() const
+{
+    return Dir_ + "/client_key";
+}
+
+std::string SshdServer::KnownHostsFile() const
+{
+    return Dir_ + "/known_hosts";
+}
+
+std::string SshdServer::StateFile() const
+{
+    return Dir_ + "/router.json";
+}
+
+QX_NETCONF_SSH_SETTINGS SshdServer::Settings() const
+{
+    QX_NETCONF_SSH_SETTINGS settings;
+    QX_NetconfSshSettingsInit(&settings);
+    settings.Host = Host_.c_str();
+    settings.Port = Port_;
+    settings.IdentityFile = IdentityFile_.c_str();
+    settings.KnownHostsFile = KnownHostsFile_.c_str();
+    return settings;
+}
+
+std::string SshdServer::ServedStateJson() const
+{
+    qx::sim::BootOptions boot;
+    std::string error;
+    EXPECT_TRUE(qx::sim::parseBootText(kServedBoot, boot, error)) << error;
+    qx::sim::Router router(boot);
+    if (std::filesystem::exists(StateFile())) {
+        EXPECT_TRUE(router.loadState(StateFile(), error)) << error;
+    }
+    return router.stateJson();
+}
+
+void SshdServer::ResetRouter() const
+{
+    std::error_code ignored;
+    std::filesystem::remove(StateFile(), ignored);
+}
+
+std::vector<pid_t> SshdServer::SessionServers() const
+{
+    pid_t sshd = SshdPid(Dir_);
+    std::vector<pid_t> servers;
+    auto table = ProcessTable();
+    for (const auto &[pid, info] : table) {
+        if (info.Name == kServerName && info.State != 'Z' && Below(table, pid, sshd)) {
+            servers.push_back(pid);
+        }
+    }
+    return servers;
+}
+
+void SshdServer::KillSessionServers() const
+{
+    std::vector<pid_t> servers = SessionServers();
+    for (pid_t pid : servers) {
+        kill(pid, SIGKILL);
+    }
+    auto deadline = std::chrono::steady_clock::now() + kGoneWait;
+    for (pid_t pid : servers) {
+        while (Running(pid) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(kPollStep);
+        }
+        EXPECT_FALSE(Running(pid)) << "session server " << pid << " still runs";
+    }
+}
+
+} // namespace ncssh

@@ -1,0 +1,69 @@
+// An OpenSSH server on 127.0.0.1 serving the simulated router (qxcomware-sim)
+// as its netconf subsystem, started and stopped through
+// scripts/sshd-fixture.sh, everything in a temporary folder of its own.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "quorvexNetconfSsh.h"
+
+namespace ncssh {
+
+// How the served router boots: the indexes of the golden requests.
+inline constexpr char kServedBoot[] = "cellular-index=7,channel-index=5";
+
+class SshdServer {
+  public:
+    // Extra arguments of qxcomware-sim (--boot is always given). Null after a
+    // test failure when the server cannot be started.
+    static std::unique_ptr<SshdServer> Start(const std::vector<std::string> &ServerArgs = {});
+    // Stops the server and everything under it, fails the test when the
+    // served router reported a sanitizer error, and removes the folder.
+    ~SshdServer();
+
+    uint16_t Port() const
+    {
+        return Port_;
+    }
+    const std::string &Dir() const
+    {
+        return Dir_;
+    }
+    std::string IdentityFile() const;
+    std::string KnownHostsFile() const;
+    std::string StateFile() const;
+
+    // Settings that reach this server (pointing into this object).
+    QX_NETCONF_SSH_SETTINGS Settings() const;
+
+    // The served router's state as JSON (the simulated router's own format),
+    // read from its state file; a fresh router's when there is none yet.
+    std::string ServedStateJson() const;
+    // Forget the served router: the next session boots a fresh one.
+    void ResetRouter() const;
+
+    // qxcomware-sim processes of the sessions open now.
+    std::vector<pid_t> SessionServers() const;
+    // Kills every session's qxcomware-sim and waits until they are gone.
+    void KillSessionServers() const;
+
+  private:
+    SshdServer() = default;
+
+    std::string Dir_;
+    uint16_t Port_ = 0;
+    std::string Host_ = "127.0.0.1";
+    std::string IdentityFile_;
+    std::string KnownHostsFile_;
+};
+
+// Runs Argv, waits for it, and returns its exit status (-1 when it could not
+// run or was killed); its standard output goes into Output.
+int RunProgram(const std::vector<std::string> &Argv, std::string &Output);
+
+} // namespace ncssh
