@@ -6,7 +6,9 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libjson-c-dev libprotobuf-c-dev protobuf-c-compiler libxml2-dev libevent-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  usbutils procps
+  libssh-dev openssh-server openssh-client python3 python3-ncclient
+  clang libclang-rt-14-dev valgrind
+  usbutils procps strace time util-linux binutils
 )
 
 missing=()
@@ -18,5 +20,17 @@ done
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
+# Installing packages must not start system services (openssh-server would
+# start an sshd on port 22): the tests start their own sshd on loopback.
+policy=/usr/sbin/policy-rc.d
+made_policy=""
+if [ ! -e "$policy" ]; then
+  printf '#!/bin/sh\nexit 101\n' | $sudo tee "$policy" >/dev/null
+  $sudo chmod 755 "$policy"
+  made_policy=1
+fi
+cleanup() { [ -z "$made_policy" ] || $sudo rm -f "$policy"; }
+trap cleanup EXIT
+
 $sudo apt-get update -qq
 $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,19 +1,41 @@
 #!/usr/bin/env bash
-# Builds the project and runs the whole test suite: the normal build, then the
-# AddressSanitizer + UndefinedBehaviorSanitizer build, then the checks of the
-# module's binary interface.
+# Builds the project and runs the whole test suite: the normal build, the
+# AddressSanitizer + UndefinedBehaviorSanitizer build, the module's binary
+# interface, valgrind memcheck, the ThreadSanitizer stress, a short fuzz run
+# and the mipsel cross-build with its tests under qemu-user. Installs what it
+# needs (apt-get; sudo when not root).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 
 jobs=$(nproc)
-for preset in default asan; do
-  echo "== build and test: $preset"
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs"
-  ctest --preset "$preset" -j "$jobs"
-done
+results=()
+step() {
+  local name=$1
+  shift
+  echo
+  echo "==== $name"
+  local start=$SECONDS
+  "$@"
+  results+=("$name: ok ($((SECONDS - start)) s)")
+}
 
-echo "== module interface"
-scripts/check-module-abi.sh build/default/src/libqxctrllte.so
+build_and_test() {
+  cmake --preset "$1" >/dev/null
+  cmake --build --preset "$1" -j "$jobs"
+  ctest --preset "$1" -j "$jobs"
+}
+
+step "tests (default build)" build_and_test default
+step "tests (ASan + UBSan)" build_and_test asan
+step "module interface" scripts/check-module-abi.sh build/default/src/libqxctrllte.so
+step "valgrind memcheck" scripts/valgrind.sh
+step "ThreadSanitizer stress" scripts/tsan.sh
+step "fuzz smoke" scripts/fuzz.sh "${QX_FUZZ_SECONDS:-12}"
+step "mipsel cross-build under qemu-user" scripts/cross-mipsel.sh
+
+echo
+echo "==== summary"
+printf '%s\n' "${results[@]}"
+echo "all test steps passed"
