@@ -249,6 +249,29 @@ TEST_F(ChannelOverSsh, SessionServerKilledBetweenCallsIsReplacedByTheNextCall)
     EXPECT_EQ(Lookup(svc::kChannelIfName), 5U);
 }
 
+TEST_F(ChannelOverSsh, DroppedConnectionIsReplacedByTheNextCall)
+{
+    StartServer();
+    ASSERT_EQ(Use(Server->Settings()), 0) << ReasonText();
+    ASSERT_EQ(Lookup("Cellular1/0/0"), 7U);
+
+    Server->DropConnections();
+    EXPECT_EQ(Send(svc::GoldenText(svc::kCellularInit)), 0);
+    EXPECT_EQ(Lookup(svc::kChannelIfName), 5U);
+}
+
+TEST_F(ChannelOverSsh, LookupsAskInTheDataNamespaceOfTheSettings)
+{
+    StartServer();
+    QX_NETCONF_SSH_SETTINGS settings = Server->Settings();
+    settings.DataNamespace = "http://www.example.com/netconf/data:1.0";
+    ASSERT_EQ(Use(settings), 0) << ReasonText();
+    EXPECT_EQ(Lookup("Cellular1/0/0"), 0U) << "the served router answers its own data namespace only";
+    const std::vector<std::string> received = Server->ReceivedRpcs();
+    ASSERT_FALSE(received.empty());
+    EXPECT_NE(received.back().find("<top xmlns='http://www.example.com/netconf/data:1.0'>"), std::string::npos);
+}
+
 // A router that misbehaves at its second rpc: that call fails with the
 // result below and the session is closed; the next call opens a new one.
 struct MisbehaviourCase {

@@ -120,6 +120,22 @@ TEST_P(ModuleOverSsh, FlowGivesTheResultsStatementsAndStatesOfTheInProcessRouter
     BootRouter(svc::kGoldenBoot);
     const std::vector<Observation> inProcess = RunFlow([this] { return Router->stateJson(); });
 
+    // The module's requests reached the served router byte for byte.
+    std::vector<std::string> editsOverSsh;
+    for (const std::string &rpc : Server->ReceivedRpcs()) {
+        if (rpc.find("<edit-config>") != std::string::npos) {
+            editsOverSsh.push_back(rpc);
+        }
+    }
+    std::vector<std::string> editsInProcess;
+    for (const qx::sim::LoggedRequest &request : Router->requestLog()) {
+        editsInProcess.push_back(request.xml);
+    }
+    ASSERT_EQ(editsOverSsh.size(), editsInProcess.size());
+    for (size_t i = 0; i < editsOverSsh.size(); i++) {
+        EXPECT_EQ(editsOverSsh[i], editsInProcess[i]) << "request " << i;
+    }
+
     const std::vector<Step> steps = Flow();
     ASSERT_EQ(overSsh.size(), inProcess.size());
     for (size_t i = 0; i < steps.size(); i++) {

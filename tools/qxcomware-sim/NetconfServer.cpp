@@ -1,5 +1,6 @@
 #include "NetconfServer.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -57,6 +58,30 @@ bool isCloseSession(const std::string &rpc, std::string &messageId)
 NetconfServer::NetconfServer(qx::sim::Router &router, const ServerOptions &options, StdioLink &link)
     : router_(router), options_(options), link_(link)
 {
+    if (!options_.recordPath.empty()) {
+        recordFd_ = open(options_.recordPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (recordFd_ < 0) {
+            std::fprintf(stderr, "qxcomware-sim: cannot record to %s\n", options_.recordPath.c_str());
+        }
+    }
+}
+
+NetconfServer::~NetconfServer()
+{
+    if (recordFd_ >= 0) {
+        close(recordFd_);
+    }
+}
+
+// One write per rpc, so that sessions recording to the same file at once
+// never mix their rpcs.
+void NetconfServer::record(const std::string &rpc)
+{
+    if (recordFd_ >= 0) {
+        std::string entry = rpc;
+        entry.push_back('\0');
+        StdioLink(-1, recordFd_).writeAll(entry);
+    }
 }
 
 int NetconfServer::broken(const std::string &reason)
@@ -151,6 +176,7 @@ int NetconfServer::run()
         if (received == Received::Broken) {
             return broken("framing error: " + decoder_.error());
         }
+        record(rpc);
         if (rpcNumber == misbehave.exitAt) {
             std::raise(SIGKILL);
         }

@@ -19,6 +19,9 @@ namespace qxsim {
 class NetconfServer {
   public:
     NetconfServer(qx::sim::Router &router, const ServerOptions &options, StdioLink &link);
+    ~NetconfServer();
+    NetconfServer(const NetconfServer &) = delete;
+    NetconfServer &operator=(const NetconfServer &) = delete;
 
     // The process's exit status: 0 when the session ended as NETCONF has it
     // (close-session, or the client went away), 1 when it broke.
@@ -33,12 +36,14 @@ class NetconfServer {
     // The reply to one rpc; CloseSession is set for close-session.
     std::string answer(const std::string &rpc, bool &closeSession);
     int broken(const std::string &reason);
+    void record(const std::string &rpc);
 
     qx::sim::Router &router_;
     const ServerOptions &options_;
     StdioLink &link_;
     qx::netconf::Framing framing_ = qx::netconf::Framing::EndOfMessage;
     qx::netconf::FrameDecoder decoder_;
+    int recordFd_ = -1;
 };
 
 } // namespace qxsim

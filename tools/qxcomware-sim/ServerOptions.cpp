@@ -9,7 +9,16 @@
 namespace qxsim {
 namespace {
 
-enum OptionId { StateOption = 1, BootOption, FaultsOption, Base10Option, MaxChunkOption, MisbehaveOption, HelpOption };
+enum OptionId {
+    StateOption = 1,
+    BootOption,
+    FaultsOption,
+    Base10Option,
+    MaxChunkOption,
+    RecordOption,
+    MisbehaveOption,
+    HelpOption
+};
 
 const struct option longOptions[] = {
     {"state", required_argument, nullptr, StateOption},
@@ -17,6 +26,7 @@ const struct option longOptions[] = {
     {"faults", required_argument, nullptr, FaultsOption},
     {"base10-only", no_argument, nullptr, Base10Option},
     {"max-chunk", required_argument, nullptr, MaxChunkOption},
+    {"record", required_argument, nullptr, RecordOption},
     {"misbehave", required_argument, nullptr, MisbehaveOption},
     {"help", no_argument, nullptr, HelpOption},
     {nullptr, 0, nullptr, 0},
@@ -37,7 +47,7 @@ bool readChunkSize(const char *text, size_t &size)
 
 const char *const usageText =
     "usage: qxcomware-sim [--state FILE] [--boot TEXT] [--faults TEXT] [--base10-only]\n"
-    "                     [--max-chunk BYTES] [--misbehave LIST]\n"
+    "                     [--max-chunk BYTES] [--record FILE] [--misbehave LIST]\n"
     "The simulated Comware router as a NETCONF server on standard input and output,\n"
     "for an SSH server's netconf subsystem.\n"
     "  --state FILE       keep the router's state in FILE (the file qxlte show reads)\n"
@@ -47,6 +57,7 @@ const char *const usageText =
     "                     miss-lookup=IFNAME[@N]\n"
     "  --base10-only      offer NETCONF base:1.0 only (end-of-message framing)\n"
     "  --max-chunk BYTES  cut replies into chunks of at most BYTES\n"
+    "  --record FILE      append every rpc received to FILE, each ended by a zero byte\n"
     "  --misbehave LIST   for testing clients: no-hello, stall-at=N, delay-at=N:MS,\n"
     "                     exit-at=N, garble-at=N, wrong-id-at=N, bad-chunk-at=N\n"
     "                     (rpcs counted from 1)\n";
@@ -69,6 +80,7 @@ ParseOutcome parseServerOptions(int argc, char **argv, ServerOptions &options, s
                 return ParseOutcome::Error;
             }
             break;
+        case RecordOption: parsed.recordPath = optarg; break;
         case MisbehaveOption:
             if (!parseMisbehaviour(optarg, parsed.misbehaviour, error)) {
                 error = "--misbehave: " + error;

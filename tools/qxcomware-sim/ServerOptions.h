@@ -14,6 +14,7 @@ struct ServerOptions {
     std::string faultText;     // --faults: faults the router injects in this session
     bool offerBase11 = true;   // --base10-only clears it: end-of-message framing throughout
     size_t maxChunkBytes = 0;  // --max-chunk: replies cut into chunks this long; 0: one chunk
+    std::string recordPath;    // --record: every rpc received is appended to it, each ended by a zero byte
     Misbehaviour misbehaviour; // --misbehave
 };
 

@@ -164,9 +164,19 @@ std::unique_ptr<SshdServer> SshdServer::Start(const std::vector<std::string> &Se
     }
     std::unique_ptr<SshdServer> server(new SshdServer());
     server->Dir_ = dir;
-    std::vector<std::string> argv = {
-        QX_TEST_SSHD_FIXTURE,     "start", server->Dir_, "--server", QX_TEST_COMWARE_SIM_SERVER, "--owner",
-        std::to_string(getpid()), "--",    "--boot",     kServedBoot};
+    const std::string owner = std::to_string(getpid());
+    std::vector<std::string> argv = {QX_TEST_SSHD_FIXTURE,
+                                     "start",
+                                     server->Dir_,
+                                     "--server",
+                                     QX_TEST_COMWARE_SIM_SERVER,
+                                     "--owner",
+                                     owner,
+                                     "--",
+                                     "--boot",
+                                     kServedBoot,
+                                     "--record",
+                                     server->RecordFile()};
     argv.insert(argv.end(), ServerArgs.begin(), ServerArgs.end());
     std::string output;
     int status = RunProgram(argv, output);
@@ -202,6 +212,11 @@ std::string SshdServer::IdentityFile() const
 std::string SshdServer::KnownHostsFile() const
 {
     return Dir_ + "/known_hosts";
+}
+
+std::string SshdServer::RecordFile() const
+{
+    return Dir_ + "/received.rpcs";
 }
 
 std::string SshdServer::StateFile() const
@@ -253,17 +268,46 @@ std::vector<pid_t> SshdServer::SessionServers() const
 
 void SshdServer::KillSessionServers() const
 {
-    std::vector<pid_t> servers = SessionServers();
-    for (pid_t pid : servers) {
+    KillAndWait(SessionServers());
+}
+
+void SshdServer::DropConnections() const
+{
+    pid_t sshd = SshdPid(Dir_);
+    std::vector<pid_t> connections;
+    auto table = ProcessTable();
+    for (const auto &[pid, info] : table) {
+        if (info.State != 'Z' && Below(table, pid, sshd)) {
+            connections.push_back(pid);
+        }
+    }
+    KillAndWait(connections);
+}
+
+void SshdServer::KillAndWait(const std::vector<pid_t> &Pids) const
+{
+    for (pid_t pid : Pids) {
         kill(pid, SIGKILL);
     }
     auto deadline = std::chrono::steady_clock::now() + kGoneWait;
-    for (pid_t pid : servers) {
+    for (pid_t pid : Pids) {
         while (Running(pid) && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(kPollStep);
         }
-        EXPECT_FALSE(Running(pid)) << "session server " << pid << " still runs";
+        EXPECT_FALSE(Running(pid)) << "process " << pid << " still runs";
     }
+}
+
+std::vector<std::string> SshdServer::ReceivedRpcs() const
+{
+    std::vector<std::string> rpcs;
+    std::string record = ReadFile(RecordFile());
+    size_t start = 0;
+    for (size_t end = record.find('\0'); end != std::string::npos; end = record.find('\0', start)) {
+        rpcs.push_back(record.substr(start, end - start));
+        start = end + 1;
+    }
+    return rpcs;
 }
 
 } // namespace ncssh

@@ -37,6 +37,7 @@ class SshdServer {
     std::string IdentityFile() const;
     std::string KnownHostsFile() const;
     std::string StateFile() const;
+    std::string RecordFile() const;
 
     // Settings that reach this server (pointing into this object).
     QX_NETCONF_SSH_SETTINGS Settings() const;
@@ -51,9 +52,16 @@ class SshdServer {
     std::vector<pid_t> SessionServers() const;
     // Kills every session's qxcomware-sim and waits until they are gone.
     void KillSessionServers() const;
+    // Kills every process of every connection (sshd's own and the
+    // subsystems): the client's TCP connections drop.
+    void DropConnections() const;
+
+    // The rpcs the served router received, in order, byte for byte.
+    std::vector<std::string> ReceivedRpcs() const;
 
   private:
     SshdServer() = default;
+    void KillAndWait(const std::vector<pid_t> &Pids) const;
 
     std::string Dir_;
     uint16_t Port_ = 0;
