@@ -92,7 +92,7 @@ typedef struct _QX_NETCONF_SSH_SETTINGS {
     uint16_t Port;              /* 0: QX_NETCONF_SSH_DEFAULT_PORT */
     const char *User;           /* NULL or "": the user the agent runs as */
     const char *IdentityFile;   /* private key without passphrase; NULL or "": SSH agent, ~/.ssh/id_* */
-    const char *KnownHostsFile; /* NULL or "": ~/.ssh/known_hosts */
+    const char *KnownHostsFile; /* the only file trusted; NULL or "": ~/.ssh/known_hosts and /etc/ssh/ssh_known_hosts */
     BOOL AcceptNewHostKey;      /* TRUE: an unknown host's key is added to KnownHostsFile */
     uint32_t ConnectTimeoutMs;  /* TCP connect, SSH set-up and the hello; 0: the default */
     uint32_t ReplyTimeoutMs;    /* each reply; 0: the default */
