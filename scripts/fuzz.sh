@@ -3,7 +3,8 @@
 # for the given number of seconds (default 15), starting from its seed corpus
 # in fuzz/corpus/<target>/. Inputs that find new coverage are kept in
 # build/fuzz/corpus/<target>/ for the next run; a crashing input is written to
-# build/fuzz/artifacts/. Prints executions and executions per second per
+# build/fuzz/artifacts/; fuzz/<target>.dict, when there is one, names the
+# words the target's input is made of. Prints executions and executions per second per
 # target; exits non-zero when a target crashed or broke one of its checks.
 #
 #   scripts/fuzz.sh [seconds-per-target] [target...]
@@ -30,7 +31,9 @@ for target in "${targets[@]}"; do
   mkdir -p "$work"
   log="$build/fuzz-$target.log"
   status=0
-  "$build/fuzz/qxfuzz_$target" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 \
+  dict=()
+  [ -f "fuzz/$target.dict" ] && dict=(-dict="fuzz/$target.dict")
+  "$build/fuzz/qxfuzz_$target" "${dict[@]}" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 \
     -max_len="${maxLen[$target]:-4096}" -artifact_prefix="$build/artifacts/$target-" \
     "$work" "fuzz/corpus/$target" >"$log" 2>&1 || status=$?
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
