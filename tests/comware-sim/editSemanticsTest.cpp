@@ -105,6 +105,12 @@ struct OverrideCase {
     const char *allocAfter; // rows of DHCPC/DHCPAlloc/Alloc afterwards
 };
 
+// Names the case instead of letting GoogleTest dump its bytes, padding included.
+void PrintTo(const OverrideCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class OperationAttribute : public ::testing::TestWithParam<OverrideCase> {};
 
 TEST_P(OperationAttribute, GovernsItsSubtreeOverTheDefault)
