@@ -8,26 +8,14 @@
 #include "InterfaceStore.h"
 #include "LteConfView.h"
 #include "LteMessage.h"
-#include "RequestView.h"
 #include "ResultNames.h"
+#include "SentRequests.h"
 #include "StateDir.h"
-#include "qxComwareSim/Router.h"
 
 namespace qxlte {
 namespace {
 
 constexpr char kName[] = "apply";
-
-bool hasLteInterfaces(const qx::sim::Router &router)
-{
-    bool channel = false;
-    bool cellular = false;
-    for (const auto &info : router.interfaces()) {
-        channel = channel || info.name == QXCTRL_LTE_CHANNEL_IF_NAME;
-        cellular = cellular || info.name == QXCTRL_LTE_CELLULAR_IF_NAME;
-    }
-    return channel && cellular;
-}
 
 LteMessage messageFrom(const ParsedOptions &options)
 {
@@ -86,22 +74,19 @@ int run(Context &context, const ParsedOptions &options)
     store.save(ifName, layer3.get());
     print("  saved:      " + store.fileOf(ifName) + "\n");
 
-    const auto &router = device.simRouter();
-    uint64_t before = router ? newestSequence(*router) : 0;
-    RequestNamer namer(router);
+    SentRequests sent(device.simRouter());
+    sent.mark();
     BOOL applicable = _QXCtrl_LteConfCheck(ifName.c_str(), &conf);
     result = QXCtrl_LteEnableIpv4(ifName.c_str(), &conf);
-    auto sent = router ? requestsAfter(*router, before) : std::vector<qx::sim::LoggedRequest>{};
     print("  device:     " + device.description() + "\n");
-    print("  applied:    QXCtrl_LteEnableIpv4 returned " + resultName(result) + ", " + std::to_string(sent.size()) +
-          " NETCONF request" + (sent.size() == 1 ? "" : "s") + " sent\n");
+    print("  applied:    QXCtrl_LteEnableIpv4 returned " + resultName(result) + ", " + sent.countText() + "\n");
     if (applicable == FALSE) {
         print("  (the module applies single-PDN configurations to " QXCTRL_LTE_CHANNEL_IF_NAME " only)\n");
-    } else if (result >= 0 && sent.empty() && router && !hasLteInterfaces(*router)) {
+    } else if (result >= 0 && sent.count() == 0 && !device.hasLteInterfaces()) {
         print("  (the LTE interfaces do not exist yet: the module recorded the switch, and\n"
               "   'qxlte monitor' runs its event callback, which creates them and starts the service)\n");
     }
-    print(renderRequests(sent, namer, style, {context.fullRequestText(), 4}));
+    print(sent.render(style, {context.fullRequestText(), 4}));
     if (result < 0) {
         throw Failure("QXCtrl_LteEnableIpv4 failed: " + resultName(result) + " (the configuration stays stored)");
     }
@@ -123,7 +108,10 @@ const Command &applyCommand()
         "interface's layer-3 JSON object in the state directory\n"
         "(QXCtrl_LteConfToJson) and applied to the device (QXCtrl_LteEnableIpv4).\n"
         "A refused conversion stores nothing and names the module's result, e.g.\n"
-        "EOVERFLOW (-79) for an APN of 63 characters or more.\n",
+        "EOVERFLOW (-79) for an APN of 63 characters or more.\n"
+        "The requests that went out are listed: on the simulated router with their\n"
+        "contents and the router's answers (-vv: whole texts), over NETCONF by the\n"
+        "names the module confirms them with.\n",
         {
             {"interface", 'i', "NAME", "the interface (default " QXCTRL_LTE_CHANNEL_IF_NAME ")"},
             {"enable", 0, nullptr, "LTE service on"},

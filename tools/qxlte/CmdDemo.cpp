@@ -201,6 +201,7 @@ class Demo {
 int run(Context &context, const ParsedOptions &options)
 {
     expectOperands(options, 0, kName);
+    requireSimulator(context.global.device, kName);
     // The narration quotes the module's log lines where they belong; on
     // standard error they would only repeat, unless a level was asked for.
     if (!context.global.logLevelGiven) {
@@ -224,7 +225,8 @@ const Command &demoCommand()
         "stored as JSON (QXCtrl_LteConfToJson), applied before the interfaces exist\n"
         "(QXCtrl_LteEnableIpv4), the event callback creating them and starting the\n"
         "service, every NETCONF request that went out, the router's state; then a\n"
-        "disable. -vv prints the requests' whole texts.\n",
+        "disable. -vv prints the requests' whole texts. A netconf:// device is\n"
+        "refused: the demo shows what only the simulated router records.\n",
         {},
         run,
     };

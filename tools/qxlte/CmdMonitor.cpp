@@ -14,11 +14,10 @@
 #include "Errors.h"
 #include "InterfaceStore.h"
 #include "LteConfView.h"
-#include "RequestView.h"
 #include "ResultNames.h"
+#include "SentRequests.h"
 #include "StateDir.h"
 #include "qxCtrlLte.h"
-#include "qxComwareSim/Router.h"
 
 namespace qxlte {
 namespace {
@@ -51,8 +50,7 @@ using EventPtr = std::unique_ptr<event, EventFree>;
 struct Loop {
     Context *context = nullptr;
     event_base *base = nullptr;
-    std::shared_ptr<qx::sim::Router> router;
-    RequestNamer *namer = nullptr;
+    SentRequests *sent = nullptr;
     unsigned long count = 0; // 0: until a signal
     unsigned long ticks = 0;
     const char *stoppedBy = nullptr;
@@ -68,12 +66,11 @@ void onTick(evutil_socket_t fd, short events, void *arg)
 {
     Loop &loop = *static_cast<Loop *>(arg);
     ++loop.ticks;
-    uint64_t before = loop.router ? newestSequence(*loop.router) : 0;
+    loop.sent->mark();
     QXCtrl_LTEH3CMonitorCallBack(fd, events, nullptr);
-    auto sent = loop.router ? requestsAfter(*loop.router, before) : std::vector<qx::sim::LoggedRequest>{};
     std::string text = "tick " + std::to_string(loop.ticks) + ": ";
-    text += sent.empty() ? "nothing sent\n" : std::to_string(sent.size()) + " NETCONF requests sent\n";
-    text += renderRequests(sent, *loop.namer, loop.context->style, {loop.context->fullRequestText(), 4});
+    text += loop.sent->count() == 0 ? "nothing sent\n" : loop.sent->countText() + "\n";
+    text += loop.sent->render(loop.context->style, {loop.context->fullRequestText(), 4});
     say(text);
     if (loop.count != 0 && loop.ticks >= loop.count) {
         event_base_loopbreak(loop.base);
@@ -102,13 +99,12 @@ void restoreStoredConfigurations(const InterfaceStore &store, const Loop &loop)
                   resultName(stored.result) + ")\n");
             continue;
         }
-        uint64_t before = loop.router ? newestSequence(*loop.router) : 0;
+        loop.sent->mark();
         QX_ERR_T result = QXCtrl_LteEnableIpv4(ifName.c_str(), &*stored.conf);
-        auto sent = loop.router ? requestsAfter(*loop.router, before) : std::vector<qx::sim::LoggedRequest>{};
         print("restore " + ifName + ": " + describeConf(*stored.conf) + ", QXCtrl_LteEnableIpv4 returned " +
-              style.paint(resultName(result), result < 0 ? Color::Red : Color::None) + ", " +
-              std::to_string(sent.size()) + " NETCONF request" + (sent.size() == 1 ? "" : "s") + " sent\n");
-        print(renderRequests(sent, *loop.namer, style, {loop.context->fullRequestText(), 4}));
+              style.paint(resultName(result), result < 0 ? Color::Red : Color::None) + ", " + loop.sent->countText() +
+              "\n");
+        print(loop.sent->render(style, {loop.context->fullRequestText(), 4}));
     }
 }
 
@@ -124,7 +120,7 @@ int run(Context &context, const ParsedOptions &options)
     stateDir.ensureWritable();
     InterfaceStore store(stateDir);
     Device device = Device::open(context.global.device, stateDir);
-    RequestNamer namer(device.simRouter());
+    SentRequests sent(device.simRouter());
 
     std::unique_ptr<event_base, EventBaseFree> base(event_base_new());
     if (!base) {
@@ -133,8 +129,7 @@ int run(Context &context, const ParsedOptions &options)
     Loop loop;
     loop.context = &context;
     loop.base = base.get();
-    loop.router = device.simRouter();
-    loop.namer = &namer;
+    loop.sent = &sent;
     loop.count = count;
 
     std::vector<EventPtr> signalEvents;
@@ -156,7 +151,8 @@ int run(Context &context, const ParsedOptions &options)
         restoreStoredConfigurations(store, loop);
     }
     say("monitor: QXCtrl_LTEH3CMonitorCallBack every " + std::to_string(intervalMs) + " ms" +
-        (count != 0 ? ", " + std::to_string(count) + " times" : ", until SIGINT or SIGTERM") + "\n");
+        (count != 0 ? ", " + std::to_string(count) + (count == 1 ? " time" : " times") : ", until SIGINT or SIGTERM") +
+        "\n");
     say("device:  " + device.description() + "\n");
     event_active(timer.get(), EV_TIMEOUT, 0); // the first check at once, the next after the interval
     if (event_base_dispatch(base.get()) < 0) {
@@ -182,7 +178,8 @@ const Command &monitorCommand()
         "memory only. Then calls QXCtrl_LTEH3CMonitorCallBack at once and every\n"
         "interval; while the cellular or channel interface is missing it creates\n"
         "them and starts the service as configured. Each call's requests are\n"
-        "listed. Ends after --count calls, or cleanly on SIGINT or SIGTERM.\n",
+        "listed (over NETCONF by the names the module confirms them with). Ends\n"
+        "after --count calls, or cleanly on SIGINT or SIGTERM.\n",
         {
             {"interval", 0, "MS", intervalHelp.c_str()},
             {"count", 0, "N", "stop after N calls (default 0: until SIGINT or SIGTERM)"},

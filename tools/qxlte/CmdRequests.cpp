@@ -40,6 +40,7 @@ uint32_t ifIndexOf(const qx::sim::Router &router, const char *ifName)
 int run(Context &context, const ParsedOptions &options)
 {
     expectOperands(options, 0, kName);
+    requireSimulator(context.global.device, kName);
     qx::sim::BootOptions defaults;
     uint32_t channelIndex = indexOption(options, "channel-index", defaults.channelIfIndex);
     uint32_t cellularIndex = indexOption(options, "cellular-index", defaults.cellularIfIndex);
@@ -111,7 +112,8 @@ const Command &requestsCommand()
         "stored): the initialization (cellular channel removed and created,\n"
         "dial-on-demand routing, dialer settings, security zone), the stop and\n"
         "the start, in the order the module sends them. Each request is one line\n"
-        "after a '#' line naming it and its edit operation.\n",
+        "after a '#' line naming it and its edit operation. A netconf:// device is\n"
+        "refused: nothing is sent to a router.\n",
         {
             {"channel-index", 0, "N", channelHelp.c_str()},
             {"cellular-index", 0, "N", cellularHelp.c_str()},

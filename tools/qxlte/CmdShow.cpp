@@ -7,6 +7,7 @@
 #include "ResultNames.h"
 #include "RouterView.h"
 #include "StateDir.h"
+#include "Table.h"
 #include "qxComwareSim/Router.h"
 
 namespace qxlte {
@@ -46,6 +47,20 @@ bool showStored(const InterfaceStore &store, const Style &style)
     return allRead;
 }
 
+// All a device other than the simulated router tells here: whether the LTE
+// module's interfaces exist, by the channel's lookups.
+std::string lookedUpInterfaces(const Device &device, const Style &style)
+{
+    Table table({"Name", "IfIndex"});
+    for (const char *name : kLteInterfaceNames) {
+        uint32_t ifIndex = device.ifIndexOf(name);
+        table.addRow({name, ifIndex != 0 ? Cell(std::to_string(ifIndex)) : Cell("absent", Color::Yellow)});
+    }
+    return "LTE interfaces (QX_ComwareGetIfIndexByName)\n" + table.render(style) +
+           "The LTE channel settings, dialer rules and management services are shown for\n"
+           "the simulated router only (--device sim).\n";
+}
+
 int run(Context &context, const ParsedOptions &options)
 {
     expectOperands(options, 0, kName);
@@ -55,9 +70,8 @@ int run(Context &context, const ParsedOptions &options)
 
     Device device = Device::open(context.global.device, stateDir);
     print("\n" + context.style.paint("Device: " + device.description(), Color::Bold) + "\n");
-    if (device.simRouter()) {
-        print(renderRouterState(*device.simRouter(), context.style));
-    }
+    print(device.simRouter() ? renderRouterState(*device.simRouter(), context.style)
+                             : lookedUpInterfaces(device, context.style));
     if (!allRead) {
         throw Failure("a stored configuration could not be read (see above)");
     }
@@ -74,8 +88,9 @@ const Command &showCommand()
         "show the stored configuration of each interface and the device's state",
         "For each interface with a stored layer-3 object: the object and the\n"
         "configuration it restores to (QXCtrl_LteJsonToConf). Then the device's\n"
-        "interfaces, LTE channel settings, dialer rules and management services.\n"
-        "Nothing is changed.\n",
+        "interfaces, LTE channel settings, dialer rules and management services;\n"
+        "over NETCONF only whether the LTE interfaces exist and their indexes (the\n"
+        "channel's lookups). Nothing is changed.\n",
         {},
         run,
     };

@@ -4,13 +4,14 @@
 #include "ResultNames.h"
 #include "StateDir.h"
 #include "qxComwareSim/Options.h"
+#include "qxComwareSim/Router.h"
 #include "quorvexComwareChannel.h"
+#include "quorvexComwareNetconf.h"
 
 namespace qxlte {
 namespace {
 
 constexpr char kSimSpec[] = "sim";
-constexpr char kNetconfScheme[] = "netconf://";
 // --sim-boot default: the router as it boots without options.
 constexpr char kDefaultBootWord[] = "default";
 constexpr size_t kChannelErrorSize = 256;
@@ -50,20 +51,42 @@ void attachSimulator(const std::string &statePath, const std::string &bootText, 
 
 } // namespace
 
+struct Device::ChannelSession {
+    ~ChannelSession()
+    {
+        QX_ComwareChannelClose();
+    }
+};
+
 DeviceKind parseDeviceSpec(const std::string &spec)
 {
     if (spec == kSimSpec) {
         return DeviceKind::Simulator;
     }
     if (spec.rfind(kNetconfScheme, 0) == 0) {
-        throw UsageError("--device " + spec + ": NETCONF sessions are not supported yet; use --device sim");
+        parseNetconfTarget(spec);
+        return DeviceKind::Netconf;
     }
-    throw UsageError("unknown device '" + spec + "' (expected 'sim')");
+    throw UsageError("unknown device '" + spec + "' (expected 'sim' or '" + kNetconfScheme + "[user@]host[:port]')");
+}
+
+void requireSimulator(const DeviceOptions &options, const char *commandName)
+{
+    if (parseDeviceSpec(options.spec) != DeviceKind::Simulator) {
+        throw UsageError(std::string("'qxlte ") + commandName +
+                         "' runs on the simulated router only; it does not take --device " + options.spec);
+    }
 }
 
 Device Device::open(const DeviceOptions &options, const StateDir &stateDir)
 {
-    parseDeviceSpec(options.spec);
+    Device device;
+    if (parseDeviceSpec(options.spec) == DeviceKind::Netconf) {
+        connectNetconf(options.spec, options.netconf);
+        device.session_ = std::make_shared<ChannelSession>();
+        device.description_ = "Comware router over NETCONF on SSH, " + options.spec;
+        return device;
+    }
     std::string bootText = options.bootText.value_or("");
     if (bootText == kDefaultBootWord) {
         bootText.clear();
@@ -74,7 +97,6 @@ Device Device::open(const DeviceOptions &options, const StateDir &stateDir)
         char errorText[kChannelErrorSize] = "";
         check(QX_ComwareChannelResetSimulator(errorText, sizeof errorText), "simulated router reboot", errorText);
     }
-    Device device;
     device.router_ = qx::agent::comwareChannelSimRouter();
     device.description_ = "simulated Comware router, state in " + statePath;
     return device;
@@ -87,6 +109,31 @@ Device Device::openInMemorySimulator(const std::string &bootText, const std::str
     device.router_ = qx::agent::comwareChannelSimRouter();
     device.description_ = "simulated Comware router in memory";
     return device;
+}
+
+uint32_t Device::ifIndexOf(const char *ifName) const
+{
+    if (!router_) {
+        return QX_ComwareGetIfIndexByName(ifName);
+    }
+    // Read directly: a lookup through the channel would count against an
+    // injected miss-lookup fault.
+    for (const auto &info : router_->interfaces()) {
+        if (info.name == ifName) {
+            return info.ifIndex;
+        }
+    }
+    return 0;
+}
+
+bool Device::hasLteInterfaces() const
+{
+    for (const char *name : kLteInterfaceNames) {
+        if (ifIndexOf(name) == 0) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace qxlte

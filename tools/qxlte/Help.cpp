@@ -12,7 +12,9 @@ constexpr size_t kHelpWidth = 80;
 
 constexpr char kAbout[] = "A small CPE agent for the LTE module: it converts, stores and applies LTE\n"
                           "configurations, runs the module's event callback and its modem and dialer\n"
-                          "services, on the simulated Comware router unless told otherwise.\n";
+                          "services, on the simulated Comware router unless told otherwise: apply,\n"
+                          "show and monitor also drive a router over NETCONF on SSH\n"
+                          "(--device netconf://user@host[:port]).\n";
 
 constexpr char kFooter[] = "Environment: QXLTE_STATE_DIR (state directory), XDG_STATE_HOME, NO_COLOR.\n"
                            "Exit status: 0 success, 1 the operation failed, 2 the command line is wrong.\n";

@@ -156,17 +156,22 @@ bool isRequestConfirmation(const std::string &message)
            message.compare(message.size() - suffixLength, suffixLength, kDoneSuffix) == 0;
 }
 
+std::string requestNameOf(const std::string &confirmation)
+{
+    size_t prefixLength = std::strlen(kDonePrefix);
+    size_t suffixLength = std::strlen(kDoneSuffix);
+    return confirmation.substr(prefixLength, confirmation.size() - prefixLength - suffixLength);
+}
+
 void RequestNamer::onLine(const LogLine &line)
 {
     std::string message = logMessage(line.text);
     if (!router_ || !isRequestConfirmation(message)) {
         return;
     }
-    size_t prefixLength = std::strlen(kDonePrefix);
-    size_t suffixLength = std::strlen(kDoneSuffix);
     uint64_t sequence = newestSequence(*router_);
     if (sequence != 0) {
-        names_[sequence] = message.substr(prefixLength, message.size() - prefixLength - suffixLength);
+        names_[sequence] = requestNameOf(message);
     }
 }
 

@@ -30,6 +30,8 @@ class RequestNamer : public LogListener {
 
 // Whether a log message is the module's confirmation of a sent request.
 bool isRequestConfirmation(const std::string &message);
+// The request a confirmation names: "QX_NETCONF_CHANNEL_UP_XML".
+std::string requestNameOf(const std::string &confirmation);
 
 // Sequence number of the newest request the router has logged (0: none).
 uint64_t newestSequence(const qx::sim::Router &router);

@@ -1,5 +1,7 @@
 #include "ResultNames.h"
 
+#include <cerrno>
+
 #include "quorvexErrno.h"
 
 namespace qxlte {
@@ -14,8 +16,23 @@ struct NamedCode {
 // EOVERFLOW as 79 on every build, where x86 Linux has 75. The others are the
 // codes the simulated router's channel passes on (the same on both).
 constexpr NamedCode kCodes[] = {
-    {1, "EPERM"},   {2, "ENOENT"},  {QX_ESRCH, "ESRCH"},   {5, "EIO"},      {7, "E2BIG"},   {QX_ENOMEM, "ENOMEM"},
-    {13, "EACCES"}, {17, "EEXIST"}, {QX_EINVAL, "EINVAL"}, {61, "ENODATA"}, {71, "EPROTO"}, {QX_EOVERFLOW, "EOVERFLOW"},
+    {1, "EPERM"},
+    {2, "ENOENT"},
+    {QX_ESRCH, "ESRCH"},
+    {5, "EIO"},
+    {7, "E2BIG"},
+    {QX_ENOMEM, "ENOMEM"},
+    {13, "EACCES"},
+    {17, "EEXIST"},
+    {QX_EINVAL, "EINVAL"},
+    {61, "ENODATA"},
+    {71, "EPROTO"},
+    {QX_EOVERFLOW, "EOVERFLOW"},
+    // The NETCONF session's own failures, numbered as the host numbers them.
+    {ETIMEDOUT, "ETIMEDOUT"},
+    {ECONNRESET, "ECONNRESET"},
+    {ECONNREFUSED, "ECONNREFUSED"},
+    {EKEYREJECTED, "EKEYREJECTED"},
 };
 
 } // namespace

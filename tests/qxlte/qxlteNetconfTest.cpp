@@ -1,0 +1,160 @@
+// qxlte driving a router over real SSH: OpenSSH's sshd serves the simulated
+// router (qxcomware-sim as its netconf subsystem), and the runs that change
+// it end each step with the served router in the state the same runs give on
+// --device sim, after the same requests.
+#include <pwd.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "qxComwareSim/Options.h"
+#include "qxComwareSim/Router.h"
+#include "qxlteProcess.h"
+#include "sshdServer.h"
+
+namespace qxltetest {
+namespace {
+
+constexpr char kChannelFile[] = "interfaces/Eth-channel1%2F0%2F0%3A0.json";
+
+std::string CurrentUser()
+{
+    const passwd *entry = getpwuid(getuid());
+    return entry != nullptr ? entry->pw_name : "";
+}
+
+bool Holds(const std::string &text, const std::string &part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// The module's requests an output names, in order: the simulated router's
+// list and the NETCONF device's confirmations name them alike.
+std::vector<std::string> RequestNames(const std::string &output)
+{
+    static const std::regex name("QX_NETCONF_[A-Z_]+_XML");
+    std::vector<std::string> names;
+    for (auto it = std::sregex_iterator(output.begin(), output.end(), name); it != std::sregex_iterator(); ++it) {
+        names.push_back(it->str());
+    }
+    return names;
+}
+
+// The simulated router's state as qxlte left it in a state directory.
+std::string SimStateJson(const std::string &stateDir)
+{
+    qx::sim::BootOptions boot;
+    std::string error;
+    EXPECT_TRUE(qx::sim::parseBootText(ncssh::kServedBoot, boot, error)) << error;
+    qx::sim::Router router(boot);
+    EXPECT_TRUE(router.loadState(stateDir + "/router.json", error)) << error;
+    return router.stateJson();
+}
+
+class QxlteOverNetconf : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        m_server = ncssh::SshdServer::Start();
+        ASSERT_NE(m_server, nullptr);
+    }
+
+    std::string Target() const
+    {
+        return "netconf://" + CurrentUser() + "@127.0.0.1:" + std::to_string(m_server->Port());
+    }
+
+    // Args with the device options in front.
+    std::vector<std::string> OverNetconf(const std::vector<std::string> &args, const std::string &knownHosts) const
+    {
+        std::vector<std::string> full = {"--device",      Target(),  "--identity", m_server->IdentityFile(),
+                                         "--known-hosts", knownHosts};
+        full.insert(full.end(), args.begin(), args.end());
+        return full;
+    }
+
+    std::unique_ptr<ncssh::SshdServer> m_server;
+};
+
+TEST_F(QxlteOverNetconf, ApplyMonitorShowDisableEndInTheSameRouterStateAsOnTheSimulator)
+{
+    const std::vector<std::vector<std::string>> steps = {
+        {"apply", "--enable", "--apn", "cmnet"},
+        {"monitor", "--count", "1", "--interval", "1"},
+        {"show"},
+        {"apply", "--disable"},
+    };
+    Qxlte overNetconf;
+    Qxlte onSim;
+    const std::string freshRouter = m_server->ServedStateJson();
+    for (size_t i = 0; i < steps.size(); ++i) {
+        std::vector<std::string> netconfArgs = OverNetconf(steps[i], m_server->KnownHostsFile());
+        // The first run boots the local simulated router as the served one boots.
+        std::vector<std::string> simArgs = steps[i];
+        if (i == 0) {
+            simArgs.insert(simArgs.begin(), {"--sim-boot", ncssh::kServedBoot});
+        }
+        Outcome remote = overNetconf.Run(netconfArgs);
+        Outcome local = onSim.Run(simArgs);
+        ASSERT_EQ(remote.status, 0) << Describe(netconfArgs, remote);
+        ASSERT_EQ(local.status, 0) << Describe(simArgs, local);
+        EXPECT_EQ(RequestNames(remote.out), RequestNames(local.out))
+            << Describe(netconfArgs, remote) << Describe(simArgs, local);
+        EXPECT_EQ(m_server->ServedStateJson(), SimStateJson(onSim.StateDir())) << Describe(netconfArgs, remote);
+        EXPECT_EQ(ReadFile(overNetconf.StateDir() + "/" + kChannelFile),
+                  ReadFile(onSim.StateDir() + "/" + kChannelFile));
+    }
+    // Something happened, and on the served router only.
+    EXPECT_NE(m_server->ServedStateJson(), freshRouter);
+    EXPECT_EQ(Snapshot(overNetconf.StateDir()).count("router.json"), 0u);
+}
+
+TEST_F(QxlteOverNetconf, ShowNamesTheDeviceAndTheLteInterfacesItLooksUp)
+{
+    std::vector<std::string> args = OverNetconf({"show"}, m_server->KnownHostsFile());
+    Qxlte qxlte;
+    Outcome before = qxlte.Run(args);
+    ASSERT_EQ(before.status, 0) << Describe(args, before);
+    EXPECT_TRUE(Holds(before.out, "Device: Comware router over NETCONF on SSH, " + Target())) << before.out;
+    // The served router boots with its cellular interface, without the channel.
+    EXPECT_TRUE(Holds(before.out, "Cellular1/0/0       7\n")) << before.out;
+    EXPECT_TRUE(Holds(before.out, "Eth-channel1/0/0:0  absent\n")) << before.out;
+    EXPECT_TRUE(Holds(before.out, "shown for\nthe simulated router only (--device sim)")) << before.out;
+
+    ASSERT_EQ(qxlte.Run(OverNetconf({"apply", "--enable"}, m_server->KnownHostsFile())).status, 0);
+    ASSERT_EQ(qxlte.Run(OverNetconf({"monitor", "--count", "1", "--interval", "1"}, m_server->KnownHostsFile())).status,
+              0);
+    Outcome after = qxlte.Run(args);
+    EXPECT_TRUE(Holds(after.out, "Eth-channel1/0/0:0  5\n")) << after.out;
+}
+
+TEST_F(QxlteOverNetconf, UnknownHostKeyIsRefusedUnlessNewKeysAreAcceptedExplicitly)
+{
+    Qxlte qxlte;
+    std::string knownHosts = qxlte.StateDir() + "/known_hosts";
+    WriteFile(knownHosts, "");
+    auto before = Snapshot(qxlte.StateDir());
+
+    std::vector<std::string> refused = OverNetconf({"apply", "--enable"}, knownHosts);
+    Outcome outcome = qxlte.Run(refused);
+    EXPECT_EQ(outcome.status, 1) << Describe(refused, outcome);
+    size_t lastLine = outcome.err.rfind('\n', outcome.err.size() - 2);
+    std::string line = outcome.err.substr(lastLine == std::string::npos ? 0 : lastLine + 1);
+    EXPECT_EQ(line.rfind("qxlte: no NETCONF session with " + Target() + ": the host key of ", 0), 0u) << line;
+    EXPECT_TRUE(Holds(line, ") is not in " + knownHosts + ": refused;")) << line;
+    EXPECT_TRUE(Holds(line, "(EKEYREJECTED (")) << line;
+    EXPECT_EQ(Snapshot(qxlte.StateDir()), before) << "nothing stored, the key not recorded";
+    EXPECT_TRUE(m_server->ReceivedRpcs().empty());
+
+    std::vector<std::string> accepting = OverNetconf({"--accept-new-host-key", "show"}, knownHosts);
+    Outcome accepted = qxlte.Run(accepting);
+    EXPECT_EQ(accepted.status, 0) << Describe(accepting, accepted);
+    EXPECT_TRUE(Holds(ReadFile(knownHosts), "ssh-ed25519 ")) << ReadFile(knownHosts);
+    // The recorded key is trusted from now on without the flag.
+    EXPECT_EQ(qxlte.Run(OverNetconf({"show"}, knownHosts)).status, 0);
+}
+
+} // namespace
+} // namespace qxltetest
