@@ -5,13 +5,16 @@
 #include <stddef.h>
 #include <stdint.h>
 
-/* A C caller may store any 32-bit number in a BOOL; in C++ the fixed
- * underlying type keeps reading such a value well-defined. */
+/* The underlying type of a 32-bit enumeration. A C caller may store any
+ * 32-bit number in one; in C++ a fixed underlying type keeps reading such a
+ * value well-defined. */
 #ifdef __cplusplus
-typedef enum : uint32_t { FALSE = 0, TRUE = 1 } BOOL;
+#define QX_ENUM_32 : uint32_t
 #else
-typedef enum { FALSE = 0, TRUE = 1 } BOOL;
+#define QX_ENUM_32
 #endif
+
+typedef enum QX_ENUM_32 { FALSE = 0, TRUE = 1 } BOOL;
 
 #ifdef __cplusplus
 #define QX_EXTERN_C_BEGIN extern "C" {

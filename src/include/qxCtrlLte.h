@@ -24,16 +24,12 @@ QX_EXTERN_C_BEGIN
 /* The cellular interface that carries the channel interface. */
 #define QXCTRL_LTE_CELLULAR_IF_NAME "Cellular1/0/0"
 
-/* Fixed underlying type in C++: a record filled by a C caller may hold any
- * 32-bit number here, and reading it must stay well-defined. */
-typedef enum _QXCTRL_LTE_TYPE
-#ifdef __cplusplus
-    : uint32_t
-#endif
-{ QXCTRL_LTE_TYPE_NONE = 0,
-  QXCTRL_LTE_TYPE_SINGLE_PDN = 1,
-  QXCTRL_LTE_TYPE_MULTI_PDN = 2,
-  QXCTRL_LTE_TYPE_MAX = 3 } QXCTRL_LTE_TYPE;
+typedef enum _QXCTRL_LTE_TYPE QX_ENUM_32 {
+    QXCTRL_LTE_TYPE_NONE = 0,
+    QXCTRL_LTE_TYPE_SINGLE_PDN = 1,
+    QXCTRL_LTE_TYPE_MULTI_PDN = 2,
+    QXCTRL_LTE_TYPE_MAX = 3
+} QXCTRL_LTE_TYPE;
 
 typedef struct _QXCTRL_LTE_SINGLE_PDN_CONF {
     BOOL Enable;
