@@ -56,7 +56,7 @@ Result noAttributes(const xmlNode *node, const std::string &path)
 {
     if (node->properties != nullptr) {
         return refuseEnvelope(ErrorTag::UnknownAttribute, path,
-                              std::string(xml::nameOf(node)) + " takes no attribute " +
+                              std::string(xml::localName(node)) + " takes no attribute " +
                                   reinterpret_cast<const char *>(node->properties->name));
     }
     return {};
@@ -79,7 +79,7 @@ Result readOperation(const xmlNode *node, const std::string &path, bool isKey, O
                       reinterpret_cast<const char *>(attr->ns->href) == xml::baseNamespace;
         if (name != "operation" || !inBase) {
             return refuseConfig(ErrorTag::UnknownAttribute, path,
-                                std::string(xml::nameOf(node)) + " takes no attribute " + std::string(name));
+                                std::string(xml::localName(node)) + " takes no attribute " + std::string(name));
         }
         if (isKey) {
             return refuseConfig(ErrorTag::BadAttribute, path, "a key leaf takes no operation");
@@ -101,7 +101,7 @@ Result readOperation(const xmlNode *node, const std::string &path, bool isKey, O
 Result containerChildren(const xmlNode *node, const std::string &path, Children &children)
 {
     if (!xml::elementChildren(node, children)) {
-        return refuseConfig(ErrorTag::BadElement, path, std::string(xml::nameOf(node)) + " holds text");
+        return refuseConfig(ErrorTag::BadElement, path, std::string(xml::localName(node)) + " holds text");
     }
     return {};
 }
@@ -110,7 +110,7 @@ Result checkNamespace(const xmlNode *node, const std::string &path, std::string_
 {
     if (xml::namespaceOf(node) != configNamespace) {
         return refuseConfig(ErrorTag::UnknownNamespace, path,
-                            std::string(xml::nameOf(node)) + " is not in the namespace " +
+                            std::string(xml::localName(node)) + " is not in the namespace " +
                                 std::string(configNamespace));
     }
     return {};
@@ -123,7 +123,7 @@ struct ConfigWalker {
     Result leaf(const xmlNode *node, const TableSpec &table, const std::string &path, OpContext op, RowEdit &row,
                 std::map<std::string_view, bool> &seen)
     {
-        std::string_view name = xml::nameOf(node);
+        std::string_view name = xml::localName(node);
         const LeafSpec *spec = table.leaf(name);
         if (spec == nullptr) {
             return refuseConfig(ErrorTag::UnknownElement, path,
@@ -172,7 +172,7 @@ struct ConfigWalker {
         }
         std::map<std::string_view, bool> seen;
         for (const xmlNode *leafNode : leaves) {
-            std::string leafPath = path + "/" + std::string(xml::nameOf(leafNode));
+            std::string leafPath = path + "/" + std::string(xml::localName(leafNode));
             if (Result result = checkNamespace(leafNode, leafPath, configNamespace); !result.ok()) {
                 return result;
             }
@@ -192,7 +192,7 @@ struct ConfigWalker {
 
     Result tableElement(const xmlNode *node, std::string_view module, const std::string &path, OpContext op)
     {
-        std::string_view name = xml::nameOf(node);
+        std::string_view name = xml::localName(node);
         const TableSpec *table = findTable(module, name);
         if (table == nullptr) {
             return refuseConfig(ErrorTag::UnknownElement, path,
@@ -206,11 +206,11 @@ struct ConfigWalker {
             return result;
         }
         for (const xmlNode *rowNode : rows) {
-            std::string rowPath = path + "/" + std::string(xml::nameOf(rowNode));
+            std::string rowPath = path + "/" + std::string(xml::localName(rowNode));
             if (Result result = checkNamespace(rowNode, rowPath, configNamespace); !result.ok()) {
                 return result;
             }
-            if (xml::nameOf(rowNode) != table->row) {
+            if (xml::localName(rowNode) != table->row) {
                 return refuseConfig(ErrorTag::UnknownElement, rowPath,
                                     std::string(name) + " holds " + std::string(table->row) + " rows only");
             }
@@ -223,7 +223,7 @@ struct ConfigWalker {
 
     Result moduleElement(const xmlNode *node, const std::string &path, OpContext op)
     {
-        std::string_view name = xml::nameOf(node);
+        std::string_view name = xml::localName(node);
         if (!isKnownModule(name)) {
             return refuseConfig(ErrorTag::UnknownElement, path, "the router has no module " + std::string(name));
         }
@@ -235,7 +235,7 @@ struct ConfigWalker {
             return result;
         }
         for (const xmlNode *tableNode : tables) {
-            std::string tablePath = path + "/" + std::string(xml::nameOf(tableNode));
+            std::string tablePath = path + "/" + std::string(xml::localName(tableNode));
             if (Result result = checkNamespace(tableNode, tablePath, configNamespace); !result.ok()) {
                 return result;
             }
@@ -256,7 +256,7 @@ struct ConfigWalker {
             return result;
         }
         for (const xmlNode *moduleNode : modules) {
-            std::string modulePath = path + "/" + std::string(xml::nameOf(moduleNode));
+            std::string modulePath = path + "/" + std::string(xml::localName(moduleNode));
             if (Result result = checkNamespace(moduleNode, modulePath, configNamespace); !result.ok()) {
                 return result;
             }
@@ -282,8 +282,8 @@ Result checkTarget(const xmlNode *target, const std::string &path)
                               "target must name one datastore");
     }
     const xmlNode *datastore = children[0];
-    std::string datastorePath = path + "/" + std::string(xml::nameOf(datastore));
-    if (xml::namespaceOf(datastore) != xml::baseNamespace || xml::nameOf(datastore) != "running") {
+    std::string datastorePath = path + "/" + std::string(xml::localName(datastore));
+    if (xml::namespaceOf(datastore) != xml::baseNamespace || xml::localName(datastore) != "running") {
         return refuseEnvelope(ErrorTag::InvalidValue, datastorePath, "the router has only the running datastore");
     }
     Children inner;
@@ -320,8 +320,8 @@ Result findTop(const xmlNode *config, const std::string &path, std::string_view 
                               "config must hold exactly one top element");
     }
     top = children[0];
-    std::string topPath = path + "/" + std::string(xml::nameOf(top));
-    if (xml::nameOf(top) != "top") {
+    std::string topPath = path + "/" + std::string(xml::localName(top));
+    if (xml::localName(top) != "top") {
         return refuseConfig(ErrorTag::UnknownElement, topPath, "config must hold a top element");
     }
     return checkNamespace(top, topPath, configNamespace);
@@ -343,7 +343,7 @@ Result parseEditConfig(const xmlNode *editConfig, std::string_view configNamespa
     const xmlNode *config = nullptr;
     const xmlNode *defaultOperation = nullptr;
     for (const xmlNode *child : children) {
-        std::string_view name = xml::nameOf(child);
+        std::string_view name = xml::localName(child);
         std::string childPath = path + "/" + std::string(name);
         const xmlNode **slot = name == "target"              ? &target
                                : name == "config"            ? &config

@@ -105,9 +105,9 @@ struct Router::Impl {
         if (Result result = openRpc(text, call); !result.ok()) {
             return result;
         }
-        if (xml::nameOf(call.operation) != "edit-config") {
+        if (xml::localName(call.operation) != "edit-config") {
             return refuse(ErrorTag::OperationNotSupported, protocolLayer,
-                          "/rpc/" + std::string(xml::nameOf(call.operation)), "the request must be an edit-config");
+                          "/rpc/" + std::string(xml::localName(call.operation)), "the request must be an edit-config");
         }
         return {};
     }
@@ -171,7 +171,7 @@ std::string Router::handleRpc(std::string_view rpcXml)
     if (!opened.ok()) {
         return errorReply(call.messageId, opened);
     }
-    std::string_view operation = xml::nameOf(call.operation);
+    std::string_view operation = xml::localName(call.operation);
     if (operation == "edit-config") {
         RpcCall checked;
         Result result = impl_->openEditConfig(rpcXml, checked);

@@ -14,12 +14,12 @@ Result openRpc(std::string_view text, RpcCall &call)
                           std::to_string(maxRequestSize));
     }
     std::string parseError;
-    call.doc = xml::parse(text, parseError);
+    call.doc = xml::parseXml(text, parseError);
     if (!call.doc) {
         return refuse(ErrorTag::MalformedMessage, rpcLayer, "", parseError);
     }
     const xmlNode *rpc = xmlDocGetRootElement(call.doc.get());
-    if (rpc == nullptr || xml::nameOf(rpc) != "rpc") {
+    if (rpc == nullptr || xml::localName(rpc) != "rpc") {
         return refuse(ErrorTag::MalformedMessage, rpcLayer, "", "the document is not an rpc");
     }
     if (xml::namespaceOf(rpc) != xml::baseNamespace) {
@@ -48,7 +48,7 @@ Result openRpc(std::string_view text, RpcCall &call)
                       "rpc must hold exactly one operation");
     }
     call.operation = children[0];
-    std::string path = "/rpc/" + std::string(xml::nameOf(call.operation));
+    std::string path = "/rpc/" + std::string(xml::localName(call.operation));
     if (xml::namespaceOf(call.operation) != xml::baseNamespace) {
         return refuse(ErrorTag::UnknownNamespace, protocolLayer, path,
                       "the operation must be in the namespace " + std::string(xml::baseNamespace));

@@ -14,7 +14,7 @@ namespace qx::sim {
 inline constexpr size_t maxRequestSize = 1 << 20;
 
 struct RpcCall {
-    xml::DocPtr doc;
+    xml::XmlDocPtr doc;
     std::string messageId;              // empty when the rpc had none usable
     const xmlNode *operation = nullptr; // the element inside rpc
 };

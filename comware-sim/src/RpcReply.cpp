@@ -16,14 +16,14 @@ std::string replyStart(const std::string &messageId)
 {
     std::string start = "<rpc-reply xmlns='" + std::string(xml::baseNamespace) + "'";
     if (!messageId.empty()) {
-        start += " message-id='" + xml::escape(messageId) + "'";
+        start += " message-id='" + xml::xmlEscape(messageId) + "'";
     }
     return start + ">";
 }
 
 std::string element(std::string_view name, const std::string &text)
 {
-    return "<" + std::string(name) + ">" + xml::escape(text) + "</" + std::string(name) + ">";
+    return "<" + std::string(name) + ">" + xml::xmlEscape(text) + "</" + std::string(name) + ">";
 }
 
 // What the filter asks of the interface rows.
@@ -45,7 +45,7 @@ Result readInterfaceLeaves(const xmlNode *row, const std::string &path, Interfac
         return refuseFilter(ErrorTag::BadElement, path, "Interface holds text");
     }
     for (const xmlNode *leaf : leaves) {
-        std::string name(xml::nameOf(leaf));
+        std::string name(xml::localName(leaf));
         bool known = false;
         for (std::string_view candidate : interfaceLeaves) {
             known = known || candidate == name;
@@ -80,7 +80,7 @@ Result readFilter(const xmlNode *filterNode, std::string_view dataNamespace, Int
     }
     filter.matchesNothing = true;
     for (const xmlNode *top : children) {
-        if (xml::nameOf(top) != "top" || xml::namespaceOf(top) != dataNamespace) {
+        if (xml::localName(top) != "top" || xml::namespaceOf(top) != dataNamespace) {
             continue;
         }
         const xmlNode *node = top;
@@ -96,7 +96,7 @@ Result readFilter(const xmlNode *filterNode, std::string_view dataNamespace, Int
             }
             node = nullptr;
             for (const xmlNode *candidate : below) {
-                if (xml::nameOf(candidate) == step) {
+                if (xml::localName(candidate) == step) {
                     node = candidate;
                 }
             }
@@ -157,7 +157,7 @@ std::string errorReply(const std::string &messageId, const Result &result)
     if (!error.path.empty()) {
         text += element("error-path", error.path);
     }
-    text += "<error-message xml:lang='en'>" + xml::escape(error.message) + "</error-message>";
+    text += "<error-message xml:lang='en'>" + xml::xmlEscape(error.message) + "</error-message>";
     return text + "</rpc-error></rpc-reply>";
 }
 
@@ -175,8 +175,8 @@ Result interfaceTableData(const xmlNode *get, const Model &model, std::string_vi
     }
     InterfaceFilter filter;
     for (const xmlNode *child : children) {
-        if (xml::nameOf(child) != "filter" || xml::namespaceOf(child) != xml::baseNamespace) {
-            return refuseFilter(ErrorTag::UnknownElement, "/rpc/get/" + std::string(xml::nameOf(child)),
+        if (xml::localName(child) != "filter" || xml::namespaceOf(child) != xml::baseNamespace) {
+            return refuseFilter(ErrorTag::UnknownElement, "/rpc/get/" + std::string(xml::localName(child)),
                                 "get takes a filter only");
         }
         if (Result result = readFilter(child, dataNamespace, filter); !result.ok()) {
@@ -197,7 +197,7 @@ Result interfaceTableData(const xmlNode *get, const Model &model, std::string_vi
         data = "<data/>";
         return {};
     }
-    data = "<data><top xmlns='" + xml::escape(dataNamespace) + "'><Ifmgr><Interfaces>" + rows +
+    data = "<data><top xmlns='" + xml::xmlEscape(dataNamespace) + "'><Ifmgr><Interfaces>" + rows +
            "</Interfaces></Ifmgr></top></data>";
     return {};
 }

@@ -1,40 +1,7 @@
 #include "XmlDoc.h"
 
-#include <libxml/parser.h>
-#include <libxml/xmlerror.h>
-
-#include <mutex>
-
 namespace qx::sim::xml {
 namespace {
-
-constexpr int parseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA;
-constexpr const char *doctypeRefused = "document type declarations are not accepted";
-
-struct ParseGuard {
-    bool sawDoctype = false;
-};
-
-// SAX hook for "<!DOCTYPE": stop before any declaration inside it is read.
-void refuseDoctype(void *context, const xmlChar *, const xmlChar *, const xmlChar *)
-{
-    auto *ctxt = static_cast<xmlParserCtxtPtr>(context);
-    static_cast<ParseGuard *>(ctxt->_private)->sawDoctype = true;
-    xmlStopParser(ctxt);
-}
-
-std::string lastError(xmlParserCtxtPtr ctxt)
-{
-    const xmlError *error = xmlCtxtGetLastError(ctxt);
-    if (error == nullptr || error->message == nullptr) {
-        return "not well-formed XML";
-    }
-    std::string message = error->message;
-    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) {
-        message.pop_back();
-    }
-    return "line " + std::to_string(error->line) + ": " + message;
-}
 
 bool isWhitespace(const xmlChar *text)
 {
@@ -47,50 +14,6 @@ bool isWhitespace(const xmlChar *text)
 }
 
 } // namespace
-
-DocPtr parse(std::string_view text, std::string &error)
-{
-    static std::once_flag initialized;
-    std::call_once(initialized, [] { xmlInitParser(); });
-
-    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
-    if (ctxt == nullptr) {
-        error = "out of memory";
-        return nullptr;
-    }
-    ParseGuard guard;
-    ctxt->_private = &guard;
-    ctxt->sax->internalSubset = refuseDoctype;
-    DocPtr doc(xmlCtxtReadMemory(ctxt, text.data(), static_cast<int>(text.size()), nullptr, nullptr, parseOptions));
-    bool wellFormed = ctxt->wellFormed != 0;
-    if (guard.sawDoctype) {
-        error = doctypeRefused;
-    } else if (!doc || !wellFormed) {
-        error = lastError(ctxt);
-    }
-    xmlFreeParserCtxt(ctxt);
-    if (guard.sawDoctype || !wellFormed || !doc) {
-        return nullptr;
-    }
-    if (doc->intSubset != nullptr || doc->extSubset != nullptr) {
-        error = doctypeRefused;
-        return nullptr;
-    }
-    return doc;
-}
-
-std::string_view nameOf(const xmlNode *node)
-{
-    return reinterpret_cast<const char *>(node->name);
-}
-
-std::string_view namespaceOf(const xmlNode *node)
-{
-    if (node->ns == nullptr || node->ns->href == nullptr) {
-        return {};
-    }
-    return reinterpret_cast<const char *>(node->ns->href);
-}
 
 std::string attributeValue(const xmlAttr *attr)
 {
@@ -136,23 +59,6 @@ bool leafText(const xmlNode *node, std::string &text)
         }
     }
     return true;
-}
-
-std::string escape(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '\'': out += "&apos;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
 }
 
 } // namespace qx::sim::xml

@@ -1,0 +1,104 @@
+#include "qxXml/SafeXml.h"
+
+#include <libxml/parser.h>
+#include <libxml/xmlerror.h>
+
+#include <cstdint>
+#include <mutex>
+
+namespace qx::xml {
+namespace {
+
+constexpr int parseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA;
+constexpr const char *doctypeRefused = "document type declarations are not accepted";
+
+// SAX hook for "<!DOCTYPE": stop before any declaration inside it is read.
+void refuseDoctype(void *context, const xmlChar *, const xmlChar *, const xmlChar *)
+{
+    auto *ctxt = static_cast<xmlParserCtxtPtr>(context);
+    *static_cast<bool *>(ctxt->_private) = true;
+    xmlStopParser(ctxt);
+}
+
+std::string lastError(xmlParserCtxtPtr ctxt)
+{
+    const xmlError *error = xmlCtxtGetLastError(ctxt);
+    if (error == nullptr || error->message == nullptr) {
+        return "not well-formed XML";
+    }
+    std::string message = error->message;
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) {
+        message.pop_back();
+    }
+    return "line " + std::to_string(error->line) + ": " + message;
+}
+
+} // namespace
+
+XmlDocPtr parseXml(std::string_view text, std::string &error)
+{
+    static std::once_flag initialized;
+    std::call_once(initialized, [] { xmlInitParser(); });
+
+    if (text.size() > static_cast<size_t>(INT32_MAX)) {
+        error = "document too large";
+        return nullptr;
+    }
+    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+    if (ctxt == nullptr) {
+        error = "out of memory";
+        return nullptr;
+    }
+    bool sawDoctype = false;
+    ctxt->_private = &sawDoctype;
+    ctxt->sax->internalSubset = refuseDoctype;
+    XmlDocPtr doc(xmlCtxtReadMemory(ctxt, text.data(), static_cast<int>(text.size()), nullptr, nullptr, parseOptions));
+    bool wellFormed = ctxt->wellFormed != 0;
+    if (sawDoctype) {
+        error = doctypeRefused;
+    } else if (!doc || !wellFormed) {
+        error = lastError(ctxt);
+    }
+    xmlFreeParserCtxt(ctxt);
+    if (sawDoctype || !wellFormed || !doc) {
+        return nullptr;
+    }
+    if (doc->intSubset != nullptr || doc->extSubset != nullptr) {
+        error = doctypeRefused;
+        return nullptr;
+    }
+    return doc;
+}
+
+std::string_view localName(const xmlNode *node)
+{
+    return node == nullptr || node->name == nullptr ? std::string_view()
+                                                    : std::string_view(reinterpret_cast<const char *>(node->name));
+}
+
+std::string_view namespaceOf(const xmlNode *node)
+{
+    if (node == nullptr || node->ns == nullptr || node->ns->href == nullptr) {
+        return {};
+    }
+    return reinterpret_cast<const char *>(node->ns->href);
+}
+
+std::string xmlEscape(std::string_view text)
+{
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '<': escaped += "&lt;"; break;
+        case '>': escaped += "&gt;"; break;
+        case '&': escaped += "&amp;"; break;
+        case '\'': escaped += "&apos;"; break;
+        case '"': escaped += "&quot;"; break;
+        default: escaped += c;
+        }
+    }
+    return escaped;
+}
+
+} // namespace qx::xml
