@@ -124,18 +124,18 @@ struct ConfigWalker {
                 std::map<std::string_view, bool> &seen)
     {
         std::string_view name = xml::localName(node);
-        const LeafSpec *spec = table.leaf(name);
-        if (spec == nullptr) {
+        const LeafSpec *def = table.leaf(name);
+        if (def == nullptr) {
             return refuseConfig(ErrorTag::UnknownElement, path,
                                 std::string(table.row) + " has no leaf " + std::string(name));
         }
-        if (!spec->writable) {
+        if (!def->writable) {
             return refuseConfig(ErrorTag::BadElement, path, std::string(name) + " is read-only");
         }
-        if (seen[spec->name]) {
+        if (seen[def->name]) {
             return refuseConfig(ErrorTag::BadElement, path, std::string(name) + " given twice");
         }
-        seen[spec->name] = true;
+        seen[def->name] = true;
         bool isKey = table.isKey(name);
         if (Result result = readOperation(node, path, isKey, op); !result.ok()) {
             return result;
@@ -146,13 +146,13 @@ struct ConfigWalker {
         }
         std::string canonical, reason;
         bool valueOptional = !isKey && dropsData(op.op) && text.empty();
-        if (!valueOptional && !canonicalValue(*spec, text, canonical, reason)) {
+        if (!valueOptional && !canonicalValue(*def, text, canonical, reason)) {
             return refuseConfig(ErrorTag::InvalidValue, path, std::string(name) + " \"" + text + "\" " + reason);
         }
         if (isKey) {
             row.keys[std::string(name)] = canonical;
         } else {
-            row.leaves.push_back({spec, op.op, canonical, path});
+            row.leaves.push_back({def, op.op, canonical, path});
         }
         return {};
     }

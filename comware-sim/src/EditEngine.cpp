@@ -92,7 +92,7 @@ class RowEditor {
 
     Result applyLeaf(Row &row, const LeafEdit &leaf) const
     {
-        std::string name(leaf.spec->name);
+        std::string name(leaf.def->name);
         bool present = row.count(name) != 0;
         switch (leaf.op) {
         case EditOp::None: break;

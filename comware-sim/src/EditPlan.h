@@ -12,7 +12,7 @@
 namespace qx::sim {
 
 struct LeafEdit {
-    const LeafSpec *spec = nullptr;
+    const LeafSpec *def = nullptr;
     EditOp op = EditOp::Merge;
     std::string value; // canonical; empty only under delete / remove
     std::string path;

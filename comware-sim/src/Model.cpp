@@ -36,9 +36,9 @@ Row interfaceRowOf(uint32_t ifIndex, const std::string &name)
     return {{"IfIndex", std::to_string(ifIndex)}, {"Name", name}, {"AdminStatus", "1"}};
 }
 
-bool refersTo(const TableSpec &spec, const Row &row, const std::string &ifIndex, const std::string &name)
+bool refersTo(const TableSpec &def, const Row &row, const std::string &ifIndex, const std::string &name)
 {
-    for (const LeafSpec &leaf : spec.leaves) {
+    for (const LeafSpec &leaf : def.leaves) {
         auto value = row.find(std::string(leaf.name));
         if (value == row.end()) {
             continue;
@@ -51,22 +51,22 @@ bool refersTo(const TableSpec &spec, const Row &row, const std::string &ifIndex,
     return false;
 }
 
-std::string rowError(const TableSpec &spec, const RowKey &key, const Row &row)
+std::string rowError(const TableSpec &def, const RowKey &key, const Row &row)
 {
-    std::string where = spec.path() + " row";
+    std::string where = def.path() + " row";
     for (const std::string &part : key) {
         where += " " + part;
     }
-    for (std::string_view keyLeaf : spec.keys) {
+    for (std::string_view keyLeaf : def.keys) {
         if (row.count(std::string(keyLeaf)) == 0) {
             return where + ": key leaf " + std::string(keyLeaf) + " missing";
         }
     }
-    if (keyOf(spec, row) != key) {
+    if (keyOf(def, row) != key) {
         return where + ": key does not match its leaves";
     }
     for (const auto &[leafName, value] : row) {
-        const LeafSpec *leaf = spec.leaf(leafName);
+        const LeafSpec *leaf = def.leaf(leafName);
         if (leaf == nullptr) {
             return where + ": unknown leaf " + leafName;
         }
@@ -75,7 +75,7 @@ std::string rowError(const TableSpec &spec, const RowKey &key, const Row &row)
             return where + ": " + leafName + " \"" + value + "\" " + (reason.empty() ? "is not canonical" : reason);
         }
     }
-    for (const LeafSpec &leaf : spec.leaves) {
+    for (const LeafSpec &leaf : def.leaves) {
         if (!leaf.fallback.empty() && row.count(std::string(leaf.name)) == 0) {
             return where + ": " + std::string(leaf.name) + " missing";
         }
@@ -98,8 +98,8 @@ bool RowKeyLess::operator()(const RowKey &a, const RowKey &b) const
 
 Model::Model()
 {
-    for (const TableSpec &spec : allTables()) {
-        tables[spec.id];
+    for (const TableSpec &def : allTables()) {
+        tables[def.id];
     }
 }
 
@@ -152,19 +152,19 @@ void Model::removeInterface(uint32_t ifIndex)
     }
     std::string index = std::to_string(ifIndex);
     std::string name = row->at("Name");
-    for (const TableSpec &spec : allTables()) {
-        Table &rows = table(spec.id);
+    for (const TableSpec &def : allTables()) {
+        Table &rows = table(def.id);
         for (auto it = rows.begin(); it != rows.end();) {
-            it = refersTo(spec, it->second, index, name) ? rows.erase(it) : std::next(it);
+            it = refersTo(def, it->second, index, name) ? rows.erase(it) : std::next(it);
         }
     }
     table(TableId::Interfaces).erase({index});
 }
 
-RowKey keyOf(const TableSpec &spec, const Row &row)
+RowKey keyOf(const TableSpec &def, const Row &row)
 {
     RowKey key;
-    for (std::string_view keyLeaf : spec.keys) {
+    for (std::string_view keyLeaf : def.keys) {
         auto value = row.find(std::string(keyLeaf));
         key.push_back(value == row.end() ? std::string() : value->second);
     }
@@ -194,13 +194,13 @@ std::string consistencyError(const Model &model)
         return "nextIfIndex must not be 0";
     }
     std::set<std::string> names;
-    for (const TableSpec &spec : allTables()) {
-        auto found = model.tables.find(spec.id);
+    for (const TableSpec &def : allTables()) {
+        auto found = model.tables.find(def.id);
         if (found == model.tables.end()) {
-            return spec.path() + " missing";
+            return def.path() + " missing";
         }
         for (const auto &[key, row] : found->second) {
-            std::string error = rowError(spec, key, row);
+            std::string error = rowError(def, key, row);
             if (!error.empty()) {
                 return error;
             }
@@ -215,9 +215,9 @@ std::string consistencyError(const Model &model)
         }
     }
     std::set<std::string> zoned;
-    for (const TableSpec &spec : allTables()) {
-        for (const auto &[key, row] : model.table(spec.id)) {
-            for (const LeafSpec &leaf : spec.leaves) {
+    for (const TableSpec &def : allTables()) {
+        for (const auto &[key, row] : model.table(def.id)) {
+            for (const LeafSpec &leaf : def.leaves) {
                 auto value = row.find(std::string(leaf.name));
                 if (value == row.end()) {
                     continue;
@@ -230,10 +230,10 @@ std::string consistencyError(const Model &model)
                 case Ref::Zone: resolves = isKnownZone(value->second); break;
                 }
                 if (!resolves) {
-                    return spec.path() + ": " + std::string(leaf.name) + " " + value->second + " names nothing";
+                    return def.path() + ": " + std::string(leaf.name) + " " + value->second + " names nothing";
                 }
             }
-            if (spec.id == TableId::ZoneMember && !zoned.insert(row.at("IfIndex")).second) {
+            if (def.id == TableId::ZoneMember && !zoned.insert(row.at("IfIndex")).second) {
                 return "interface " + row.at("IfIndex") + " is in two security zones";
             }
         }

@@ -40,7 +40,7 @@ struct Model {
     void removeInterface(uint32_t ifIndex);
 };
 
-RowKey keyOf(const TableSpec &spec, const Row &row);
+RowKey keyOf(const TableSpec &def, const Row &row);
 
 Model bootModel(const BootOptions &boot);
 

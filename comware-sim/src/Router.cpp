@@ -324,11 +324,11 @@ std::vector<RowValues> Router::rows(std::string_view tablePath) const
     std::string ignored;
     impl_->refresh(ignored);
     std::vector<RowValues> list;
-    const TableSpec *spec = findTableByPath(tablePath);
-    if (spec == nullptr) {
+    const TableSpec *def = findTableByPath(tablePath);
+    if (def == nullptr) {
         return list;
     }
-    for (const auto &[key, row] : impl_->model.table(spec->id)) {
+    for (const auto &[key, row] : impl_->model.table(def->id)) {
         list.push_back(row);
     }
     return list;

@@ -13,12 +13,12 @@ constexpr std::string_view dialCharset = "0123456789*#+";
 
 LeafSpec number(std::string_view name, int64_t min, int64_t max, Ref ref = Ref::None)
 {
-    LeafSpec spec;
-    spec.name = name;
-    spec.min = min;
-    spec.max = max;
-    spec.ref = ref;
-    return spec;
+    LeafSpec def;
+    def.name = name;
+    def.min = min;
+    def.max = max;
+    def.ref = ref;
+    return def;
 }
 
 LeafSpec ifIndexRef(std::string_view name = "IfIndex")
@@ -28,22 +28,22 @@ LeafSpec ifIndexRef(std::string_view name = "IfIndex")
 
 LeafSpec boolean(std::string_view name)
 {
-    LeafSpec spec;
-    spec.name = name;
-    spec.kind = ValueKind::Boolean;
-    return spec;
+    LeafSpec def;
+    def.name = name;
+    def.kind = ValueKind::Boolean;
+    return def;
 }
 
 LeafSpec text(std::string_view name, int64_t maxLength, Ref ref = Ref::None, std::string_view charset = {})
 {
-    LeafSpec spec;
-    spec.name = name;
-    spec.kind = ValueKind::Text;
-    spec.min = 1;
-    spec.max = maxLength;
-    spec.ref = ref;
-    spec.charset = charset;
-    return spec;
+    LeafSpec def;
+    def.name = name;
+    def.kind = ValueKind::Text;
+    def.min = 1;
+    def.max = maxLength;
+    def.ref = ref;
+    def.charset = charset;
+    return def;
 }
 
 std::vector<TableSpec> buildTables()
@@ -108,11 +108,11 @@ std::vector<TableSpec> buildTables()
 
 constexpr std::array<std::string_view, 5> knownZones = {"DMZ", "Local", "Management", "Trust", "Untrust"};
 
-bool numberValue(const LeafSpec &spec, std::string_view text, std::string &canonical, std::string &reason)
+bool numberValue(const LeafSpec &def, std::string_view text, std::string &canonical, std::string &reason)
 {
-    std::string range = "must be a number from " + std::to_string(spec.min) + " to " + std::to_string(spec.max);
-    if (spec.min == spec.max) {
-        range = "must be " + std::to_string(spec.min);
+    std::string range = "must be a number from " + std::to_string(def.min) + " to " + std::to_string(def.max);
+    if (def.min == def.max) {
+        range = "must be " + std::to_string(def.min);
     }
     if (text.empty() || text.size() > 20 ||
         !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
@@ -122,12 +122,12 @@ bool numberValue(const LeafSpec &spec, std::string_view text, std::string &canon
     uint64_t value = 0;
     for (char c : text) {
         value = value * 10 + static_cast<uint64_t>(c - '0');
-        if (value > static_cast<uint64_t>(spec.max)) {
+        if (value > static_cast<uint64_t>(def.max)) {
             reason = range;
             return false;
         }
     }
-    if (static_cast<int64_t>(value) < spec.min) {
+    if (static_cast<int64_t>(value) < def.min) {
         reason = range;
         return false;
     }
@@ -135,18 +135,18 @@ bool numberValue(const LeafSpec &spec, std::string_view text, std::string &canon
     return true;
 }
 
-bool textValue(const LeafSpec &spec, std::string_view text, std::string &canonical, std::string &reason)
+bool textValue(const LeafSpec &def, std::string_view text, std::string &canonical, std::string &reason)
 {
     int64_t length = static_cast<int64_t>(text.size());
-    if (length < spec.min || length > spec.max) {
-        reason = "must be " + std::to_string(spec.min) + " to " + std::to_string(spec.max) + " characters long";
+    if (length < def.min || length > def.max) {
+        reason = "must be " + std::to_string(def.min) + " to " + std::to_string(def.max) + " characters long";
         return false;
     }
     for (char c : text) {
-        bool allowed = spec.charset.empty() ? (c > ' ' && c < 0x7f) : spec.charset.find(c) != std::string_view::npos;
+        bool allowed = def.charset.empty() ? (c > ' ' && c < 0x7f) : def.charset.find(c) != std::string_view::npos;
         if (!allowed) {
-            reason = spec.charset.empty() ? "must be printable ASCII without spaces"
-                                          : "may hold only the characters \"" + std::string(spec.charset) + "\"";
+            reason = def.charset.empty() ? "must be printable ASCII without spaces"
+                                         : "may hold only the characters \"" + std::string(def.charset) + "\"";
             return false;
         }
     }
@@ -163,9 +163,9 @@ std::string TableSpec::path() const
 
 const LeafSpec *TableSpec::leaf(std::string_view name) const
 {
-    for (const LeafSpec &spec : leaves) {
-        if (spec.name == name) {
-            return &spec;
+    for (const LeafSpec &def : leaves) {
+        if (def.name == name) {
+            return &def;
         }
     }
     return nullptr;
@@ -184,16 +184,16 @@ const std::vector<TableSpec> &allTables()
 
 const TableSpec &tableSpec(TableId id)
 {
-    const TableSpec &spec = allTables()[static_cast<size_t>(id)];
-    assert(spec.id == id && "buildTables lists the tables in the order of TableId");
-    return spec;
+    const TableSpec &def = allTables()[static_cast<size_t>(id)];
+    assert(def.id == id && "buildTables lists the tables in the order of TableId");
+    return def;
 }
 
 const TableSpec *findTable(std::string_view module, std::string_view table)
 {
-    for (const TableSpec &spec : allTables()) {
-        if (spec.module == module && spec.table == table) {
-            return &spec;
+    for (const TableSpec &def : allTables()) {
+        if (def.module == module && def.table == table) {
+            return &def;
         }
     }
     return nullptr;
@@ -201,9 +201,9 @@ const TableSpec *findTable(std::string_view module, std::string_view table)
 
 const TableSpec *findTableByPath(std::string_view path)
 {
-    for (const TableSpec &spec : allTables()) {
-        if (spec.path() == path) {
-            return &spec;
+    for (const TableSpec &def : allTables()) {
+        if (def.path() == path) {
+            return &def;
         }
     }
     return nullptr;
@@ -212,7 +212,7 @@ const TableSpec *findTableByPath(std::string_view path)
 bool isKnownModule(std::string_view module)
 {
     const auto &tables = allTables();
-    return std::any_of(tables.begin(), tables.end(), [&](const TableSpec &spec) { return spec.module == module; });
+    return std::any_of(tables.begin(), tables.end(), [&](const TableSpec &def) { return def.module == module; });
 }
 
 bool isKnownZone(std::string_view zone)
@@ -220,10 +220,10 @@ bool isKnownZone(std::string_view zone)
     return std::find(knownZones.begin(), knownZones.end(), zone) != knownZones.end();
 }
 
-bool canonicalValue(const LeafSpec &spec, std::string_view text, std::string &canonical, std::string &reason)
+bool canonicalValue(const LeafSpec &def, std::string_view text, std::string &canonical, std::string &reason)
 {
-    switch (spec.kind) {
-    case ValueKind::Number: return numberValue(spec, text, canonical, reason);
+    switch (def.kind) {
+    case ValueKind::Number: return numberValue(def, text, canonical, reason);
     case ValueKind::Boolean:
         if (text != "true" && text != "false") {
             reason = "must be \"true\" or \"false\"";
@@ -231,7 +231,7 @@ bool canonicalValue(const LeafSpec &spec, std::string_view text, std::string &ca
         }
         canonical = std::string(text);
         return true;
-    case ValueKind::Text: return textValue(spec, text, canonical, reason);
+    case ValueKind::Text: return textValue(def, text, canonical, reason);
     }
     return false;
 }

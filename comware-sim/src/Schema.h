@@ -63,9 +63,9 @@ bool isKnownModule(std::string_view module);
 // Security zones the device has from boot.
 bool isKnownZone(std::string_view zone);
 
-// Checks Text against Spec and gives its canonical form ("007" -> "7").
+// Checks Text against Def and gives its canonical form ("007" -> "7").
 // On failure returns false with the reason ("must be a number from 1 to 2").
-bool canonicalValue(const LeafSpec &spec, std::string_view text, std::string &canonical, std::string &reason);
+bool canonicalValue(const LeafSpec &def, std::string_view text, std::string &canonical, std::string &reason);
 
 // Interface names and kinds.
 inline constexpr std::string_view cellularName = "Cellular1/0/0";

@@ -20,9 +20,9 @@ struct JsonPut {
 };
 using JsonPtr = std::unique_ptr<json_object, JsonPut>;
 
-json_object *leafToJson(const LeafSpec &spec, const std::string &value)
+json_object *leafToJson(const LeafSpec &def, const std::string &value)
 {
-    switch (spec.kind) {
+    switch (def.kind) {
     case ValueKind::Number: return json_object_new_int64(std::stoll(value));
     case ValueKind::Boolean: return json_object_new_boolean(value == "true");
     case ValueKind::Text: return json_object_new_string(value.c_str());
@@ -30,9 +30,9 @@ json_object *leafToJson(const LeafSpec &spec, const std::string &value)
     return nullptr;
 }
 
-bool leafFromJson(const LeafSpec &spec, json_object *value, std::string &text)
+bool leafFromJson(const LeafSpec &def, json_object *value, std::string &text)
 {
-    switch (spec.kind) {
+    switch (def.kind) {
     case ValueKind::Number:
         if (!json_object_is_type(value, json_type_int)) {
             return false;
@@ -55,22 +55,22 @@ bool leafFromJson(const LeafSpec &spec, json_object *value, std::string &text)
     return false;
 }
 
-bool rowFromJson(const TableSpec &spec, json_object *object, Row &row, std::string &error)
+bool rowFromJson(const TableSpec &def, json_object *object, Row &row, std::string &error)
 {
     if (!json_object_is_type(object, json_type_object)) {
-        error = spec.path() + ": a row must be an object";
+        error = def.path() + ": a row must be an object";
         return false;
     }
     json_object_object_foreach(object, name, value)
     {
-        const LeafSpec *leaf = spec.leaf(name);
+        const LeafSpec *leaf = def.leaf(name);
         std::string text;
         if (leaf == nullptr) {
-            error = spec.path() + ": unknown leaf " + name;
+            error = def.path() + ": unknown leaf " + name;
             return false;
         }
         if (!leafFromJson(*leaf, value, text)) {
-            error = spec.path() + ": " + name + " has the wrong type";
+            error = def.path() + ": " + name + " has the wrong type";
             return false;
         }
         row[name] = text;
@@ -82,8 +82,8 @@ bool tablesFromJson(json_object *tables, Model &model, std::string &error)
 {
     json_object_object_foreach(tables, path, rows)
     {
-        const TableSpec *spec = findTableByPath(path);
-        if (spec == nullptr) {
+        const TableSpec *def = findTableByPath(path);
+        if (def == nullptr) {
             error = std::string("unknown table ") + path;
             return false;
         }
@@ -91,13 +91,13 @@ bool tablesFromJson(json_object *tables, Model &model, std::string &error)
             error = std::string(path) + " must be an array of rows";
             return false;
         }
-        Table &table = model.table(spec->id);
+        Table &table = model.table(def->id);
         for (size_t i = 0; i < json_object_array_length(rows); i++) {
             Row row;
-            if (!rowFromJson(*spec, json_object_array_get_idx(rows, i), row, error)) {
+            if (!rowFromJson(*def, json_object_array_get_idx(rows, i), row, error)) {
                 return false;
             }
-            RowKey key = keyOf(*spec, row);
+            RowKey key = keyOf(*def, row);
             if (!table.emplace(key, row).second) {
                 error = std::string(path) + ": two rows with the same key";
                 return false;
@@ -122,15 +122,15 @@ std::string modelToJson(const Model &model)
     json_object_object_add(root.get(), "version", json_object_new_int(formatVersion));
     json_object_object_add(root.get(), "nextIfIndex", json_object_new_int64(model.nextIfIndex));
     std::map<std::string, const TableSpec *> byPath;
-    for (const TableSpec &spec : allTables()) {
-        byPath[spec.path()] = &spec;
+    for (const TableSpec &def : allTables()) {
+        byPath[def.path()] = &def;
     }
     json_object *tables = json_object_new_object();
-    for (const auto &[path, spec] : byPath) {
+    for (const auto &[path, def] : byPath) {
         json_object *rows = json_object_new_array();
-        for (const auto &[key, row] : model.table(spec->id)) {
+        for (const auto &[key, row] : model.table(def->id)) {
             json_object *object = json_object_new_object();
-            for (const LeafSpec &leaf : spec->leaves) {
+            for (const LeafSpec &leaf : def->leaves) {
                 auto value = row.find(std::string(leaf.name));
                 if (value != row.end()) {
                     json_object_object_add(object, std::string(leaf.name).c_str(), leafToJson(leaf, value->second));

@@ -11,9 +11,9 @@ namespace {
 
 const OptionSpec *findLong(const std::vector<const OptionSpec *> &specs, const std::string &name)
 {
-    for (const OptionSpec *spec : specs) {
-        if (name == spec->longName) {
-            return spec;
+    for (const OptionSpec *entry : specs) {
+        if (name == entry->longName) {
+            return entry;
         }
     }
     return nullptr;
@@ -21,9 +21,9 @@ const OptionSpec *findLong(const std::vector<const OptionSpec *> &specs, const s
 
 const OptionSpec *findShort(const std::vector<const OptionSpec *> &specs, char name)
 {
-    for (const OptionSpec *spec : specs) {
-        if (spec->shortName != 0 && spec->shortName == name) {
-            return spec;
+    for (const OptionSpec *entry : specs) {
+        if (entry->shortName != 0 && entry->shortName == name) {
+            return entry;
         }
     }
     return nullptr;
@@ -68,11 +68,11 @@ ParsedOptions parseOptions(const std::vector<std::string> &args, const std::vect
             optionsEnded = true;
             continue;
         }
-        auto takeValue = [&](const OptionSpec *spec, const std::string &shown) {
+        auto takeValue = [&](const OptionSpec *entry, const std::string &shown) {
             if (i + 1 >= args.size()) {
-                throw UsageError("option '" + shown + "' needs a value (" + spec->valueName + ")" + seeHelp(context));
+                throw UsageError("option '" + shown + "' needs a value (" + entry->valueName + ")" + seeHelp(context));
             }
-            parsed.values_[spec->longName].push_back(args[++i]);
+            parsed.values_[entry->longName].push_back(args[++i]);
         };
         if (arg[1] == '-') {
             std::string name = arg.substr(2);
@@ -83,37 +83,37 @@ ParsedOptions parseOptions(const std::vector<std::string> &args, const std::vect
                 inlineValue = name.substr(equals + 1);
                 name.erase(equals);
             }
-            const OptionSpec *spec = findLong(specs, name);
-            if (spec == nullptr) {
+            const OptionSpec *entry = findLong(specs, name);
+            if (entry == nullptr) {
                 throw UsageError("unknown option '--" + name + "'" + seeHelp(context));
             }
-            if (spec->valueName == nullptr) {
+            if (entry->valueName == nullptr) {
                 if (hasInlineValue) {
                     throw UsageError("option '--" + name + "' takes no value" + seeHelp(context));
                 }
-                parsed.values_[spec->longName].emplace_back();
+                parsed.values_[entry->longName].emplace_back();
             } else if (hasInlineValue) {
-                parsed.values_[spec->longName].push_back(inlineValue);
+                parsed.values_[entry->longName].push_back(inlineValue);
             } else {
-                takeValue(spec, "--" + name);
+                takeValue(entry, "--" + name);
             }
             continue;
         }
         // A bundle of short flags ("-vv"); a short option with a value ends it
         // and takes the rest of the bundle or the next argument.
         for (size_t k = 1; k < arg.size(); ++k) {
-            const OptionSpec *spec = findShort(specs, arg[k]);
-            if (spec == nullptr) {
+            const OptionSpec *entry = findShort(specs, arg[k]);
+            if (entry == nullptr) {
                 throw UsageError("unknown option '-" + std::string(1, arg[k]) + "'" + seeHelp(context));
             }
-            if (spec->valueName == nullptr) {
-                parsed.values_[spec->longName].emplace_back();
+            if (entry->valueName == nullptr) {
+                parsed.values_[entry->longName].emplace_back();
                 continue;
             }
             if (k + 1 < arg.size()) {
-                parsed.values_[spec->longName].push_back(arg.substr(k + 1));
+                parsed.values_[entry->longName].push_back(arg.substr(k + 1));
             } else {
-                takeValue(spec, "-" + std::string(1, arg[k]));
+                takeValue(entry, "-" + std::string(1, arg[k]));
             }
             break;
         }
@@ -126,16 +126,16 @@ bool takesSeparateValue(const std::string &arg, const std::vector<const OptionSp
     if (arg.size() < 2 || arg[0] != '-' || arg == "--") {
         return false;
     }
-    const OptionSpec *spec = nullptr;
+    const OptionSpec *entry = nullptr;
     if (arg[1] == '-') {
         if (arg.find('=') != std::string::npos) {
             return false;
         }
-        spec = findLong(specs, arg.substr(2));
+        entry = findLong(specs, arg.substr(2));
     } else {
-        spec = findShort(specs, arg.back());
+        entry = findShort(specs, arg.back());
     }
-    return spec != nullptr && spec->valueName != nullptr;
+    return entry != nullptr && entry->valueName != nullptr;
 }
 
 std::string wrapWords(const std::string &text, size_t width, size_t hang, size_t firstLineUsed)
@@ -171,11 +171,11 @@ std::string formatOptionHelp(const std::vector<const OptionSpec *> &specs, size_
 {
     std::vector<std::string> names;
     size_t nameWidth = 0;
-    for (const OptionSpec *spec : specs) {
-        std::string name = spec->shortName != 0 ? std::string("-") + spec->shortName + ", " : "    ";
-        name += std::string("--") + spec->longName;
-        if (spec->valueName != nullptr) {
-            name += std::string(" ") + spec->valueName;
+    for (const OptionSpec *entry : specs) {
+        std::string name = entry->shortName != 0 ? std::string("-") + entry->shortName + ", " : "    ";
+        name += std::string("--") + entry->longName;
+        if (entry->valueName != nullptr) {
+            name += std::string(" ") + entry->valueName;
         }
         nameWidth = std::max(nameWidth, name.size());
         names.push_back(name);

@@ -58,33 +58,34 @@ struct Device::ChannelSession {
     }
 };
 
-DeviceKind parseDeviceSpec(const std::string &spec)
+DeviceKind parseDeviceSpec(const std::string &deviceText)
 {
-    if (spec == kSimSpec) {
+    if (deviceText == kSimSpec) {
         return DeviceKind::Simulator;
     }
-    if (spec.rfind(kNetconfScheme, 0) == 0) {
-        parseNetconfTarget(spec);
+    if (deviceText.rfind(kNetconfScheme, 0) == 0) {
+        parseNetconfTarget(deviceText);
         return DeviceKind::Netconf;
     }
-    throw UsageError("unknown device '" + spec + "' (expected 'sim' or '" + kNetconfScheme + "[user@]host[:port]')");
+    throw UsageError("unknown device '" + deviceText + "' (expected 'sim' or '" + kNetconfScheme +
+                     "[user@]host[:port]')");
 }
 
 void requireSimulator(const DeviceOptions &options, const char *commandName)
 {
-    if (parseDeviceSpec(options.spec) != DeviceKind::Simulator) {
+    if (parseDeviceSpec(options.deviceText) != DeviceKind::Simulator) {
         throw UsageError(std::string("'qxlte ") + commandName +
-                         "' runs on the simulated router only; it does not take --device " + options.spec);
+                         "' runs on the simulated router only; it does not take --device " + options.deviceText);
     }
 }
 
 Device Device::open(const DeviceOptions &options, const StateDir &stateDir)
 {
     Device device;
-    if (parseDeviceSpec(options.spec) == DeviceKind::Netconf) {
-        connectNetconf(options.spec, options.netconf);
+    if (parseDeviceSpec(options.deviceText) == DeviceKind::Netconf) {
+        connectNetconf(options.deviceText, options.netconf);
         device.session_ = std::make_shared<ChannelSession>();
-        device.description_ = "Comware router over NETCONF on SSH, " + options.spec;
+        device.description_ = "Comware router over NETCONF on SSH, " + options.deviceText;
         return device;
     }
     std::string bootText = options.bootText.value_or("");

@@ -22,7 +22,7 @@ namespace qxlte {
 class StateDir;
 
 struct DeviceOptions {
-    std::string spec = "sim";            // --device
+    std::string deviceText = "sim";      // --device
     std::optional<std::string> bootText; // --sim-boot: boot the simulated router afresh this way
     std::string faultText;               // --sim-faults: faults injected during this run
     NetconfOptions netconf;              // --identity, --known-hosts, ... for a netconf:// device
@@ -34,8 +34,8 @@ constexpr const char *kLteInterfaceNames[] = {QXCTRL_LTE_CELLULAR_IF_NAME, QXCTR
 
 enum class DeviceKind { Simulator, Netconf };
 
-// UsageError for a spec that names no device qxlte can drive.
-DeviceKind parseDeviceSpec(const std::string &spec);
+// UsageError for a device text that names no device qxlte can drive.
+DeviceKind parseDeviceSpec(const std::string &deviceText);
 
 // UsageError unless the device is the simulated router: for the commands that
 // need its request log and tables (CommandName: "demo").

@@ -141,8 +141,8 @@ const std::vector<const OptionSpec *> &globalOptionSpecs()
 {
     static const std::vector<const OptionSpec *> specs = [] {
         std::vector<const OptionSpec *> list;
-        for (const OptionSpec &spec : kGlobalSpecs) {
-            list.push_back(&spec);
+        for (const OptionSpec &entry : kGlobalSpecs) {
+            list.push_back(&entry);
         }
         return list;
     }();
@@ -152,12 +152,12 @@ const std::vector<const OptionSpec *> &globalOptionSpecs()
 GlobalOptions readGlobalOptions(const ParsedOptions &parsed)
 {
     GlobalOptions options;
-    options.device.spec = parsed.value("device", options.device.spec);
+    options.device.deviceText = parsed.value("device", options.device.deviceText);
     if (parsed.has("sim-boot")) {
         options.device.bootText = parsed.value("sim-boot");
     }
     options.device.faultText = parsed.value("sim-faults");
-    checkDeviceOnlyOptions(parsed, parseDeviceSpec(options.device.spec));
+    checkDeviceOnlyOptions(parsed, parseDeviceSpec(options.device.deviceText));
     options.device.netconf = netconfOptionsOf(parsed);
     options.logThreshold = logThresholdOf(parsed);
     options.logLevelGiven = parsed.has("verbose") || parsed.has("quiet") || parsed.has("log-level");

@@ -22,8 +22,8 @@ constexpr char kFooter[] = "Environment: QXLTE_STATE_DIR (state directory), XDG_
 std::vector<const OptionSpec *> specsOf(const Command &command)
 {
     std::vector<const OptionSpec *> specs;
-    for (const OptionSpec &spec : command.options) {
-        specs.push_back(&spec);
+    for (const OptionSpec &entry : command.options) {
+        specs.push_back(&entry);
     }
     return specs;
 }

@@ -15,19 +15,19 @@ const char *orNull(const std::string &text)
 
 } // namespace
 
-QX_NETCONF_SSH_TARGET parseNetconfTarget(const std::string &spec)
+QX_NETCONF_SSH_TARGET parseNetconfTarget(const std::string &deviceText)
 {
     QX_NETCONF_SSH_TARGET target;
     char reason[kReasonSize] = "";
-    if (QX_NetconfSshParseTarget(spec.c_str(), &target, reason, sizeof reason) < 0) {
+    if (QX_NetconfSshParseTarget(deviceText.c_str(), &target, reason, sizeof reason) < 0) {
         throw UsageError(std::string("--device: ") + reason);
     }
     return target;
 }
 
-void connectNetconf(const std::string &spec, const NetconfOptions &options)
+void connectNetconf(const std::string &deviceText, const NetconfOptions &options)
 {
-    QX_NETCONF_SSH_TARGET target = parseNetconfTarget(spec);
+    QX_NETCONF_SSH_TARGET target = parseNetconfTarget(deviceText);
     QX_NETCONF_SSH_SETTINGS settings;
     QX_NetconfSshSettingsInit(&settings);
     settings.Host = target.Host;
@@ -42,7 +42,7 @@ void connectNetconf(const std::string &spec, const NetconfOptions &options)
     char reason[kReasonSize] = "";
     QX_ERR_T result = QX_ComwareChannelUseNetconfSsh(&settings, reason, sizeof reason);
     if (result < 0) {
-        throw Failure("no NETCONF session with " + spec + ": " + reason + " (" + resultName(result) + ")");
+        throw Failure("no NETCONF session with " + deviceText + ": " + reason + " (" + resultName(result) + ")");
     }
 }
 

@@ -22,11 +22,11 @@ struct NetconfOptions {
 
 // The target of a netconf:// device text; UsageError naming --device when
 // the text is not one.
-QX_NETCONF_SSH_TARGET parseNetconfTarget(const std::string &spec);
+QX_NETCONF_SSH_TARGET parseNetconfTarget(const std::string &deviceText);
 
 // Opens the session now and puts it behind the channel; Failure with the
 // agent core's reason when the router cannot be reached, its key is refused
 // or it does not speak NETCONF.
-void connectNetconf(const std::string &spec, const NetconfOptions &options);
+void connectNetconf(const std::string &deviceText, const NetconfOptions &options);
 
 } // namespace qxlte

@@ -25,8 +25,8 @@ std::vector<const OptionSpec *> withCommandSpecs(const Command *command)
 {
     std::vector<const OptionSpec *> specs = globalOptionSpecs();
     if (command != nullptr) {
-        for (const OptionSpec &spec : command->options) {
-            specs.push_back(&spec);
+        for (const OptionSpec &entry : command->options) {
+            specs.push_back(&entry);
         }
     }
     return specs;
