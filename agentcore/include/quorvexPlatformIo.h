@@ -19,8 +19,10 @@ QX_ERR_T QX_Open(QX_FILE *Fd, const char *Path, int Flags, unsigned int Mode);
 QX_LEN_ERR_T QX_Read(QX_FILE Fd, void *Buf, size_t Count);
 QX_ERR_T QX_Close(QX_FILE Fd);
 
-/* Ends the process: 0, -QX_ESRCH when there is no such process, or another
- * negative errno. */
+/* Ends the process: SIGTERM, then SIGKILL when it is still there (a zombie
+ * counts as gone) after a grace time of 1 second (QX_KILL_PID_GRACE_MS). 0,
+ * -QX_ESRCH when there is no such process, or another negative errno. */
+#define QX_KILL_PID_GRACE_MS 1000
 QX_ERR_T QX_KillPid(pid_t Pid);
 
 /* Runs CmdLine (no shell) and leaves its standard output, NUL-terminated, in

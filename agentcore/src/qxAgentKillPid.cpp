@@ -17,7 +17,7 @@ namespace {
 // Time a process is given to end on SIGTERM before it is killed, and how often
 // it is looked at meanwhile. A dialer that hangs up its modem session needs a
 // moment; the agent's configuration path must not stall for longer.
-constexpr std::chrono::milliseconds kTermGraceTime{1000};
+constexpr std::chrono::milliseconds kTermGraceTime{QX_KILL_PID_GRACE_MS};
 constexpr std::chrono::milliseconds kTermPollInterval{10};
 
 // Reads the state letter of /proc/<pid>/stat: the first non-blank after the
