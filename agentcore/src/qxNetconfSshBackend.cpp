@@ -36,7 +36,8 @@ NetconfSshBackend::NetconfSshBackend(NetconfSshSettings settings)
 
 NetconfSshBackend::~NetconfSshBackend()
 {
-    close();
+    // Not close(): a virtual call from the destructor would not dispatch.
+    closeSession();
 }
 
 bool NetconfSshBackend::connect(SessionFailure &failure)
@@ -190,6 +191,11 @@ uint32_t NetconfSshBackend::lookupIfIndex(const char *ifName)
 }
 
 void NetconfSshBackend::close()
+{
+    closeSession();
+}
+
+void NetconfSshBackend::closeSession()
 {
     if (!session_) {
         return;

@@ -44,6 +44,8 @@ class NetconfSshBackend : public ComwareBackend {
     QX_ERR_T ensureSession();
     QX_ERR_T openSession();
     void dropSession();
+    // What close() does, callable from the destructor.
+    void closeSession();
     void logRpcErrors(const RpcReply &reply) const;
 
     NetconfSshSettings settings_;

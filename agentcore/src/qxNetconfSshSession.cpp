@@ -10,7 +10,7 @@ namespace {
 
 constexpr const char *subsystemName = "netconf";
 // Bytes asked of libssh per read.
-constexpr size_t readChunkBytes = 16 * 1024;
+constexpr size_t readChunkBytes = size_t{16} * 1024;
 // Closing the channel and the connection never waits longer than this.
 constexpr int64_t closeBoundMs = 1000;
 

@@ -10,6 +10,11 @@ Result refuseEdit(ErrorTag tag, const std::string &path, std::string message)
     return refuse(tag, applicationLayer, path, std::move(message));
 }
 
+std::string namesNoInterface(std::string_view leafName, const std::string &value)
+{
+    return std::string(leafName) + " " + value + " names no interface";
+}
+
 std::string describeKey(const TableSpec &table, const Row &keys)
 {
     std::string text = std::string(table.row);
@@ -123,17 +128,16 @@ class RowEditor {
                 continue;
             }
             const std::string &text = value->second;
-            std::string name(leaf.name);
             switch (leaf.ref) {
             case Ref::None: break;
             case Ref::IfIndex:
                 if (model_.interfaceRow(std::stoul(text)) == nullptr) {
-                    return refuseEdit(ErrorTag::InvalidValue, edit_.path, name + " " + text + " names no interface");
+                    return refuseEdit(ErrorTag::InvalidValue, edit_.path, namesNoInterface(leaf.name, text));
                 }
                 break;
             case Ref::IfName:
                 if (model_.ifIndexOf(text) == 0) {
-                    return refuseEdit(ErrorTag::InvalidValue, edit_.path, name + " " + text + " names no interface");
+                    return refuseEdit(ErrorTag::InvalidValue, edit_.path, namesNoInterface(leaf.name, text));
                 }
                 break;
             case Ref::Zone:
@@ -151,8 +155,7 @@ class RowEditor {
         switch (table_.id) {
         case TableId::Interfaces:
             if (existing == nullptr) {
-                return refuseEdit(ErrorTag::InvalidValue, edit_.path,
-                                  "IfIndex " + row.at("IfIndex") + " names no interface");
+                return refuseEdit(ErrorTag::InvalidValue, edit_.path, namesNoInterface("IfIndex", row.at("IfIndex")));
             }
             return {};
         case TableId::CellularChannel: return writeChannel(existing, row);

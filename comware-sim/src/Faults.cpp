@@ -5,7 +5,7 @@
 namespace qx::sim {
 namespace {
 
-Result injected(int code, std::string message)
+Result injected(int code, const std::string &message)
 {
     return Result{code, NetconfError{ErrorTag::OperationFailed, applicationLayer, "", "injected fault: " + message}};
 }

@@ -51,36 +51,51 @@ bool refersTo(const TableSpec &def, const Row &row, const std::string &ifIndex, 
     return false;
 }
 
-std::string rowError(const TableSpec &def, const RowKey &key, const Row &row)
+std::string notCanonical(const std::string &leafName, const std::string &value, const std::string &reason)
 {
-    std::string where = def.path() + " row";
-    for (const std::string &part : key) {
-        where += " " + part;
-    }
+    return leafName + " \"" + value + "\" " + (reason.empty() ? "is not canonical" : reason);
+}
+
+// What is wrong with the row, empty when nothing.
+std::string rowProblem(const TableSpec &def, const RowKey &key, const Row &row)
+{
     for (std::string_view keyLeaf : def.keys) {
         if (row.count(std::string(keyLeaf)) == 0) {
-            return where + ": key leaf " + std::string(keyLeaf) + " missing";
+            return "key leaf " + std::string(keyLeaf) + " missing";
         }
     }
     if (keyOf(def, row) != key) {
-        return where + ": key does not match its leaves";
+        return "key does not match its leaves";
     }
     for (const auto &[leafName, value] : row) {
         const LeafSpec *leaf = def.leaf(leafName);
         if (leaf == nullptr) {
-            return where + ": unknown leaf " + leafName;
+            return "unknown leaf " + leafName;
         }
         std::string canonical, reason;
         if (!canonicalValue(*leaf, value, canonical, reason) || canonical != value) {
-            return where + ": " + leafName + " \"" + value + "\" " + (reason.empty() ? "is not canonical" : reason);
+            return notCanonical(leafName, value, reason);
         }
     }
     for (const LeafSpec &leaf : def.leaves) {
         if (!leaf.fallback.empty() && row.count(std::string(leaf.name)) == 0) {
-            return where + ": " + std::string(leaf.name) + " missing";
+            return std::string(leaf.name) + " missing";
         }
     }
     return {};
+}
+
+std::string rowError(const TableSpec &def, const RowKey &key, const Row &row)
+{
+    std::string problem = rowProblem(def, key, row);
+    if (problem.empty()) {
+        return {};
+    }
+    std::string where = def.path() + " row";
+    for (const std::string &part : key) {
+        where += " " + part;
+    }
+    return where + ": " + problem;
 }
 
 } // namespace

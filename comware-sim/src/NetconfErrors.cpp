@@ -4,27 +4,27 @@ namespace qx::sim {
 namespace {
 
 struct TagEntry {
-    ErrorTag tag;
     const char *name;
+    ErrorTag tag;
     int code;
 };
 
 // The mapping documented in NetconfErrors.h; errno numbers equal on MIPS and x86.
 constexpr TagEntry tagTable[] = {
-    {ErrorTag::MalformedMessage, "malformed-message", -71},           // EPROTO
-    {ErrorTag::UnknownNamespace, "unknown-namespace", -2},            // ENOENT
-    {ErrorTag::UnknownElement, "unknown-element", -2},                // ENOENT
-    {ErrorTag::UnknownAttribute, "unknown-attribute", -2},            // ENOENT
-    {ErrorTag::MissingElement, "missing-element", -22},               // EINVAL
-    {ErrorTag::MissingAttribute, "missing-attribute", -22},           // EINVAL
-    {ErrorTag::BadElement, "bad-element", -22},                       // EINVAL
-    {ErrorTag::BadAttribute, "bad-attribute", -22},                   // EINVAL
-    {ErrorTag::InvalidValue, "invalid-value", -22},                   // EINVAL
-    {ErrorTag::TooBig, "too-big", -7},                                // E2BIG
-    {ErrorTag::DataExists, "data-exists", -17},                       // EEXIST
-    {ErrorTag::DataMissing, "data-missing", -61},                     // ENODATA
-    {ErrorTag::OperationNotSupported, "operation-not-supported", -1}, // EPERM
-    {ErrorTag::OperationFailed, "operation-failed", -5},              // EIO
+    {"malformed-message", ErrorTag::MalformedMessage, -71},           // EPROTO
+    {"unknown-namespace", ErrorTag::UnknownNamespace, -2},            // ENOENT
+    {"unknown-element", ErrorTag::UnknownElement, -2},                // ENOENT
+    {"unknown-attribute", ErrorTag::UnknownAttribute, -2},            // ENOENT
+    {"missing-element", ErrorTag::MissingElement, -22},               // EINVAL
+    {"missing-attribute", ErrorTag::MissingAttribute, -22},           // EINVAL
+    {"bad-element", ErrorTag::BadElement, -22},                       // EINVAL
+    {"bad-attribute", ErrorTag::BadAttribute, -22},                   // EINVAL
+    {"invalid-value", ErrorTag::InvalidValue, -22},                   // EINVAL
+    {"too-big", ErrorTag::TooBig, -7},                                // E2BIG
+    {"data-exists", ErrorTag::DataExists, -17},                       // EEXIST
+    {"data-missing", ErrorTag::DataMissing, -61},                     // ENODATA
+    {"operation-not-supported", ErrorTag::OperationNotSupported, -1}, // EPERM
+    {"operation-failed", ErrorTag::OperationFailed, -5},              // EIO
 };
 
 constexpr bool tableInTagOrder()

@@ -38,6 +38,11 @@ Result refuseFilter(ErrorTag tag, const std::string &path, std::string message)
     return refuse(tag, protocolLayer, path, std::move(message));
 }
 
+Result unknownInterfaceLeaf(const std::string &path, const std::string &name)
+{
+    return refuseFilter(ErrorTag::UnknownElement, path + "/" + name, "Interface has no leaf " + name);
+}
+
 Result readInterfaceLeaves(const xmlNode *row, const std::string &path, InterfaceFilter &filter)
 {
     std::vector<const xmlNode *> leaves;
@@ -52,7 +57,7 @@ Result readInterfaceLeaves(const xmlNode *row, const std::string &path, Interfac
         }
         std::string text;
         if (!known || !xml::leafText(leaf, text)) {
-            return refuseFilter(ErrorTag::UnknownElement, path + "/" + name, "Interface has no leaf " + name);
+            return unknownInterfaceLeaf(path, name);
         }
         if (text.empty()) {
             filter.select.push_back(name);

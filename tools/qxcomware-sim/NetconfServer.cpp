@@ -20,7 +20,7 @@ namespace netconf = qx::netconf;
 constexpr std::string_view writableRunningCapability = "urn:ietf:params:netconf:capability:writable-running:1.0";
 // A chunk header no NETCONF peer can read, for bad-chunk-at.
 constexpr std::string_view brokenChunkHeader = "\n#x\n";
-constexpr size_t readBytes = 16 * 1024;
+constexpr size_t readBytes = size_t{16} * 1024;
 constexpr std::string_view messageIdAttribute = "message-id='";
 constexpr std::string_view staleIdSuffix = "-stale";
 
@@ -61,7 +61,7 @@ NetconfServer::NetconfServer(qx::sim::Router &router, const ServerOptions &optio
     if (!options_.recordPath.empty()) {
         recordFd_ = open(options_.recordPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
         if (recordFd_ < 0) {
-            std::fprintf(stderr, "qxcomware-sim: cannot record to %s\n", options_.recordPath.c_str());
+            (void)std::fprintf(stderr, "qxcomware-sim: cannot record to %s\n", options_.recordPath.c_str());
         }
     }
 }
@@ -86,7 +86,7 @@ void NetconfServer::record(const std::string &rpc)
 
 int NetconfServer::broken(const std::string &reason)
 {
-    std::fprintf(stderr, "qxcomware-sim: %s\n", reason.c_str());
+    (void)std::fprintf(stderr, "qxcomware-sim: %s\n", reason.c_str());
     return 1;
 }
 
@@ -178,7 +178,7 @@ int NetconfServer::run()
         }
         record(rpc);
         if (rpcNumber == misbehave.exitAt) {
-            std::raise(SIGKILL);
+            (void)std::raise(SIGKILL);
         }
         if (rpcNumber == misbehave.stallAt) {
             link_.drainUntilClosed();
@@ -205,7 +205,8 @@ int NetconfServer::run()
             return 0;
         }
         if (closeSession) {
-            std::fprintf(stderr, "qxcomware-sim: session %d ended by close-session\n", static_cast<int>(getpid()));
+            (void)std::fprintf(stderr, "qxcomware-sim: session %d ended by close-session\n",
+                               static_cast<int>(getpid()));
             return 0;
         }
     }

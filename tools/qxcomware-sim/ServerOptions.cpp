@@ -83,7 +83,7 @@ ParseOutcome parseServerOptions(int argc, char **argv, ServerOptions &options, s
         case RecordOption: parsed.recordPath = optarg; break;
         case MisbehaveOption:
             if (!parseMisbehaviour(optarg, parsed.misbehaviour, error)) {
-                error = "--misbehave: " + error;
+                error.insert(0, "--misbehave: ");
                 return ParseOutcome::Error;
             }
             break;

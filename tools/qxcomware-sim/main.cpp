@@ -13,14 +13,14 @@
 int main(int argc, char **argv)
 {
     // A client that goes away shows as a failed write, not as a signal.
-    std::signal(SIGPIPE, SIG_IGN);
+    (void)std::signal(SIGPIPE, SIG_IGN);
 
     qxsim::ServerOptions options;
     std::string error;
     switch (qxsim::parseServerOptions(argc, argv, options, error)) {
-    case qxsim::ParseOutcome::Help: std::fputs(qxsim::usageText, stdout); return 0;
+    case qxsim::ParseOutcome::Help: (void)std::fputs(qxsim::usageText, stdout); return 0;
     case qxsim::ParseOutcome::Error:
-        std::fprintf(stderr, "qxcomware-sim: %s\n%s", error.c_str(), qxsim::usageText);
+        (void)std::fprintf(stderr, "qxcomware-sim: %s\n%s", error.c_str(), qxsim::usageText);
         return 2;
     case qxsim::ParseOutcome::Run: break;
     }
@@ -32,7 +32,7 @@ int main(int argc, char **argv)
     qx::sim::Router router(boot);
     router.setFaults(faults);
     if (!options.statePath.empty() && !router.useStateFile(options.statePath, error)) {
-        std::fprintf(stderr, "qxcomware-sim: %s\n", error.c_str());
+        (void)std::fprintf(stderr, "qxcomware-sim: %s\n", error.c_str());
         return 1;
     }
     qxsim::StdioLink link(0, 1);

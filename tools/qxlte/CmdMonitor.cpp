@@ -59,7 +59,7 @@ struct Loop {
 void say(const std::string &text)
 {
     print(text);
-    std::fflush(stdout); // a watcher (or a test) sees each tick as it happens
+    (void)std::fflush(stdout); // a watcher (or a test) sees each tick as it happens
 }
 
 void onTick(evutil_socket_t fd, short events, void *arg)

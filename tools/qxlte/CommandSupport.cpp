@@ -11,16 +11,16 @@ namespace {
 constexpr char kDumpMarker[] = "dump flexlog:";
 
 struct LevelLabel {
-    uint32_t level;
     const char *label;
+    uint32_t level;
     Color color;
 };
 
 constexpr LevelLabel kLevelLabels[] = {
-    {QX_LOG_LEVEL_INFO, "info", Color::Dim},
-    {QX_LOG_LEVEL_NOTICE, "notice", Color::Cyan},
-    {QX_LOG_LEVEL_WARNING, "warning", Color::Yellow},
-    {QX_LOG_LEVEL_ERROR, "error", Color::Red},
+    {"info", QX_LOG_LEVEL_INFO, Color::Dim},
+    {"notice", QX_LOG_LEVEL_NOTICE, Color::Cyan},
+    {"warning", QX_LOG_LEVEL_WARNING, Color::Yellow},
+    {"error", QX_LOG_LEVEL_ERROR, Color::Red},
 };
 
 } // namespace

@@ -6,7 +6,7 @@ namespace qxlte {
 
 void print(const std::string &text)
 {
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    (void)std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
 const std::vector<const Command *> &allCommands()

@@ -142,7 +142,7 @@ std::string hexBytes(const std::string &bytes, size_t maxBytes)
     std::string text;
     for (size_t i = 0; i < bytes.size() && i < maxBytes; ++i) {
         char hex[4];
-        std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(bytes[i]));
+        (void)std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(bytes[i]));
         text += (i == 0 ? "" : " ") + std::string(hex);
     }
     if (bytes.size() > maxBytes) {

@@ -35,13 +35,21 @@ std::string envValue(const char *name)
     return value != nullptr ? value : "";
 }
 
+// One level of makeDirectories, private to the user.
+void makeLevel(const std::string &path, const std::string &level)
+{
+    if (mkdir(level.c_str(), 0700) != 0 && errno != EEXIST) {
+        throw Failure("state directory " + path + " cannot be created: " + level + ": " + std::strerror(errno));
+    }
+}
+
 // mkdir -p, each level private to the user.
 void makeDirectories(const std::string &path)
 {
     for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
         std::string prefix = path.substr(0, slash);
-        if (!prefix.empty() && mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) {
-            throw Failure("state directory " + path + " cannot be created: " + prefix + ": " + std::strerror(errno));
+        if (!prefix.empty()) {
+            makeLevel(path, prefix);
         }
         if (slash == std::string::npos) {
             break;

@@ -84,7 +84,7 @@ std::string printable(const std::string &text)
         default:
             if (c < 0x20 || c == 0x7f) {
                 char escaped[5];
-                std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+                (void)std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
                 out += escaped;
             } else {
                 out.push_back(static_cast<char>(c));

@@ -102,13 +102,20 @@ int run(const std::vector<std::string> &args)
         return kExitOk;
     }
     if (invocation.command == nullptr) {
-        std::fputs(mainHelp().c_str(), stderr);
+        (void)std::fputs(mainHelp().c_str(), stderr);
         return kExitUsage;
     }
     Context runContext{readGlobalOptions(parsed), Style()};
     runContext.style = Style::forStdout(runContext.global.color);
     installLogSink(runContext.global.logThreshold);
     return invocation.command->run(runContext, parsed);
+}
+
+// After whatever the command printed, so that the error comes last.
+void reportError(const std::string &text)
+{
+    (void)std::fflush(stdout);
+    (void)std::fprintf(stderr, "qxlte: %s\n", text.c_str());
 }
 
 } // namespace
@@ -121,18 +128,15 @@ int main(int argc, char **argv)
     try {
         status = qxlte::run(args);
     } catch (const qxlte::UsageError &error) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "qxlte: %s\n", error.what());
+        qxlte::reportError(error.what());
         status = qxlte::kExitUsage;
     } catch (const qxlte::Failure &error) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "qxlte: %s\n", error.what());
+        qxlte::reportError(error.what());
         status = qxlte::kExitFailed;
     } catch (const std::exception &error) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "qxlte: internal error: %s\n", error.what());
+        qxlte::reportError(std::string("internal error: ") + error.what());
         status = qxlte::kExitFailed;
     }
-    std::fflush(stdout);
+    (void)std::fflush(stdout);
     return status;
 }

@@ -10,7 +10,7 @@ constexpr std::string_view endOfChunks = "\n##\n";
 constexpr uint64_t maxChunkSize = 4294967295U;
 constexpr size_t maxChunkSizeDigits = 10;
 // Consumed bytes are dropped from the buffer once this many have gathered.
-constexpr size_t compactAfterBytes = 64 * 1024;
+constexpr size_t compactAfterBytes = size_t{64} * 1024;
 
 std::string byteName(char byte)
 {
