@@ -23,8 +23,13 @@ namespace {
 // A valid host key that is not the fixture's.
 constexpr char kOtherHostKey[] = "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIAc9b8pWFFnOp7vu+PbylIvdw5K9td5S6jqZRpEjXqp0";
 // Short bounds where a test waits for one to fire.
-constexpr uint32_t kShortReplyMs = 300;
-constexpr uint32_t kShortConnectMs = 300;
+// Bounds for the tests that wait for a time-out: short enough to keep the
+// suite quick, long enough that a loaded machine (sanitizers, parallel ctest)
+// still answers the requests that are meant to be answered.
+constexpr uint32_t kShortReplyMs = 1000;
+constexpr uint32_t kShortConnectMs = 3000;
+// A reply this late comes well after the short bound has fired.
+constexpr int kLateReplyMs = 4000;
 
 std::string ReadFile(const std::string &Path)
 {
@@ -300,7 +305,9 @@ TEST_P(MisbehavingRouter, FailsTheCallAndTheNextCallOpensANewSession)
 {
     StartServer({"--misbehave", GetParam().Misbehave});
     QX_NETCONF_SSH_SETTINGS settings = Server->Settings();
-    settings.ReplyTimeoutMs = kShortReplyMs;
+    if (GetParam().Expected == -ETIMEDOUT) {
+        settings.ReplyTimeoutMs = kShortReplyMs; // only the silent router is meant to time out
+    }
     ASSERT_EQ(Use(settings), 0) << ReasonText();
     ASSERT_EQ(Lookup("Cellular1/0/0"), 7U);
 
@@ -318,7 +325,7 @@ INSTANTIATE_TEST_SUITE_P(ChannelOverSsh, MisbehavingRouter, testing::ValuesIn(kM
 // after the time-out must not be read as the answer to the next request.
 TEST_F(ChannelOverSsh, LateReplyIsNeverTakenForTheNextRequest)
 {
-    StartServer({"--misbehave", "delay-at=2:1500"});
+    StartServer({"--misbehave", "delay-at=2:" + std::to_string(kLateReplyMs)});
     QX_NETCONF_SSH_SETTINGS settings = Server->Settings();
     settings.ReplyTimeoutMs = kShortReplyMs;
     ASSERT_EQ(Use(settings), 0) << ReasonText();
