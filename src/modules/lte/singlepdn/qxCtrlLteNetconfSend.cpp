@@ -29,6 +29,17 @@ size_t FormatRequest(char *XmlRequest, const QXCTRL_LTE_NETCONF_REQUEST *Request
 
 extern "C" {
 
+char *_QXCtrl_LteNetconfAllocRequest(const char *FuncName, int Line, QX_ERR_T *Ret)
+{
+    char *xmlRequest = (char *)QX_AgentMemZeroAlloc(QXCTRL_LTE_XML_REQUEST_SIZE);
+
+    if (xmlRequest == NULL) {
+        *Ret = -QX_ENOMEM;
+        QX_LOG_AT(FuncName, Line, QX_LOG_LEVEL_ERROR, "memory alloc failed\n");
+    }
+    return xmlRequest;
+}
+
 BOOL _QXCtrl_LteNetconfBuildAndSend(const char *FuncName, int Line, char *XmlRequest,
                                     const QXCTRL_LTE_NETCONF_REQUEST *Request, uint32_t IfIndex, QX_ERR_T *Ret)
 {

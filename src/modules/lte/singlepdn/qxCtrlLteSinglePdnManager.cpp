@@ -65,10 +65,8 @@ static QX_ERR_T _QXCtrl_LteH3CSinglePdnStop(void)
         goto CommonReturn;
     }
 
-    xmlRequest = (char *)QX_AgentMemZeroAlloc(QXCTRL_LTE_XML_REQUEST_SIZE);
+    xmlRequest = QXCTRL_LTE_NETCONF_ALLOC(&ret);
     if (xmlRequest == NULL) {
-        ret = -QX_ENOMEM;
-        QX_LOG_ERROR("memory alloc failed\n");
         goto CommonReturn;
     }
 
@@ -96,10 +94,8 @@ static QX_ERR_T _QXCtrl_LteH3CSinglePdnStart(void)
         goto CommonReturn;
     }
 
-    xmlRequest = (char *)QX_AgentMemZeroAlloc(QXCTRL_LTE_XML_REQUEST_SIZE);
+    xmlRequest = QXCTRL_LTE_NETCONF_ALLOC(&ret);
     if (xmlRequest == NULL) {
-        ret = -QX_ENOMEM;
-        QX_LOG_ERROR("memory alloc failed\n");
         goto CommonReturn;
     }
 
@@ -136,10 +132,8 @@ static void _QXCtrl_LteH3CCellularInit(void)
         goto CommonReturn;
     }
 
-    xmlRequest = (char *)QX_AgentMemZeroAlloc(QXCTRL_LTE_XML_REQUEST_SIZE);
+    xmlRequest = QXCTRL_LTE_NETCONF_ALLOC(&ret);
     if (xmlRequest == NULL) {
-        ret = -QX_ENOMEM;
-        QX_LOG_ERROR("memory alloc failed\n");
         goto CommonReturn;
     }
 
