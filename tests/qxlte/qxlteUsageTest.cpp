@@ -2,6 +2,8 @@
 // modem inquiry's three answers.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "qxlteProcess.h"
 
 namespace qxltetest {
@@ -60,6 +62,47 @@ TEST(QxlteUsage, ColourOnlyWhenAskedAndNeverWithNoColor)
     EXPECT_NE(qxlte.Run({"--color", "always", "show"}).out.find(escape), std::string::npos);
     EXPECT_EQ(qxlte.Run({"--color", "always", "show"}, "", {{"NO_COLOR", "1"}}).out.find(escape), std::string::npos);
 }
+
+// Every way of writing an option is read alike: value inline or separate,
+// short options bundled or with their value attached, global options on
+// either side of the command, and POSIXLY_CORRECT changes nothing.
+struct OptionForm {
+    const char *name;
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    const char *expected; // in standard output
+};
+
+void PrintTo(const OptionForm &form, std::ostream *out)
+{
+    *out << form.name;
+}
+
+const OptionForm kOptionForms[] = {
+    {"GlobalAfterCommand", {"show", "--color", "always"}, {}, "\033["},
+    {"GlobalInlineValue", {"--color=always", "show"}, {}, "\033["},
+    {"PosixlyCorrect", {"show", "--color", "always"}, {{"POSIXLY_CORRECT", "1"}}, "\033["},
+    {"ShortValueAttached", {"apply", "-iCellular1/0/0", "--disable"}, {}, "Cellular1/0/0: "},
+    {"ShortValueInBundle", {"apply", "-vi", "Cellular1/0/0", "--disable"}, {}, "Cellular1/0/0: "},
+    {"LongValueInline", {"apply", "--disable", "--interface=Cellular1/0/0"}, {}, "Cellular1/0/0: "},
+    {"ValueThatLooksLikeAnOption", {"apply", "--enable", "--apn", "--disable"}, {}, "Apn \"--disable\""},
+    {"CommandOptionBeforeCommand", {"--readable", "requests"}, {}, "# "},
+    {"RepeatedValueLastWins", {"requests", "--channel-index", "5", "--channel-index=9"}, {}, "<IfIndex>9</IfIndex>"},
+};
+
+class QxlteOptionForm : public ::testing::TestWithParam<OptionForm> {};
+
+TEST_P(QxlteOptionForm, IsReadAsWritten)
+{
+    const OptionForm &form = GetParam();
+    Qxlte qxlte;
+    Outcome outcome = qxlte.Run(form.args, "", form.env);
+    EXPECT_EQ(outcome.status, 0) << Describe(form.args, outcome);
+    EXPECT_NE(outcome.out.find(form.expected), std::string::npos) << Describe(form.args, outcome);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, QxlteOptionForm, ::testing::ValuesIn(kOptionForms),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(QxlteUsage, ModemAnswersAllThreeQuestions)
 {
