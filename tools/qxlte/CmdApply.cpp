@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "Command.h"
-#include "CommandSupport.h"
 #include "Errors.h"
 #include "InterfaceStore.h"
 #include "LteConfView.h"
@@ -14,8 +13,6 @@
 
 namespace qxlte {
 namespace {
-
-constexpr char kName[] = "apply";
 
 LteMessage messageFrom(const ParsedOptions &options)
 {
@@ -33,9 +30,10 @@ LteMessage messageFrom(const ParsedOptions &options)
     return LteMessage::singlePdn(options.has("enable"), options.value("apn"));
 }
 
-int run(Context &context, const ParsedOptions &options)
+} // namespace
+
+int runApply(Context &context, const ParsedOptions &options)
 {
-    expectOperands(options, 1, kName);
     std::string ifName = options.value("interface", QXCTRL_LTE_CHANNEL_IF_NAME);
     checkInterfaceName(ifName);
     LteMessage message = messageFrom(options);
@@ -91,36 +89,6 @@ int run(Context &context, const ParsedOptions &options)
         throw Failure("QXCtrl_LteEnableIpv4 failed: " + resultName(result) + " (the configuration stays stored)");
     }
     return kExitOk;
-}
-
-} // namespace
-
-const Command &applyCommand()
-{
-    static const Command command = {
-        kName,
-        "[--interface NAME] (--enable | --disable) [--apn APN]\n[--interface NAME] FILE|-",
-        "convert, store and apply an LTE configuration",
-        "The configuration is an encoded LteConf message (FILE, or '-' for standard\n"
-        "input) or is given by --enable/--disable and --apn (a single-PDN LteConf).\n"
-        "It is converted (QXCtrl_LtePbToConf), compared with the configuration\n"
-        "stored for the interface (QXCtrl_LteConfIsSame), written into the\n"
-        "interface's layer-3 JSON object in the state directory\n"
-        "(QXCtrl_LteConfToJson) and applied to the device (QXCtrl_LteEnableIpv4).\n"
-        "A refused conversion stores nothing and names the module's result, e.g.\n"
-        "EOVERFLOW (-79) for an APN of 63 characters or more.\n"
-        "The requests that went out are listed: on the simulated router with their\n"
-        "contents and the router's answers (-vv: whole texts), over NETCONF by the\n"
-        "names the module confirms them with.\n",
-        {
-            {"interface", 'i', "NAME", "the interface (default " QXCTRL_LTE_CHANNEL_IF_NAME ")"},
-            {"enable", 0, nullptr, "LTE service on"},
-            {"disable", 0, nullptr, "LTE service off"},
-            {"apn", 0, "APN", "the access point name (at most 62 characters; default none)"},
-        },
-        run,
-    };
-    return command;
 }
 
 } // namespace qxlte

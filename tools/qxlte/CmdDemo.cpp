@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "Command.h"
-#include "CommandSupport.h"
 #include "Errors.h"
 #include "Json.h"
 #include "LogSink.h"
@@ -14,14 +13,54 @@
 #include "RouterView.h"
 #include "qxCtrlLte.h"
 #include "qxComwareSim/Router.h"
+#include "quorvexLogTemplate.h"
 #include "quorvexAgentCore.h"
 
 namespace qxlte {
 namespace {
 
-constexpr char kName[] = "demo";
 constexpr char kDemoApn[] = "cmnet";
 constexpr char kIfName[] = QXCTRL_LTE_CHANNEL_IF_NAME;
+
+// The agent core's dump line of an error statement begins so.
+constexpr char kDumpMarker[] = "dump flexlog:";
+
+struct LevelLabel {
+    const char *label;
+    uint32_t level;
+    Color color;
+};
+
+constexpr LevelLabel kLevelLabels[] = {
+    {"info", QX_LOG_LEVEL_INFO, Color::Dim},
+    {"notice", QX_LOG_LEVEL_NOTICE, Color::Cyan},
+    {"warning", QX_LOG_LEVEL_WARNING, Color::Yellow},
+    {"error", QX_LOG_LEVEL_ERROR, Color::Red},
+};
+
+// The module's own messages among Lines, one per line as "module <level>:
+// <message>", leaving out flex-log dumps and request confirmations.
+std::string moduleSaid(const std::vector<LogLine> &lines, const Style &style, size_t indent)
+{
+    std::string text;
+    for (const LogLine &line : lines) {
+        std::string message = logMessage(line.text);
+        if (message.rfind(kDumpMarker, 0) == 0 || isRequestConfirmation(message)) {
+            continue;
+        }
+        const char *label = "log";
+        Color color = Color::None;
+        for (const LevelLabel &entry : kLevelLabels) {
+            if (entry.level == line.level) {
+                label = entry.label;
+                color = entry.color;
+            }
+        }
+        text += std::string(indent, ' ') + style.paint(std::string("module ") + label + ":", color) + " " +
+                printable(message) + "\n";
+    }
+    return text;
+}
 
 std::string indented(const std::string &text, size_t indent)
 {
@@ -198,10 +237,11 @@ class Demo {
     JsonPtr layer3_;
 };
 
-int run(Context &context, const ParsedOptions &options)
+} // namespace
+
+int runDemo(Context &context, const ParsedOptions & /*options*/)
 {
-    expectOperands(options, 0, kName);
-    requireSimulator(context.global.device, kName);
+    requireSimulator(context.global.device, context.command->name);
     // The narration quotes the module's log lines where they belong; on
     // standard error they would only repeat, unless a level was asked for.
     if (!context.global.logLevelGiven) {
@@ -209,28 +249,6 @@ int run(Context &context, const ParsedOptions &options)
     }
     Demo(context).run();
     return kExitOk;
-}
-
-} // namespace
-
-const Command &demoCommand()
-{
-    static const Command command = {
-        kName,
-        "",
-        "show the road of one configuration through the module, step by step",
-        "On a fresh simulated Comware router in memory (the state directory is not\n"
-        "used): a controller LteConf (enable, APN \"cmnet\") encoded and decoded with\n"
-        "protobuf-c, converted (QXCtrl_LtePbToConf), compared (QXCtrl_LteConfIsSame),\n"
-        "stored as JSON (QXCtrl_LteConfToJson), applied before the interfaces exist\n"
-        "(QXCtrl_LteEnableIpv4), the event callback creating them and starting the\n"
-        "service, every NETCONF request that went out, the router's state; then a\n"
-        "disable. -vv prints the requests' whole texts. A netconf:// device is\n"
-        "refused: the demo shows what only the simulated router records.\n",
-        {},
-        run,
-    };
-    return command;
 }
 
 } // namespace qxlte

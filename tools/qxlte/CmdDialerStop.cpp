@@ -1,7 +1,7 @@
 // qxlte dialer stop: the single-PDN dialer processes ended.
 #include "Command.h"
-#include "CommandSupport.h"
 #include "Errors.h"
+#include "LogSink.h"
 #include "ResultNames.h"
 #include "Terminal.h"
 #include "qxCtrlLte.h"
@@ -9,13 +9,13 @@
 namespace qxlte {
 namespace {
 
-constexpr char kName[] = "dialer stop";
 // The module's notice for each dialer it found, followed by its command line.
 constexpr char kFoundPrefix[] = "Find process cmdline:";
 
-int run(Context &context, const ParsedOptions &options)
+} // namespace
+
+int runDialerStop(Context &context, const ParsedOptions & /*options*/)
 {
-    expectOperands(options, 0, kName);
     LogCapture capture;
     QX_ERR_T result = _QXCtrl_LteSinglePdnDisable();
     std::vector<std::string> found;
@@ -40,23 +40,6 @@ int run(Context &context, const ParsedOptions &options)
     }
     print(summary + "\n");
     return kExitOk;
-}
-
-} // namespace
-
-const Command &dialerStopCommand()
-{
-    static const Command command = {
-        kName,
-        "",
-        "end every single-PDN dialer process (ECM_DEMO) on this machine",
-        "Runs _QXCtrl_LteSinglePdnDisable, which scans /proc for processes whose\n"
-        "command line names the dialer and ends each of them, and says how many\n"
-        "it ended.\n",
-        {},
-        run,
-    };
-    return command;
 }
 
 } // namespace qxlte

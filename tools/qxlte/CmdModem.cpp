@@ -1,14 +1,11 @@
 // qxlte modem: what the module detects of the LTE driver and hardware.
 #include "Command.h"
-#include "CommandSupport.h"
 #include "Errors.h"
 #include "Table.h"
 #include "qxCtrlLte.h"
 
 namespace qxlte {
 namespace {
-
-constexpr char kName[] = "modem";
 
 struct ModeName {
     QXCTRL_LTE_TYPE mode;
@@ -31,9 +28,10 @@ std::string modeText(QXCTRL_LTE_TYPE mode)
     return "type " + std::to_string(static_cast<int>(mode));
 }
 
-int run(Context &context, const ParsedOptions &options)
+} // namespace
+
+int runModem(Context &context, const ParsedOptions & /*options*/)
 {
-    expectOperands(options, 0, kName);
     QXCTRL_LTE_TYPE mode = QXCtrl_LteGetGobiNetMode();
     BOOL tm22 = QXCtrl_LteModuleCheckIsTM22();
     BOOL esim = QXCtrl_LteModuleGetTugeEsimSwitch();
@@ -46,24 +44,6 @@ int run(Context &context, const ParsedOptions &options)
                   std::string(esim == TRUE ? "on" : "off") + " (module memory, off at load)"});
     print(table.render(context.style, 0));
     return kExitOk;
-}
-
-} // namespace
-
-const Command &modemCommand()
-{
-    static const Command command = {
-        kName,
-        "",
-        "detect the GobiNet driver mode, a TM22 module and its eSIM switch",
-        "Reads the GobiNet driver's parameters, runs lsusb for the TM22 module's\n"
-        "USB id and reads the eSIM switch that the module keeps in memory (set by\n"
-        "an activation on a router with a TM22 module, so off in a fresh run).\n"
-        "Without lsusb the TM22 answer is 'no', with the module's error line.\n",
-        {},
-        run,
-    };
-    return command;
 }
 
 } // namespace qxlte

@@ -10,7 +10,6 @@
 #include <memory>
 
 #include "Command.h"
-#include "CommandSupport.h"
 #include "Errors.h"
 #include "InterfaceStore.h"
 #include "LteConfView.h"
@@ -21,11 +20,6 @@
 
 namespace qxlte {
 namespace {
-
-constexpr char kName[] = "monitor";
-constexpr unsigned long kDefaultIntervalMs = 1000;
-constexpr unsigned long kMaxIntervalMs = 3600000;
-constexpr unsigned long kMaxCount = 1000000000;
 
 struct Signal {
     int number;
@@ -108,13 +102,12 @@ void restoreStoredConfigurations(const InterfaceStore &store, const Loop &loop)
     }
 }
 
-int run(Context &context, const ParsedOptions &options)
+} // namespace
+
+int runMonitor(Context &context, const ParsedOptions &options)
 {
-    expectOperands(options, 0, kName);
-    unsigned long intervalMs = options.has("interval")
-                                   ? parseNumber(options.value("interval"), "interval", 1, kMaxIntervalMs)
-                                   : kDefaultIntervalMs;
-    unsigned long count = options.has("count") ? parseNumber(options.value("count"), "count", 0, kMaxCount) : 0;
+    unsigned long intervalMs = options.number("interval");
+    unsigned long count = options.number("count");
 
     StateDir stateDir(context.global.stateDir);
     stateDir.ensureWritable();
@@ -161,33 +154,6 @@ int run(Context &context, const ParsedOptions &options)
     say(std::string("stopped") + (loop.stoppedBy != nullptr ? std::string(" by ") + loop.stoppedBy : "") + " after " +
         std::to_string(loop.ticks) + " tick" + (loop.ticks == 1 ? "" : "s") + "\n");
     return kExitOk;
-}
-
-} // namespace
-
-const Command &monitorCommand()
-{
-    static const std::string intervalHelp =
-        "milliseconds between two calls (default " + std::to_string(kDefaultIntervalMs) + ")";
-    static const Command command = {
-        kName,
-        "[--interval MS] [--count N] [--no-restore]",
-        "run the module's event callback on a timer in a libevent loop",
-        "First applies each stored configuration (QXCtrl_LteEnableIpv4), as the\n"
-        "agent does when it starts: the module keeps the requested switch in\n"
-        "memory only. Then calls QXCtrl_LTEH3CMonitorCallBack at once and every\n"
-        "interval; while the cellular or channel interface is missing it creates\n"
-        "them and starts the service as configured. Each call's requests are\n"
-        "listed (over NETCONF by the names the module confirms them with). Ends\n"
-        "after --count calls, or cleanly on SIGINT or SIGTERM.\n",
-        {
-            {"interval", 0, "MS", intervalHelp.c_str()},
-            {"count", 0, "N", "stop after N calls (default 0: until SIGINT or SIGTERM)"},
-            {"no-restore", 0, nullptr, "do not apply the stored configurations first"},
-        },
-        run,
-    };
-    return command;
 }
 
 } // namespace qxlte

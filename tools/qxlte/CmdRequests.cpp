@@ -4,10 +4,8 @@
 // through initialization and a start, and its request log is printed.
 #include <cstdint>
 #include <cstring>
-#include <limits>
 
 #include "Command.h"
-#include "CommandSupport.h"
 #include "Errors.h"
 #include "RequestView.h"
 #include "qxCtrlLte.h"
@@ -16,16 +14,7 @@
 namespace qxlte {
 namespace {
 
-constexpr char kName[] = "requests";
 constexpr size_t kRequestCount = 8;
-
-uint32_t indexOption(const ParsedOptions &options, const char *name, uint32_t fallback)
-{
-    if (!options.has(name)) {
-        return fallback;
-    }
-    return static_cast<uint32_t>(parseNumber(options.value(name), name, 1, std::numeric_limits<uint32_t>::max()));
-}
 
 uint32_t ifIndexOf(const qx::sim::Router &router, const char *ifName)
 {
@@ -37,13 +26,13 @@ uint32_t ifIndexOf(const qx::sim::Router &router, const char *ifName)
     return 0;
 }
 
-int run(Context &context, const ParsedOptions &options)
+} // namespace
+
+int runRequests(Context &context, const ParsedOptions &options)
 {
-    expectOperands(options, 0, kName);
-    requireSimulator(context.global.device, kName);
-    qx::sim::BootOptions defaults;
-    uint32_t channelIndex = indexOption(options, "channel-index", defaults.channelIfIndex);
-    uint32_t cellularIndex = indexOption(options, "cellular-index", defaults.cellularIfIndex);
+    requireSimulator(context.global.device, context.command->name);
+    auto channelIndex = static_cast<uint32_t>(options.number("channel-index"));
+    auto cellularIndex = static_cast<uint32_t>(options.number("cellular-index"));
     if (channelIndex == cellularIndex) {
         throw UsageError("--channel-index and --cellular-index must differ: they index two interfaces");
     }
@@ -91,37 +80,6 @@ int run(Context &context, const ParsedOptions &options)
                       std::to_string(confirmed) + " of " + std::to_string(requests.size()));
     }
     return kExitOk;
-}
-
-} // namespace
-
-const Command &requestsCommand()
-{
-    static const qx::sim::BootOptions defaults;
-    static const std::string channelHelp = "ifIndex of the channel interface " QXCTRL_LTE_CHANNEL_IF_NAME " (default " +
-                                           std::to_string(defaults.channelIfIndex) + ", as the simulated router boots)";
-    static const std::string cellularHelp = "ifIndex of the cellular interface " QXCTRL_LTE_CELLULAR_IF_NAME
-                                            " (default " +
-                                            std::to_string(defaults.cellularIfIndex) + ")";
-    static const Command command = {
-        kName,
-        "[--channel-index N] [--cellular-index N] [--readable]",
-        "print the module's eight NETCONF requests for given interface indexes",
-        "The texts come from the module's own senders, run against a simulated\n"
-        "router in memory whose interfaces have the given indexes (nothing is\n"
-        "stored): the initialization (cellular channel removed and created,\n"
-        "dial-on-demand routing, dialer settings, security zone), the stop and\n"
-        "the start, in the order the module sends them. Each request is one line\n"
-        "after a '#' line naming it and its edit operation. A netconf:// device is\n"
-        "refused: nothing is sent to a router.\n",
-        {
-            {"channel-index", 0, "N", channelHelp.c_str()},
-            {"cellular-index", 0, "N", cellularHelp.c_str()},
-            {"readable", 0, nullptr, "each request as its elements and leaves instead of the text"},
-        },
-        run,
-    };
-    return command;
 }
 
 } // namespace qxlte

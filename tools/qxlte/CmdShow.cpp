@@ -1,6 +1,5 @@
 // qxlte show: what is stored for each interface and the device's state.
 #include "Command.h"
-#include "CommandSupport.h"
 #include "Errors.h"
 #include "InterfaceStore.h"
 #include "LteConfView.h"
@@ -12,8 +11,6 @@
 
 namespace qxlte {
 namespace {
-
-constexpr char kName[] = "show";
 
 std::string compactJson(json_object *object)
 {
@@ -61,9 +58,10 @@ std::string lookedUpInterfaces(const Device &device, const Style &style)
            "the simulated router only (--device sim).\n";
 }
 
-int run(Context &context, const ParsedOptions &options)
+} // namespace
+
+int runShow(Context &context, const ParsedOptions & /*options*/)
 {
-    expectOperands(options, 0, kName);
     StateDir stateDir(context.global.stateDir);
     InterfaceStore store(stateDir);
     bool allRead = showStored(store, context.style);
@@ -76,25 +74,6 @@ int run(Context &context, const ParsedOptions &options)
         throw Failure("a stored configuration could not be read (see above)");
     }
     return kExitOk;
-}
-
-} // namespace
-
-const Command &showCommand()
-{
-    static const Command command = {
-        kName,
-        "",
-        "show the stored configuration of each interface and the device's state",
-        "For each interface with a stored layer-3 object: the object and the\n"
-        "configuration it restores to (QXCtrl_LteJsonToConf). Then the device's\n"
-        "interfaces, LTE channel settings, dialer rules and management services;\n"
-        "over NETCONF only whether the LTE interfaces exist and their indexes (the\n"
-        "channel's lookups). Nothing is changed.\n",
-        {},
-        run,
-    };
-    return command;
 }
 
 } // namespace qxlte

@@ -1,4 +1,5 @@
-// A subcommand of qxlte, and what every subcommand is handed.
+// The command table of qxlte (Commands.cpp): every subcommand with its
+// options and help, the global options, and what a subcommand is handed.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,8 @@
 #include "Terminal.h"
 
 namespace qxlte {
+
+struct Command;
 
 // What the global options say.
 struct GlobalOptions {
@@ -24,6 +27,7 @@ struct GlobalOptions {
 struct Context {
     GlobalOptions global;
     Style style;
+    const Command *command = nullptr; // the one running
 
     bool fullRequestText() const
     {
@@ -34,24 +38,30 @@ struct Context {
 // Writes Text to standard output as it is.
 void print(const std::string &text);
 
+using CommandRun = int (*)(Context &context, const ParsedOptions &options);
+
 struct Command {
-    const char *name;        // "apply", "dialer stop"
-    const char *synopsis;    // what follows the name in the usage line
+    const char *name;        // "apply", or "dialer stop": a group's word, then the action
+    const char *synopsis;    // what follows the name in the usage line; one line per form
     const char *summary;     // one line for the list of commands
     const char *description; // paragraphs for --help
+    size_t maxOperands;      // more is a usage error
     std::vector<OptionSpec> options;
-    int (*run)(Context &context, const ParsedOptions &options);
+    CommandRun run;
 };
 
-const Command &demoCommand();
-const Command &applyCommand();
-const Command &showCommand();
-const Command &monitorCommand();
-const Command &modemCommand();
-const Command &dialerStopCommand();
-const Command &requestsCommand();
-
 // Every subcommand, in the order --help lists them.
-const std::vector<const Command *> &allCommands();
+const std::vector<Command> &allCommands();
+
+// The options every subcommand takes, in the order --help lists them.
+const std::vector<const OptionSpec *> &globalOptionSpecs();
+
+int runDemo(Context &context, const ParsedOptions &options);
+int runApply(Context &context, const ParsedOptions &options);
+int runShow(Context &context, const ParsedOptions &options);
+int runMonitor(Context &context, const ParsedOptions &options);
+int runModem(Context &context, const ParsedOptions &options);
+int runDialerStop(Context &context, const ParsedOptions &options);
+int runRequests(Context &context, const ParsedOptions &options);
 
 } // namespace qxlte

@@ -1,13 +1,20 @@
 #include "CommandLine.h"
 
+#include <getopt.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <stdexcept>
 
 #include "Errors.h"
 
 namespace qxlte {
 namespace {
+
+// getopt_long's code for the long option at index I of the table; above
+// every short option's character.
+constexpr int kLongOptionBase = 256;
 
 const OptionSpec *findLong(const std::vector<const OptionSpec *> &specs, const std::string &name)
 {
@@ -34,6 +41,19 @@ std::string seeHelp(const std::string &context)
     return " (see '" + context + " --help')";
 }
 
+unsigned long parseNumber(const std::string &text, const std::string &optionName, unsigned long min, unsigned long max)
+{
+    std::string range = std::to_string(min) + " to " + std::to_string(max);
+    bool digitsOnly =
+        !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    errno = 0;
+    unsigned long value = digitsOnly ? std::strtoul(text.c_str(), nullptr, 10) : 0;
+    if (!digitsOnly || errno == ERANGE || value < min || value > max) {
+        throw UsageError("--" + optionName + " must be a number from " + range + ", not '" + text + "'");
+    }
+    return value;
+}
+
 } // namespace
 
 bool ParsedOptions::has(const std::string &longName) const
@@ -53,70 +73,92 @@ std::string ParsedOptions::value(const std::string &longName, const std::string 
     return found == values_.end() ? fallback : found->second.back();
 }
 
+unsigned long ParsedOptions::number(const std::string &longName) const
+{
+    auto spec = specs_.find(longName);
+    if (spec == specs_.end() || spec->second->max == 0) {
+        throw std::logic_error("--" + longName + " is no number option of this command");
+    }
+    const OptionSpec &entry = *spec->second;
+    return has(longName) ? parseNumber(value(longName), longName, entry.min, entry.max) : entry.fallback;
+}
+
 ParsedOptions parseOptions(const std::vector<std::string> &args, const std::vector<const OptionSpec *> &specs,
                            const std::string &context)
 {
     ParsedOptions parsed;
-    bool optionsEnded = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string &arg = args[i];
-        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-            parsed.operands_.push_back(arg); // "-" alone is an operand: standard input
-            continue;
+    // '-': operands come back in place (no permutation, POSIXLY_CORRECT or
+    // not); ':' tells a missing value from an unknown option.
+    std::string shortOptions = "-:";
+    std::vector<option> longOptions;
+    for (size_t i = 0; i < specs.size(); ++i) {
+        const OptionSpec *entry = specs[i];
+        parsed.specs_[entry->longName] = entry;
+        int hasValue = entry->valueName != nullptr ? required_argument : no_argument;
+        longOptions.push_back({entry->longName, hasValue, nullptr, kLongOptionBase + static_cast<int>(i)});
+        if (entry->shortName != 0) {
+            shortOptions += entry->shortName;
+            shortOptions += entry->valueName != nullptr ? ":" : "";
         }
-        if (arg == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        auto takeValue = [&](const OptionSpec *entry, const std::string &shown) {
-            if (i + 1 >= args.size()) {
-                throw UsageError("option '" + shown + "' needs a value (" + entry->valueName + ")" + seeHelp(context));
-            }
-            parsed.values_[entry->longName].push_back(args[++i]);
-        };
-        if (arg[1] == '-') {
-            std::string name = arg.substr(2);
-            std::string inlineValue;
-            size_t equals = name.find('=');
-            bool hasInlineValue = equals != std::string::npos;
-            if (hasInlineValue) {
-                inlineValue = name.substr(equals + 1);
-                name.erase(equals);
-            }
-            const OptionSpec *entry = findLong(specs, name);
-            if (entry == nullptr) {
-                throw UsageError("unknown option '--" + name + "'" + seeHelp(context));
-            }
-            if (entry->valueName == nullptr) {
-                if (hasInlineValue) {
-                    throw UsageError("option '--" + name + "' takes no value" + seeHelp(context));
-                }
-                parsed.values_[entry->longName].emplace_back();
-            } else if (hasInlineValue) {
-                parsed.values_[entry->longName].push_back(inlineValue);
-            } else {
-                takeValue(entry, "--" + name);
-            }
-            continue;
-        }
-        // A bundle of short flags ("-vv"); a short option with a value ends it
-        // and takes the rest of the bundle or the next argument.
-        for (size_t k = 1; k < arg.size(); ++k) {
-            const OptionSpec *entry = findShort(specs, arg[k]);
-            if (entry == nullptr) {
-                throw UsageError("unknown option '-" + std::string(1, arg[k]) + "'" + seeHelp(context));
-            }
-            if (entry->valueName == nullptr) {
-                parsed.values_[entry->longName].emplace_back();
-                continue;
-            }
-            if (k + 1 < arg.size()) {
-                parsed.values_[entry->longName].push_back(arg.substr(k + 1));
-            } else {
-                takeValue(entry, "-" + std::string(1, arg[k]));
-            }
+    }
+    longOptions.push_back({nullptr, 0, nullptr, 0});
+
+    std::vector<std::string> words;
+    words.reserve(args.size() + 1);
+    words.emplace_back("qxlte");
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char *> argv;
+    for (std::string &word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    int argc = static_cast<int>(words.size());
+
+    opterr = 0;
+    optind = 0; // a full restart of getopt's scan
+    for (;;) {
+        // Where a long option stands: getopt_long never returns one from the
+        // middle of a bundle, so it is the argument the scan is at.
+        int at = optind == 0 ? 1 : optind;
+        int found = -1;
+        int code = getopt_long(argc, argv.data(), shortOptions.c_str(), longOptions.data(), &found);
+        if (code == -1) {
             break;
         }
+        if (code == 1) {
+            parsed.operands_.emplace_back(optarg); // "-" alone is an operand: standard input
+            continue;
+        }
+        bool failed = code == '?' || code == ':'; // unknown (or a value where none goes), or no value
+        // A short option's character, kLongOptionBase + index for a long one,
+        // 0 for a long name that is not in the table.
+        int which = failed ? optopt : code;
+        const OptionSpec *entry = nullptr;
+        std::string shown;
+        if (which == 0 || which >= kLongOptionBase) {
+            // The name as written: an abbreviation getopt_long expanded is refused.
+            std::string name = std::string(argv[static_cast<size_t>(at)]).substr(2);
+            name.erase(std::min(name.find('='), name.size()));
+            entry = findLong(specs, name);
+            shown = "--" + name;
+            if (entry != nullptr && code == '?') {
+                throw UsageError("option '" + shown + "' takes no value" + seeHelp(context));
+            }
+        } else {
+            entry = findShort(specs, static_cast<char>(which));
+            shown = "-" + std::string(1, static_cast<char>(which));
+            entry = code == '?' ? nullptr : entry;
+        }
+        if (entry == nullptr) {
+            throw UsageError("unknown option '" + shown + "'" + seeHelp(context));
+        }
+        if (code == ':') {
+            throw UsageError("option '" + shown + "' needs a value (" + entry->valueName + ")" + seeHelp(context));
+        }
+        parsed.values_[entry->longName].push_back(optarg != nullptr ? optarg : "");
+    }
+    for (int i = optind; i < argc; ++i) {
+        parsed.operands_.emplace_back(argv[static_cast<size_t>(i)]); // after "--"
     }
     return parsed;
 }
@@ -187,19 +229,6 @@ std::string formatOptionHelp(const std::vector<const OptionSpec *> &specs, size_
                 wrapWords(specs[i]->help, width, column, column);
     }
     return text;
-}
-
-unsigned long parseNumber(const std::string &text, const std::string &optionName, unsigned long min, unsigned long max)
-{
-    std::string range = std::to_string(min) + " to " + std::to_string(max);
-    bool digitsOnly =
-        !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-    errno = 0;
-    unsigned long value = digitsOnly ? std::strtoul(text.c_str(), nullptr, 10) : 0;
-    if (!digitsOnly || errno == ERANGE || value < min || value > max) {
-        throw UsageError("--" + optionName + " must be a number from " + range + ", not '" + text + "'");
-    }
-    return value;
 }
 
 } // namespace qxlte

@@ -1,5 +1,5 @@
-// Options of the command line: a table of what a command accepts, and the
-// parse of an argument list against it.
+// Options of the command line: what an option is in the command table, and
+// the parse of an argument list against the options one command accepts.
 #pragma once
 
 #include <map>
@@ -13,6 +13,11 @@ struct OptionSpec {
     char shortName;        // 'i' for -i, or 0
     const char *valueName; // "NAME" when the option takes a value, nullptr for a flag
     const char *help;      // one line for --help
+    // A decimal number option when Max is not 0: its range, and its value
+    // when it is not given.
+    unsigned long min = 0;
+    unsigned long max = 0;
+    unsigned long fallback = 0;
 };
 
 class ParsedOptions {
@@ -22,6 +27,9 @@ class ParsedOptions {
     int count(const std::string &longName) const;
     // The last value given, or Fallback.
     std::string value(const std::string &longName, const std::string &fallback = {}) const;
+    // The last value of a number option, or the table's fallback; UsageError
+    // naming the option for text that is no number in its range.
+    unsigned long number(const std::string &longName) const;
     const std::vector<std::string> &operands() const
     {
         return operands_;
@@ -30,12 +38,15 @@ class ParsedOptions {
   private:
     friend ParsedOptions parseOptions(const std::vector<std::string> &, const std::vector<const OptionSpec *> &,
                                       const std::string &);
+    std::map<std::string, const OptionSpec *> specs_;
     std::map<std::string, std::vector<std::string>> values_;
     std::vector<std::string> operands_;
 };
 
-// Parses Args ("--name=value", "--name value", "-x value", "-vq", "--" ends
-// the options) against Specs; everything else is an operand. An unknown
+// Parses Args with getopt_long against Specs: "--name=value", "--name value",
+// "-x value", "-xvalue", bundles ("-vq"), "--" ends the options; everything
+// else is an operand, in its place whatever POSIXLY_CORRECT says. Long names
+// are taken whole only: an abbreviation is an unknown option. An unknown
 // option or a missing value throws UsageError naming Context ("qxlte apply").
 ParsedOptions parseOptions(const std::vector<std::string> &args, const std::vector<const OptionSpec *> &specs,
                            const std::string &context);
@@ -51,8 +62,5 @@ std::string formatOptionHelp(const std::vector<const OptionSpec *> &specs, size_
 // Text broken at spaces into lines of at most Width columns; the lines after
 // the first begin with Hang spaces. Ends in a newline.
 std::string wrapWords(const std::string &text, size_t width, size_t hang, size_t firstLineUsed);
-
-// A decimal number within [Min, Max], or UsageError naming the option.
-unsigned long parseNumber(const std::string &text, const std::string &optionName, unsigned long min, unsigned long max);
 
 } // namespace qxlte

@@ -1,19 +1,202 @@
+// The command table: every subcommand of qxlte with its operands, options and
+// help, and the global options. The parser, --help (and so the man page) and
+// the dispatch all read it from here.
 #include <cstdio>
+#include <limits>
 
 #include "Command.h"
+#include "qxCtrlLte.h"
+#include "qxComwareSim/Router.h"
+#include "quorvexNetconfSsh.h"
 
 namespace qxlte {
+namespace {
+
+constexpr unsigned long kDefaultIntervalMs = 1000;
+constexpr unsigned long kMaxIntervalMs = 3600000;
+constexpr unsigned long kMaxCount = 1000000000;
+constexpr unsigned long kMaxIfIndex = std::numeric_limits<uint32_t>::max();
+
+const std::string kDeviceHelp =
+    "the device: sim (default), the simulated Comware router kept in the state directory; or "
+    "netconf://[user@]host[:port], a router over NETCONF on SSH (unless given: port " +
+    std::to_string(QX_NETCONF_SSH_DEFAULT_PORT) + ", the user running qxlte)";
+const std::string kConnectTimeoutHelp = "netconf: time bound on connecting, logging in and the hello (default " +
+                                        std::to_string(QX_NETCONF_SSH_CONNECT_TIMEOUT_DEFAULT_MS) + ")";
+const std::string kReplyTimeoutHelp =
+    "netconf: time bound on each reply (default " + std::to_string(QX_NETCONF_SSH_REPLY_TIMEOUT_DEFAULT_MS) + ")";
+
+const OptionSpec kGlobalSpecs[] = {
+    {"device", 0, "DEVICE", kDeviceHelp.c_str()},
+    {"state-dir", 0, "DIR",
+     "where the state is kept (default $QXLTE_STATE_DIR, else $XDG_STATE_HOME/qxlte, else "
+     "~/.local/state/qxlte)"},
+    {"sim-boot", 0, "TEXT",
+     "boot the simulated router afresh: default, or items of no-cellular, "
+     "cellular-index=N, channel-index=N"},
+    {"sim-faults", 0, "TEXT",
+     "inject faults during this run: fail-request=N[:CODE], fail-table=MODULE[/TABLE][:CODE], "
+     "miss-lookup=IFNAME[@N]"},
+    {"identity", 0, "FILE", "netconf: the private key to log in with (default: the SSH agent, ~/.ssh/id_*)"},
+    {"known-hosts", 0, "FILE",
+     "netconf: the only file of trusted host keys (default ~/.ssh/known_hosts and "
+     "/etc/ssh/ssh_known_hosts); a router whose key is not there, or differs, is refused"},
+    {"accept-new-host-key", 0, nullptr,
+     "netconf: trust a router whose key is not in the known-hosts file yet, and add it there (a changed key "
+     "is refused all the same)"},
+    {"connect-timeout", 0, "MS", kConnectTimeoutHelp.c_str(), 1, QX_NETCONF_SSH_TIMEOUT_MAX_MS},
+    {"reply-timeout", 0, "MS", kReplyTimeoutHelp.c_str(), 1, QX_NETCONF_SSH_TIMEOUT_MAX_MS},
+    {"verbose", 'v', nullptr, "print info log lines too; twice: whole NETCONF request texts"},
+    {"quiet", 'q', nullptr, "print error log lines only"},
+    {"log-level", 0, "LEVEL", "lowest log level printed: info, notice (default), warning, error, off"},
+    {"color", 0, "WHEN", "colour the output: auto (on a terminal, default), always, never; NO_COLOR turns it off"},
+    {"help", 'h', nullptr, "show help and exit"},
+    {"version", 0, nullptr, "show the version and exit"},
+};
+
+const qx::sim::BootOptions kSimDefaults;
+const std::string kIntervalHelp = "milliseconds between two calls (default " + std::to_string(kDefaultIntervalMs) + ")";
+const std::string kChannelIndexHelp = "ifIndex of the channel interface " QXCTRL_LTE_CHANNEL_IF_NAME " (default " +
+                                      std::to_string(kSimDefaults.channelIfIndex) + ", as the simulated router boots)";
+const std::string kCellularIndexHelp = "ifIndex of the cellular interface " QXCTRL_LTE_CELLULAR_IF_NAME " (default " +
+                                       std::to_string(kSimDefaults.cellularIfIndex) + ")";
+
+} // namespace
 
 void print(const std::string &text)
 {
     (void)std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
-const std::vector<const Command *> &allCommands()
+const std::vector<const OptionSpec *> &globalOptionSpecs()
 {
-    static const std::vector<const Command *> commands = {
-        &demoCommand(),  &applyCommand(),      &showCommand(),     &monitorCommand(),
-        &modemCommand(), &dialerStopCommand(), &requestsCommand(),
+    static const std::vector<const OptionSpec *> specs = [] {
+        std::vector<const OptionSpec *> list;
+        for (const OptionSpec &entry : kGlobalSpecs) {
+            list.push_back(&entry);
+        }
+        return list;
+    }();
+    return specs;
+}
+
+const std::vector<Command> &allCommands()
+{
+    static const std::vector<Command> commands = {
+        {
+            "demo",
+            "",
+            "show the road of one configuration through the module, step by step",
+            "On a fresh simulated Comware router in memory (the state directory is not\n"
+            "used): a controller LteConf (enable, APN \"cmnet\") encoded and decoded with\n"
+            "protobuf-c, converted (QXCtrl_LtePbToConf), compared (QXCtrl_LteConfIsSame),\n"
+            "stored as JSON (QXCtrl_LteConfToJson), applied before the interfaces exist\n"
+            "(QXCtrl_LteEnableIpv4), the event callback creating them and starting the\n"
+            "service, every NETCONF request that went out, the router's state; then a\n"
+            "disable. -vv prints the requests' whole texts. A netconf:// device is\n"
+            "refused: the demo shows what only the simulated router records.\n",
+            0,
+            {},
+            runDemo,
+        },
+        {
+            "apply",
+            "[--interface NAME] (--enable | --disable) [--apn APN]\n[--interface NAME] FILE|-",
+            "convert, store and apply an LTE configuration",
+            "The configuration is an encoded LteConf message (FILE, or '-' for standard\n"
+            "input) or is given by --enable/--disable and --apn (a single-PDN LteConf).\n"
+            "It is converted (QXCtrl_LtePbToConf), compared with the configuration\n"
+            "stored for the interface (QXCtrl_LteConfIsSame), written into the\n"
+            "interface's layer-3 JSON object in the state directory\n"
+            "(QXCtrl_LteConfToJson) and applied to the device (QXCtrl_LteEnableIpv4).\n"
+            "A refused conversion stores nothing and names the module's result, e.g.\n"
+            "EOVERFLOW (-79) for an APN of 63 characters or more.\n"
+            "The requests that went out are listed: on the simulated router with their\n"
+            "contents and the router's answers (-vv: whole texts), over NETCONF by the\n"
+            "names the module confirms them with.\n",
+            1,
+            {
+                {"interface", 'i', "NAME", "the interface (default " QXCTRL_LTE_CHANNEL_IF_NAME ")"},
+                {"enable", 0, nullptr, "LTE service on"},
+                {"disable", 0, nullptr, "LTE service off"},
+                {"apn", 0, "APN", "the access point name (at most 62 characters; default none)"},
+            },
+            runApply,
+        },
+        {
+            "show",
+            "",
+            "show the stored configuration of each interface and the device's state",
+            "For each interface with a stored layer-3 object: the object and the\n"
+            "configuration it restores to (QXCtrl_LteJsonToConf). Then the device's\n"
+            "interfaces, LTE channel settings, dialer rules and management services;\n"
+            "over NETCONF only whether the LTE interfaces exist and their indexes (the\n"
+            "channel's lookups). Nothing is changed.\n",
+            0,
+            {},
+            runShow,
+        },
+        {
+            "monitor",
+            "[--interval MS] [--count N] [--no-restore]",
+            "run the module's event callback on a timer in a libevent loop",
+            "First applies each stored configuration (QXCtrl_LteEnableIpv4), as the\n"
+            "agent does when it starts: the module keeps the requested switch in\n"
+            "memory only. Then calls QXCtrl_LTEH3CMonitorCallBack at once and every\n"
+            "interval; while the cellular or channel interface is missing it creates\n"
+            "them and starts the service as configured. Each call's requests are\n"
+            "listed (over NETCONF by the names the module confirms them with). Ends\n"
+            "after --count calls, or cleanly on SIGINT or SIGTERM.\n",
+            0,
+            {
+                {"interval", 0, "MS", kIntervalHelp.c_str(), 1, kMaxIntervalMs, kDefaultIntervalMs},
+                {"count", 0, "N", "stop after N calls (default 0: until SIGINT or SIGTERM)", 0, kMaxCount, 0},
+                {"no-restore", 0, nullptr, "do not apply the stored configurations first"},
+            },
+            runMonitor,
+        },
+        {
+            "modem",
+            "",
+            "detect the GobiNet driver mode, a TM22 module and its eSIM switch",
+            "Reads the GobiNet driver's parameters, runs lsusb for the TM22 module's\n"
+            "USB id and reads the eSIM switch that the module keeps in memory (set by\n"
+            "an activation on a router with a TM22 module, so off in a fresh run).\n"
+            "Without lsusb the TM22 answer is 'no', with the module's error line.\n",
+            0,
+            {},
+            runModem,
+        },
+        {
+            "dialer stop",
+            "",
+            "end every single-PDN dialer process (ECM_DEMO) on this machine",
+            "Runs _QXCtrl_LteSinglePdnDisable, which scans /proc for processes whose\n"
+            "command line names the dialer and ends each of them, and says how many\n"
+            "it ended.\n",
+            0,
+            {},
+            runDialerStop,
+        },
+        {
+            "requests",
+            "[--channel-index N] [--cellular-index N] [--readable]",
+            "print the module's eight NETCONF requests for given interface indexes",
+            "The texts come from the module's own senders, run against a simulated\n"
+            "router in memory whose interfaces have the given indexes (nothing is\n"
+            "stored): the initialization (cellular channel removed and created,\n"
+            "dial-on-demand routing, dialer settings, security zone), the stop and\n"
+            "the start, in the order the module sends them. Each request is one line\n"
+            "after a '#' line naming it and its edit operation. A netconf:// device is\n"
+            "refused: nothing is sent to a router.\n",
+            0,
+            {
+                {"channel-index", 0, "N", kChannelIndexHelp.c_str(), 1, kMaxIfIndex, kSimDefaults.channelIfIndex},
+                {"cellular-index", 0, "N", kCellularIndexHelp.c_str(), 1, kMaxIfIndex, kSimDefaults.cellularIfIndex},
+                {"readable", 0, nullptr, "each request as its elements and leaves instead of the text"},
+            },
+            runRequests,
+        },
     };
     return commands;
 }

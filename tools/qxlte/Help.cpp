@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "GlobalOptions.h"
-
 namespace qxlte {
 namespace {
 
@@ -35,14 +33,14 @@ std::string mainHelp()
     std::string text =
         std::string("Usage: ") + kProgram + " [global options] <command> [options]\n\n" + kAbout + "\nCommands:\n";
     size_t width = 0;
-    for (const Command *command : allCommands()) {
-        width = std::max(width, std::string(command->name).size());
+    for (const Command &command : allCommands()) {
+        width = std::max(width, std::string(command.name).size());
     }
-    for (const Command *command : allCommands()) {
-        std::string name = command->name;
+    for (const Command &command : allCommands()) {
+        std::string name = command.name;
         size_t column = 2 + width + 2;
         text += "  " + name + std::string(width - name.size() + 2, ' ') +
-                wrapWords(command->summary, kHelpWidth, column, column);
+                wrapWords(command.summary, kHelpWidth, column, column);
     }
     text += "\nGlobal options (before or after the command):\n" + formatOptionHelp(globalOptionSpecs(), kHelpWidth);
     text += std::string("\nRun '") + kProgram + " <command> --help' for a command's own options.\n" + kFooter;

@@ -13,7 +13,6 @@ namespace qxlte {
 namespace {
 
 constexpr char kHelpWord[] = "help";
-constexpr char kDialerWord[] = "dialer";
 
 struct Invocation {
     const Command *command = nullptr; // null: no command named
@@ -34,16 +33,30 @@ std::vector<const OptionSpec *> withCommandSpecs(const Command *command)
 
 const Command *findCommand(const std::string &name)
 {
-    for (const Command *command : allCommands()) {
-        if (name == command->name) {
-            return command;
+    for (const Command &command : allCommands()) {
+        if (name == command.name) {
+            return &command;
         }
     }
     return nullptr;
 }
 
-// The command words are the first operands: "apply", or "dialer stop". Global
-// options and their values may stand before them.
+// "'dialer stop'" for the group "dialer": the commands named "<group> <action>".
+std::string actionsOf(const std::string &group)
+{
+    std::string list;
+    for (const Command &command : allCommands()) {
+        std::string name = command.name;
+        if (name.rfind(group + " ", 0) == 0) {
+            list += (list.empty() ? "'" : " or '") + name + "'";
+        }
+    }
+    return list;
+}
+
+// The command words are the first operands: "apply", or a group and its
+// action ("dialer stop"). Global options and their values may stand before
+// them.
 Invocation splitCommand(const std::vector<std::string> &args)
 {
     Invocation invocation;
@@ -69,13 +82,15 @@ Invocation splitCommand(const std::vector<std::string> &args)
                 word.clear();
             }
         }
-        if (word == kDialerWord) {
+        std::string actions = word.empty() ? "" : actionsOf(word);
+        if (!actions.empty()) {
             std::string action = i < args.size() ? args[i++] : "";
-            word += " " + action;
-            if (findCommand(word) == nullptr) {
-                throw UsageError(action.empty() ? "'dialer' needs its action: 'dialer stop'"
-                                                : "unknown dialer command '" + action + "' (expected 'dialer stop')");
+            if (findCommand(word + " " + action) == nullptr) {
+                throw UsageError(action.empty()
+                                     ? "'" + word + "' needs its action: " + actions
+                                     : "unknown " + word + " command '" + action + "' (expected " + actions + ")");
             }
+            word += " " + action;
         }
         if (!word.empty()) {
             invocation.command = findCommand(word);
@@ -105,7 +120,11 @@ int run(const std::vector<std::string> &args)
         (void)std::fputs(mainHelp().c_str(), stderr);
         return kExitUsage;
     }
-    Context runContext{readGlobalOptions(parsed), Style()};
+    Context runContext{readGlobalOptions(parsed), Style(), invocation.command};
+    if (parsed.operands().size() > invocation.command->maxOperands) {
+        throw UsageError("unexpected argument '" + parsed.operands()[invocation.command->maxOperands] + "' (see '" +
+                         context + " --help')");
+    }
     runContext.style = Style::forStdout(runContext.global.color);
     installLogSink(runContext.global.logThreshold);
     return invocation.command->run(runContext, parsed);
