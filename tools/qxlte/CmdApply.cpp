@@ -7,7 +7,6 @@
 #include "InterfaceStore.h"
 #include "LteConfView.h"
 #include "LteMessage.h"
-#include "ResultNames.h"
 #include "SentRequests.h"
 #include "StateDir.h"
 

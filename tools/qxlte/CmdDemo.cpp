@@ -9,7 +9,6 @@
 #include "LteConfView.h"
 #include "LteMessage.h"
 #include "RequestView.h"
-#include "ResultNames.h"
 #include "RouterView.h"
 #include "qxCtrlLte.h"
 #include "qxComwareSim/Router.h"

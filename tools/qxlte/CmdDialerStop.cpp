@@ -2,7 +2,6 @@
 #include "Command.h"
 #include "Errors.h"
 #include "LogSink.h"
-#include "ResultNames.h"
 #include "Terminal.h"
 #include "qxCtrlLte.h"
 

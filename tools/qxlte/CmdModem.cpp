@@ -1,7 +1,7 @@
 // qxlte modem: what the module detects of the LTE driver and hardware.
 #include "Command.h"
 #include "Errors.h"
-#include "Table.h"
+#include "Terminal.h"
 #include "qxCtrlLte.h"
 
 namespace qxlte {

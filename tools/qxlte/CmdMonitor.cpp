@@ -13,7 +13,6 @@
 #include "Errors.h"
 #include "InterfaceStore.h"
 #include "LteConfView.h"
-#include "ResultNames.h"
 #include "SentRequests.h"
 #include "StateDir.h"
 #include "qxCtrlLte.h"

@@ -3,10 +3,9 @@
 #include "Errors.h"
 #include "InterfaceStore.h"
 #include "LteConfView.h"
-#include "ResultNames.h"
 #include "RouterView.h"
 #include "StateDir.h"
-#include "Table.h"
+#include "Terminal.h"
 #include "qxComwareSim/Router.h"
 
 namespace qxlte {

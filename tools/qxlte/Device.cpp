@@ -1,7 +1,6 @@
 #include "Device.h"
 
 #include "Errors.h"
-#include "ResultNames.h"
 #include "StateDir.h"
 #include "qxComwareSim/Options.h"
 #include "qxComwareSim/Router.h"

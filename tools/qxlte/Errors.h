@@ -1,7 +1,9 @@
 // How a command ends when it cannot do its job: one line for the user and the
-// exit status that tells a script what kind of failure it was.
+// exit status that tells a script what kind of failure it was; the names of
+// the results that the module, the agent core and the Comware channel return.
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -24,5 +26,9 @@ class UsageError : public std::runtime_error {
   public:
     explicit UsageError(const std::string &message) : std::runtime_error(message) {}
 };
+
+// Results written with the router's numbers: "EOVERFLOW (-79)", "EINVAL (-22)",
+// "0" for success, "-123" for a code without a name.
+std::string resultName(int32_t result);
 
 } // namespace qxlte

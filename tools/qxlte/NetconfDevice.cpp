@@ -1,7 +1,6 @@
 #include "NetconfDevice.h"
 
 #include "Errors.h"
-#include "ResultNames.h"
 
 namespace qxlte {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "CommandLine.h"
-#include "ResultNames.h"
+#include "Errors.h"
 
 namespace qxlte {
 namespace {

@@ -4,8 +4,6 @@
 #include <map>
 #include <set>
 
-#include "Table.h"
-
 namespace qxlte {
 namespace {
 

@@ -1,8 +1,10 @@
 // What the output may look like where it goes: colour only on a terminal (and
-// never with NO_COLOR set), lines kept to the terminal's width.
+// never with NO_COLOR set), lines kept to the terminal's width; tables of
+// aligned columns.
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace qxlte {
 
@@ -38,5 +40,30 @@ size_t displayWidth(const std::string &text);
 // Text from outside (an APN, a file's bytes) made safe to print on one line:
 // control characters and backslashes as \n, \t, \\ or \xNN.
 std::string printable(const std::string &text);
+
+// A table of aligned columns for the terminal.
+struct Cell {
+    std::string text;
+    Color color = Color::None;
+
+    Cell(std::string t = {}, Color c = Color::None) : text(std::move(t)), color(c) {}
+    Cell(const char *t, Color c = Color::None) : text(t), color(c) {}
+};
+
+class Table {
+  public:
+    explicit Table(std::vector<std::string> headers);
+    void addRow(std::vector<Cell> cells);
+    bool empty() const
+    {
+        return rows_.empty();
+    }
+    // Header in bold, two spaces between columns, each line indented by Indent.
+    std::string render(const Style &style, size_t indent = 2) const;
+
+  private:
+    std::vector<std::string> headers_;
+    std::vector<std::vector<Cell>> rows_;
+};
 
 } // namespace qxlte

@@ -1,4 +1,4 @@
-#include "ResultNames.h"
+#include "Errors.h"
 
 #include <cerrno>
 
