@@ -91,6 +91,7 @@ ParsedOptions parseOptions(const std::vector<std::string> &args, const std::vect
     // not); ':' tells a missing value from an unknown option.
     std::string shortOptions = "-:";
     std::vector<option> longOptions;
+    longOptions.reserve(specs.size() + 1);
     for (size_t i = 0; i < specs.size(); ++i) {
         const OptionSpec *entry = specs[i];
         parsed.specs_[entry->longName] = entry;
@@ -108,6 +109,7 @@ ParsedOptions parseOptions(const std::vector<std::string> &args, const std::vect
     words.emplace_back("qxlte");
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char *> argv;
+    argv.reserve(words.size() + 1);
     for (std::string &word : words) {
         argv.push_back(word.data());
     }
