@@ -12,7 +12,7 @@
 #include "qxCtrlLte.h"
 #include "qxCtrlLteNetconfRequests.h"
 #include "quorvexAgentCore.h"
-#include "quorvexComwareChannel.h"
+#include "qxComwareSim/Channel.h"
 #include "quorvexComwareNetconf.h"
 
 #define QX_LOG_MODULE_ID 62U

@@ -31,7 +31,9 @@ constexpr NamedId kLevelNames[] = {
 constexpr const char *kUnknownLevelName = "LEVEL?:";
 
 constexpr NamedId kModuleNames[] = {
-    {62, "LTE"}, {256, "NETCONF"}, // QX_NETCONF_SSH_LOG_MODULE_ID, the NETCONF-over-SSH backend
+    {62, "LTE"},
+    {256, "NETCONF"}, // QX_NETCONF_SSH_LOG_MODULE_ID, the NETCONF-over-SSH backend
+    {257, "COMWARE"}, // QX_COMWARE_CHANNEL_LOG_MODULE_ID, the channel itself
 };
 constexpr const char *kUnknownModuleName = "MODULE";
 

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <thread>
 
+#include "qxComwareSim/Channel.h"
+#include "qxComwareBackend.h"
 #include "quorvexComwareChannel.h"
 #include "quorvexComwareNetconf.h"
 #include "simTestSupport.h"
@@ -45,6 +47,20 @@ const std::string allocOnGe =
     editRpc("<DHCPC> <DHCPAlloc> <Alloc> <IfIndex>1</IfIndex> <AllocEnable>true</AllocEnable> "
             "</Alloc> </DHCPAlloc> </DHCPC>");
 
+// A device that is not the simulator's: it knows one interface, sends nothing.
+class OtherDevice : public qx::agent::ComwareBackend {
+  public:
+    uint32_t lookupIfIndex(const char *) override
+    {
+        return 42;
+    }
+    QX_ERR_T send(const char *, QX_COMWARE_NETCONF_OPT_E, QX_COMWARE_NETCONF_EDIT_OPT_E, uint32_t) override
+    {
+        return -5;
+    }
+    void close() override {}
+};
+
 class ComwareChannel : public ::testing::Test {
   protected:
     void SetUp() override
@@ -73,7 +89,7 @@ TEST_F(ComwareChannel, StartsOnAFreshSimulatedRouterThatTheModuleCanInitialize)
         EXPECT_EQ(sendThroughChannel(request), 0) << request.name;
     }
     EXPECT_EQ(QX_ComwareGetIfIndexByName(channelName), 4u);
-    EXPECT_EQ(qx::agent::comwareChannelSimRouter()->requestLog().size(), initializationOrder.size());
+    EXPECT_EQ(qx::sim::channelRouter()->requestLog().size(), initializationOrder.size());
 }
 
 TEST_F(ComwareChannel, TheCallsEditOperationIsTheRequestsDefaultOperation)
@@ -140,6 +156,24 @@ TEST_F(ComwareChannel, BadSettingsAreRefusedAndTheDeviceStays)
     EXPECT_EQ(simState(), before);
 }
 
+TEST_F(ComwareChannel, TheSimulatorsFunctionsLeaveAnotherDeviceAlone)
+{
+    std::shared_ptr<Router> before = qx::sim::channelRouter();
+    qx::agent::installComwareBackend(std::make_unique<OtherDevice>());
+    EXPECT_EQ(QX_ComwareChannelSetSimFaults("miss-lookup=Cellular1/0/0", errText, sizeof errText), -19);
+    EXPECT_STREQ(errText, "the Comware channel's device is not a simulated router");
+    EXPECT_EQ(QX_ComwareChannelResetSimulator(nullptr, 0), -19);
+    EXPECT_EQ(QX_ComwareChannelGetSimState(nullptr, 0), -19);
+    EXPECT_EQ(qx::sim::channelRouter(), nullptr);
+    EXPECT_EQ(QX_ComwareGetIfIndexByName(cellularName), 42u);
+    EXPECT_EQ(send(allocOnGe, QX_NETCONF_EDIT_CREATE), -5);
+    EXPECT_EQ(before->lookupIfIndex(cellularName), 3u) << "the router let go of stays usable";
+
+    QX_ComwareChannelClose();
+    EXPECT_EQ(QX_ComwareGetIfIndexByName(cellularName), 3u) << "closed: a fresh simulated router again";
+    EXPECT_NE(qx::sim::channelRouter(), before);
+}
+
 TEST_F(ComwareChannel, ErrTextIsCutToItsBuffer)
 {
     char small[8];
@@ -198,7 +232,7 @@ TEST_F(ComwareChannel, CallsFromTwoThreadsAreSerialized)
     eventLoop.join();
     EXPECT_EQ(configurationFailures, 0);
     EXPECT_EQ(loopFailures, 0);
-    EXPECT_EQ(qx::agent::comwareChannelSimRouter()->consistencyError(), "");
+    EXPECT_EQ(qx::sim::channelRouter()->consistencyError(), "");
 }
 
 } // namespace

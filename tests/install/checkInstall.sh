@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix and builds and runs a small C agent
 # against it the way the README says: pkg-config for the module, protoc-c for
-# the controller messages, the stand-in agent core for the QX_ services.
+# the controller messages, the stand-in agent core for the QX_ services and the
+# simulated router behind its channel.
 set -euo pipefail
 build=${1:?usage: checkInstall.sh BUILD-DIR SOURCE-DIR}
 source=${2:?usage: checkInstall.sh BUILD-DIR SOURCE-DIR}
@@ -16,7 +17,8 @@ libdir=$(pkg-config --variable=libdir qxctrllte)
 cd "$work"
 protoc-c --c_out=. -I"$(pkg-config --variable=protodir qxctrllte)" quorvexMsg.proto
 cc -std=c11 -Wall -Werror "$source/tests/install/agentExample.c" quorvexMsg.pb-c.c \
-  $(pkg-config --cflags --libs qxctrllte) -lqxagentcore -lprotobuf-c -rdynamic -Wl,-rpath,"$libdir" -o agent
+  $(pkg-config --cflags --libs qxctrllte) -lqxagentcore -Wl,--no-as-needed -lqxcomwaresim -Wl,--as-needed \
+  -lprotobuf-c -rdynamic -Wl,-rpath,"$libdir" -o agent
 output=$(./agent 2>/dev/null)
 echo "$output"
 case "$output" in

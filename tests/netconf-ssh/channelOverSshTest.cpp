@@ -11,6 +11,7 @@
 
 #include "capturedLog.h"
 #include "qxComwareSim/Router.h"
+#include "qxComwareSim/Channel.h"
 #include "quorvexComwareChannel.h"
 #include "quorvexComwareNetconf.h"
 #include "quorvexNetconfSsh.h"

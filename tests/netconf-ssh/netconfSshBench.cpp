@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "qxComwareSim/Channel.h"
 #include "quorvexComwareChannel.h"
 #include "quorvexComwareNetconf.h"
 #include "quorvexNetconfSsh.h"

@@ -3,7 +3,7 @@
 // flat once the process has warmed up. A bound on memory, never on time.
 #include <cstdio>
 
-#include "quorvexComwareChannel.h"
+#include "qxComwareSim/Channel.h"
 #include "stressSupport.h"
 
 namespace stress {

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "quorvexAgentCore.h"
+#include "qxComwareSim/Channel.h"
 #include "quorvexComwareChannel.h"
 
 namespace stress {
@@ -26,7 +27,7 @@ void ModuleOnSimulatedRouter::SetUp()
 {
     char error[256] = "";
     ASSERT_EQ(QX_ComwareChannelUseSimulator(nullptr, nullptr, nullptr, error, sizeof(error)), 0) << error;
-    Router = qx::agent::comwareChannelSimRouter();
+    Router = qx::sim::channelRouter();
     ASSERT_NE(Router, nullptr);
     ASSERT_EQ(QX_AgentLogUseCallback(CountLine, nullptr), 0);
     // Every line is formatted and handed over: the logging path runs concurrently too.

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "quorvexComwareChannel.h"
+#include "qxComwareSim/Channel.h"
 #include "stressSupport.h"
 
 namespace stress {

@@ -4,6 +4,7 @@
 #include "StateDir.h"
 #include "qxComwareSim/Options.h"
 #include "qxComwareSim/Router.h"
+#include "qxComwareSim/Channel.h"
 #include "quorvexComwareChannel.h"
 #include "quorvexComwareNetconf.h"
 
@@ -97,7 +98,7 @@ Device Device::open(const DeviceOptions &options, const StateDir &stateDir)
         char errorText[kChannelErrorSize] = "";
         check(QX_ComwareChannelResetSimulator(errorText, sizeof errorText), "simulated router reboot", errorText);
     }
-    device.router_ = qx::agent::comwareChannelSimRouter();
+    device.router_ = qx::sim::channelRouter();
     device.description_ = "simulated Comware router, state in " + statePath;
     return device;
 }
@@ -106,7 +107,7 @@ Device Device::openInMemorySimulator(const std::string &bootText, const std::str
 {
     attachSimulator("", bootText, faultText);
     Device device;
-    device.router_ = qx::agent::comwareChannelSimRouter();
+    device.router_ = qx::sim::channelRouter();
     device.description_ = "simulated Comware router in memory";
     return device;
 }

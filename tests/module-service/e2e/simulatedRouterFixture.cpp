@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "quorvexAgentCore.h"
+#include "qxComwareSim/Channel.h"
 #include "quorvexComwareChannel.h"
 
 namespace svc {
@@ -89,7 +90,7 @@ void SimulatedRouter::BootRouter(const char *BootText)
 {
     char error[256] = "";
     ASSERT_EQ(QX_ComwareChannelUseSimulator(nullptr, BootText, nullptr, error, sizeof(error)), 0) << error;
-    Router = qx::agent::comwareChannelSimRouter();
+    Router = qx::sim::channelRouter();
     ASSERT_NE(Router, nullptr);
 }
 

@@ -1,0 +1,52 @@
+// A device behind the agent core's Comware channel (quorvexComwareNetconf.h):
+// what a backend implements and how it is put in place. For backends only
+// (C++); the module and agents see the channel's C functions alone.
+//
+// The channel holds one backend at a time and calls it under its lock, one
+// call at a time. Without an installed backend it makes the default one on
+// first use; without a default, lookups answer 0 and requests -19 (ENODEV),
+// and the log says once that no device is set up.
+#ifndef QX_COMWARE_BACKEND_H
+#define QX_COMWARE_BACKEND_H
+
+#ifdef __cplusplus
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "quorvexComwareNetconf.h"
+#include "quorvexPlatformDefs.h"
+
+namespace qx::agent {
+
+class ComwareBackend {
+  public:
+    virtual ~ComwareBackend() = default;
+
+    // ifIndex of the interface by Comware name; 0 when the device has none.
+    virtual uint32_t lookupIfIndex(const char *ifName) = 0;
+    // One whole rpc, answered synchronously: negative is a failure.
+    virtual QX_ERR_T send(const char *xmlRequest, QX_COMWARE_NETCONF_OPT_E operation,
+                          QX_COMWARE_NETCONF_EDIT_OPT_E editOperation, uint32_t flags) = 0;
+    // Releases the connection; a later call may open it again.
+    virtual void close() = 0;
+};
+
+using ComwareBackendFactory = std::unique_ptr<ComwareBackend> (*)();
+
+// Puts Backend behind the channel, closing the one before; null leaves the
+// channel to make its default on next use.
+QX_EXPORT void installComwareBackend(std::unique_ptr<ComwareBackend> backend);
+
+// What the channel makes when it has no backend; null: no device.
+QX_EXPORT void setDefaultComwareBackend(ComwareBackendFactory factory);
+
+// Runs Use on the backend behind the channel (the default made now if there
+// is none) under the channel's lock: a backend's owner reaches its own object
+// this way, serialized with the channel's calls. Use must not call the channel.
+QX_EXPORT void withComwareBackend(const std::function<void(ComwareBackend &backend)> &use);
+
+} // namespace qx::agent
+#endif
+
+#endif
