@@ -30,6 +30,9 @@ Status readRegularFile(const std::string &path, size_t limit, std::string &text)
     if (fstat(fd.get(), &info) != 0) {
         return failure(path, "cannot open", errno);
     }
+    if (S_ISDIR(info.st_mode)) {
+        return failure(path, "cannot read", EISDIR); // what read() would say
+    }
     if (!S_ISREG(info.st_mode)) {
         return Status{EINVAL, path + ": not a regular file"};
     }

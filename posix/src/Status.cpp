@@ -6,7 +6,7 @@ namespace qx::posix {
 
 Status failure(const std::string &path, const char *step, int error)
 {
-    return Status{error, path + ": " + step + ": " + std::strerror(error)};
+    return Status{error, path + ": " + step + ": " + std::strerror(error), step};
 }
 
 } // namespace qx::posix

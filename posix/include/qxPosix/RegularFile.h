@@ -11,9 +11,10 @@
 namespace qx::posix {
 
 // The file's bytes in Text. Errors: ENOENT (missing) and the other errors of
-// open ("cannot open"), EINVAL ("not a regular file"), EFBIG ("larger than
-// <Limit> bytes", also when it grows past Limit while read), and the errors
-// of read ("cannot read").
+// open ("cannot open"), EINVAL ("not a regular file": a FIFO, a device, a
+// socket), EFBIG ("larger than <Limit> bytes", also when it grows past Limit
+// while read), and the errors of read ("cannot read"; EISDIR for a
+// directory).
 Status readRegularFile(const std::string &path, size_t limit, std::string &text);
 
 } // namespace qx::posix

@@ -9,6 +9,7 @@ namespace qx::posix {
 struct Status {
     int error = 0;
     std::string message;
+    const char *step = nullptr; // the step that failed, as the message names it
 
     bool ok() const noexcept
     {
