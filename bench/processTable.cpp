@@ -1,12 +1,8 @@
 #include "processTable.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
+
+#include "qxPosix/Proc.h"
 
 namespace qxbench {
 namespace {
@@ -14,43 +10,21 @@ namespace {
 // The module's own limit: longer command lines are not examined.
 constexpr size_t kCmdLineSize = 128;
 
-template <typename EachPidFn> void ForEachPid(EachPidFn EachPid)
-{
-    DIR *dir = opendir("/proc");
-    if (dir == nullptr) {
-        return;
-    }
-    while (const dirent *entry = readdir(dir)) {
-        int pid = atoi(entry->d_name);
-        if (pid > 0) {
-            EachPid(pid);
-        }
-    }
-    closedir(dir);
-}
-
 } // namespace
 
 size_t CountProcesses()
 {
     size_t count = 0;
-    ForEachPid([&](int) { ++count; });
+    (void)qx::posix::forEachProcess([&](pid_t) { ++count; });
     return count;
 }
 
 size_t ScanCommandLinesBare(const char *Marker)
 {
     size_t found = 0;
-    ForEachPid([&](int Pid) {
-        char path[64];
-        (void)snprintf(path, sizeof(path), "/proc/%d/cmdline", Pid);
-        int fd = open(path, O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            return;
-        }
+    (void)qx::posix::forEachProcess([&](pid_t Pid) {
         char cmdLine[kCmdLineSize];
-        ssize_t got = read(fd, cmdLine, sizeof(cmdLine));
-        close(fd);
+        ssize_t got = qx::posix::readCommandLine(Pid, cmdLine, sizeof(cmdLine));
         if (got <= 0 || static_cast<size_t>(got) >= sizeof(cmdLine)) {
             return;
         }

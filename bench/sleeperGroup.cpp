@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "processTable.h"
+#include "qxPosix/Io.h"
 
 namespace qxbench {
 namespace {
@@ -52,7 +53,7 @@ void DieWithParent(pid_t Parent)
             Sleep();
         }
     }
-    (void)!write(ReadyFd, &started, sizeof(started));
+    (void)qx::posix::writeAll(ReadyFd, std::string_view(reinterpret_cast<const char *>(&started), sizeof(started)));
     close(ReadyFd);
     // The sleepers are reaped when they are killed with the group.
     Sleep();
@@ -96,10 +97,7 @@ bool SleeperGroup::Start(size_t Count, std::string &Error)
     close(ready[1]);
 
     uint64_t started = 0;
-    ssize_t got;
-    do {
-        got = read(ready[0], &started, sizeof(started));
-    } while (got < 0 && errno == EINTR);
+    ssize_t got = qx::posix::readSome(ready[0], &started, sizeof(started));
     close(ready[0]);
     if (got != static_cast<ssize_t>(sizeof(started)) || started != Count) {
         Error = "only " + std::to_string(got == sizeof(started) ? started : 0) + " of " + std::to_string(Count) +

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "qxPosix/Io.h"
 #include "quorvexPlatformIo.h"
 
 extern "C" QX_EXPORT QX_ERR_T QX_Open(QX_FILE *Fd, const char *Path, int Flags, unsigned int Mode)
@@ -38,10 +39,7 @@ extern "C" QX_EXPORT QX_LEN_ERR_T QX_Read(QX_FILE Fd, void *Buf, size_t Count)
     if (Count > static_cast<size_t>(INT32_MAX)) {
         Count = static_cast<size_t>(INT32_MAX);
     }
-    ssize_t got;
-    do {
-        got = read(Fd, Buf, Count);
-    } while (got < 0 && errno == EINTR);
+    ssize_t got = qx::posix::readSome(Fd, Buf, Count);
     if (got < 0) {
         return -errno;
     }

@@ -4,9 +4,9 @@
 #include <syslog.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <mutex>
 
+#include "qxPosix/Io.h"
 #include "quorvexAgentCore.h"
 #include "quorvexLogTemplate.h"
 
@@ -64,17 +64,7 @@ void WriteToStderr(const char *Tag, const std::string &Line)
     if (text.back() != '\n') {
         text.push_back('\n');
     }
-    size_t written = 0;
-    while (written < text.size()) {
-        ssize_t rc = write(STDERR_FILENO, text.data() + written, text.size() - written);
-        if (rc < 0 && errno == EINTR) {
-            continue;
-        }
-        if (rc <= 0) {
-            return; // nowhere to report a broken stderr
-        }
-        written += static_cast<size_t>(rc);
-    }
+    (void)qx::posix::writeAll(STDERR_FILENO, text); // nowhere to report a broken stderr
 }
 
 // A record per line: syslog daemons mangle embedded newlines.

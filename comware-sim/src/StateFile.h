@@ -1,6 +1,6 @@
-// The state file on disk: read whole, written atomically (a temporary file in
-// the same folder, fsync, rename, fsync of the folder), and a stamp to notice
-// when another process replaced it.
+// The state file on disk: read whole (a regular file of bounded size), written
+// atomically (qx::posix::replaceFile), and a stamp to notice when another
+// process replaced it.
 #pragma once
 
 #include <sys/types.h>

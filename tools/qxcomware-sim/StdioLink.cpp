@@ -1,34 +1,17 @@
 #include "StdioLink.h"
 
-#include <unistd.h>
-
-#include <cerrno>
+#include "qxPosix/Io.h"
 
 namespace qxsim {
 
 long StdioLink::readSome(char *buffer, size_t size)
 {
-    for (;;) {
-        ssize_t count = read(in_, buffer, size);
-        if (count >= 0 || errno != EINTR) {
-            return static_cast<long>(count);
-        }
-    }
+    return static_cast<long>(qx::posix::readSome(in_, buffer, size));
 }
 
 bool StdioLink::writeAll(std::string_view bytes)
 {
-    while (!bytes.empty()) {
-        ssize_t count = write(out_, bytes.data(), bytes.size());
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        bytes.remove_prefix(static_cast<size_t>(count));
-    }
-    return true;
+    return qx::posix::writeAll(out_, bytes) == 0;
 }
 
 void StdioLink::drainUntilClosed()

@@ -1,5 +1,5 @@
-// Whole-file reads, and writes that either replace a file completely or leave
-// it as it was: a temporary file in the same directory, fsync, rename.
+// Whole-file reads of the store, and writes that either replace a file
+// completely or leave it as it was (qx::posix::replaceFile).
 #pragma once
 
 #include <string>
@@ -7,7 +7,7 @@
 namespace qxlte {
 
 // False when Path does not exist; Failure ("<path>: <reason>") when it
-// exists but cannot be read.
+// exists but cannot be read, is not a regular file or is over 16 MiB.
 bool readWholeFile(const std::string &path, std::string &content);
 
 // Replaces Path with Content; on failure the old file is untouched, the

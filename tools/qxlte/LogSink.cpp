@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 
+#include "qxPosix/Io.h"
 #include "quorvexAgentCore.h"
 #include "quorvexLogTemplate.h"
 
@@ -14,21 +14,6 @@ namespace {
 
 uint32_t g_threshold = QX_AGENT_LOG_THRESHOLD_DEFAULT;
 std::vector<LogListener *> g_listeners;
-
-void writeAll(const std::string &text)
-{
-    size_t written = 0;
-    while (written < text.size()) {
-        ssize_t rc = write(STDERR_FILENO, text.data() + written, text.size() - written);
-        if (rc < 0 && errno == EINTR) {
-            continue;
-        }
-        if (rc <= 0) {
-            return;
-        }
-        written += static_cast<size_t>(rc);
-    }
-}
 
 // The agent's stderr form: the tag, ": ", the line.
 void sink(void *, const char *tag, uint32_t level, const char *line)
@@ -42,7 +27,7 @@ void sink(void *, const char *tag, uint32_t level, const char *line)
         if (text.back() != '\n') {
             text.push_back('\n');
         }
-        writeAll(text);
+        (void)qx::posix::writeAll(STDERR_FILENO, text);
     }
 }
 

@@ -1,19 +1,23 @@
 #include "LteMessage.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-#include "AtomicFile.h"
 #include "Errors.h"
+#include "qxPosix/Fd.h"
+#include "qxPosix/Io.h"
 #include "Terminal.h"
 
 namespace qxlte {
 namespace {
 
 constexpr char kStdinName[] = "-";
+// An encoded LteConf is a few dozen bytes.
+constexpr size_t kMaxMessageSize = 16 << 20;
 
 std::string quoted(const char *text)
 {
@@ -113,28 +117,20 @@ std::string LteMessage::describe() const
 
 std::string readMessageInput(const std::string &path)
 {
+    // Any file that reads to an end, a pipe too (apply <(...)).
+    qx::posix::Fd file;
     if (path != kStdinName) {
-        std::string bytes;
-        if (!readWholeFile(path, bytes)) {
-            throw Failure(path + ": " + std::strerror(ENOENT));
+        file.reset(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!file.valid()) {
+            throw Failure(path + ": " + std::strerror(errno));
         }
-        return bytes;
     }
     std::string bytes;
-    char buffer[4096];
-    for (;;) {
-        ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            throw Failure(std::string("standard input: ") + std::strerror(errno));
-        }
-        if (got == 0) {
-            return bytes;
-        }
-        bytes.append(buffer, static_cast<size_t>(got));
+    int error = qx::posix::readAll(file.valid() ? file.get() : STDIN_FILENO, bytes, kMaxMessageSize);
+    if (error != 0) {
+        throw Failure((file.valid() ? path : std::string("standard input")) + ": " + std::strerror(error));
     }
+    return bytes;
 }
 
 std::string hexBytes(const std::string &bytes, size_t maxBytes)

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "Errors.h"
+#include "qxPosix/Directory.h"
 
 namespace qxlte {
 namespace {
@@ -38,8 +39,9 @@ std::string envValue(const char *name)
 // One level of makeDirectories, private to the user.
 void makeLevel(const std::string &path, const std::string &level)
 {
-    if (mkdir(level.c_str(), 0700) != 0 && errno != EEXIST) {
-        throw Failure("state directory " + path + " cannot be created: " + level + ": " + std::strerror(errno));
+    qx::posix::Status status = qx::posix::makeDirectory(level, 0700);
+    if (!status.ok()) {
+        throw Failure("state directory " + path + " cannot be created: " + level + ": " + std::strerror(status.error));
     }
 }
 
