@@ -2,12 +2,21 @@
 
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+
+#include "qxPosix/AtomicReplace.h"
+#include "qxPosix/RegularFile.h"
 
 namespace simtest {
+namespace {
+
+// State files and fixtures of these tests are small.
+constexpr size_t kMaxFileSize = 64 << 20;
+
+} // namespace
 
 std::string editRpc(const std::string &body, const std::string &topOp)
 {
@@ -84,15 +93,16 @@ ScratchDir::~ScratchDir()
 
 std::string readFile(const std::string &path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::string text;
+    return qx::posix::readRegularFile(path, kMaxFileSize, text).ok() ? text : std::string();
 }
 
 void writeFile(const std::string &path, const std::string &text)
 {
-    std::ofstream(path, std::ios::binary) << text;
+    qx::posix::Status status = qx::posix::replaceFile(path, text, 0644);
+    if (!status.ok()) {
+        ADD_FAILURE() << status.message;
+    }
 }
 
 } // namespace simtest

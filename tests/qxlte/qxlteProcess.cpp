@@ -9,11 +9,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
+
+#include "qxPosix/AtomicReplace.h"
+#include "qxPosix/Io.h"
+#include "qxPosix/RegularFile.h"
 
 namespace qxltetest {
 namespace {
@@ -65,14 +67,14 @@ int reap(pid_t pid)
     return statusOf(waitStatus);
 }
 
+// Files a test writes or a run leaves are small.
+constexpr size_t kMaxFileSize = 64 << 20;
+
 // One read into Out; false at the end of the stream.
 bool readSome(int fd, std::string &out)
 {
     char buffer[4096];
-    ssize_t got = read(fd, buffer, sizeof buffer);
-    while (got < 0 && errno == EINTR) {
-        got = read(fd, buffer, sizeof buffer);
-    }
+    ssize_t got = qx::posix::readSome(fd, buffer, sizeof buffer);
     if (got <= 0) {
         return false;
     }
@@ -121,16 +123,16 @@ std::map<std::string, std::string> Snapshot(const std::string &dir)
 
 std::string ReadFile(const std::string &path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
+    std::string content;
+    return qx::posix::readRegularFile(path, kMaxFileSize, content).ok() ? content : std::string();
 }
 
 void WriteFile(const std::string &path, const std::string &content)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << content;
+    qx::posix::Status status = qx::posix::replaceFile(path, content, 0644);
+    if (!status.ok()) {
+        ADD_FAILURE() << status.message;
+    }
 }
 
 Qxlte::Qxlte() = default;
@@ -174,8 +176,8 @@ Outcome Qxlte::Run(const std::vector<std::string> &args, const std::string &inpu
     close(out[1]);
     close(err[1]);
     // Input is small (a message); it fits the pipe before the child reads.
-    if (!input.empty() && write(in[1], input.data(), input.size()) < 0) {
-        throw std::runtime_error(std::string("write: ") + std::strerror(errno));
+    if (int error = qx::posix::writeAll(in[1], input); error != 0) {
+        throw std::runtime_error(std::string("write: ") + std::strerror(error));
     }
     close(in[1]);
     Outcome outcome;

@@ -1,6 +1,5 @@
 #include "sshdServer.h"
 
-#include <dirent.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
@@ -11,11 +10,11 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <thread>
 
+#include "qxPosix/Proc.h"
+#include "qxPosix/RegularFile.h"
 #include "qxComwareSim/Options.h"
 #include "qxComwareSim/Router.h"
 
@@ -30,12 +29,13 @@ constexpr const char *kSanitizerReports[] = {"ERROR: AddressSanitizer", "ERROR: 
 constexpr auto kGoneWait = std::chrono::seconds(5);
 constexpr auto kPollStep = std::chrono::milliseconds(10);
 
+// The fixture's logs and records are small; empty when missing.
+constexpr size_t kMaxFileSize = 64 << 20;
+
 std::string ReadFile(const std::string &Path)
 {
-    std::ifstream file(Path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
+    std::string text;
+    return qx::posix::readRegularFile(Path, kMaxFileSize, text).ok() ? text : std::string();
 }
 
 struct ProcessInfo {
@@ -47,28 +47,12 @@ struct ProcessInfo {
 std::map<pid_t, ProcessInfo> ProcessTable()
 {
     std::map<pid_t, ProcessInfo> table;
-    DIR *proc = opendir("/proc");
-    if (proc == nullptr) {
-        return table;
-    }
-    while (dirent *entry = readdir(proc)) {
-        pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
-        if (pid <= 0) {
-            continue;
+    (void)qx::posix::forEachProcess([&](pid_t Pid) {
+        qx::posix::ProcessStat stat;
+        if (qx::posix::readProcessStat(Pid, stat)) {
+            table[Pid] = ProcessInfo{stat.parent, stat.state, stat.name};
         }
-        std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
-        size_t open = stat.find('(');
-        size_t close = stat.rfind(')');
-        if (open == std::string::npos || close == std::string::npos || close + 4 > stat.size()) {
-            continue;
-        }
-        ProcessInfo info;
-        info.Name = stat.substr(open + 1, close - open - 1);
-        std::istringstream rest(stat.substr(close + 2));
-        rest >> info.State >> info.Parent;
-        table[pid] = info;
-    }
-    closedir(proc);
+    });
     return table;
 }
 
