@@ -20,6 +20,7 @@
 #include "qxAgentCommandLine.h"
 #include "qxAgentCommandTimeout.h"
 #include "qxAgentDeadline.h"
+#include "qxPosix/Io.h"
 #include "quorvexPlatformIo.h"
 
 namespace {
@@ -86,12 +87,9 @@ bool DrainAvailable(int Fd, OutputCapture &Capture)
 {
     char chunk[4096];
     for (;;) {
-        ssize_t got = read(Fd, chunk, sizeof(chunk));
+        ssize_t got = qx::posix::readSome(Fd, chunk, sizeof(chunk));
         if (got > 0) {
             Capture.Add(chunk, static_cast<size_t>(got));
-            continue;
-        }
-        if (got < 0 && errno == EINTR) {
             continue;
         }
         return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);

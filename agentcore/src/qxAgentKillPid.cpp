@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "qxAgentDeadline.h"
+#include "qxPosix/Io.h"
 #include "quorvexPlatformIo.h"
 
 namespace {
@@ -32,10 +33,7 @@ char ProcessStateLetter(pid_t Pid)
         return errno == ENOENT || errno == ESRCH ? 'X' : '\0';
     }
     char stat[512];
-    ssize_t got;
-    do {
-        got = read(fd, stat, sizeof(stat) - 1);
-    } while (got < 0 && errno == EINTR);
+    ssize_t got = qx::posix::readSome(fd, stat, sizeof(stat) - 1);
     close(fd);
     if (got <= 0) {
         // A process that is being reaped reads empty.

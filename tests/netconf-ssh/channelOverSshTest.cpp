@@ -6,10 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
-#include <sstream>
 
 #include "capturedLog.h"
+#include "qxPosix/AtomicReplace.h"
+#include "qxPosix/RegularFile.h"
 #include "qxComwareSim/Router.h"
 #include "qxComwareSim/Channel.h"
 #include "quorvexComwareChannel.h"
@@ -31,20 +31,19 @@ constexpr uint32_t kShortReplyMs = 1000;
 constexpr uint32_t kShortConnectMs = 3000;
 // A reply this late comes well after the short bound has fired.
 constexpr int kLateReplyMs = 4000;
+// The server's logs and the known-hosts file are small.
+constexpr size_t kMaxFileSize = 64 << 20;
 
 std::string ReadFile(const std::string &Path)
 {
-    std::ifstream file(Path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
+    std::string text;
+    return qx::posix::readRegularFile(Path, kMaxFileSize, text).ok() ? text : std::string();
 }
 
 void WriteFile(const std::string &Path, const std::string &Text)
 {
-    std::ofstream file(Path, std::ios::binary | std::ios::trunc);
-    file << Text;
-    ASSERT_TRUE(file.good()) << Path;
+    qx::posix::Status status = qx::posix::replaceFile(Path, Text, 0644);
+    ASSERT_TRUE(status.ok()) << status.message;
 }
 
 QX_ERR_T Send(const std::string &Request)

@@ -4,9 +4,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 
+#include "qxPosix/AtomicReplace.h"
 #include "quorvexAgentCore.h"
 #include "qxComwareSim/Channel.h"
 #include "quorvexComwareChannel.h"
@@ -33,9 +33,8 @@ void CaptureLine(void *, const char *, uint32_t Level, const char *Line)
 
 void WriteFile(const std::string &Path, const std::string &Text)
 {
-    std::ofstream file(Path, std::ios::binary | std::ios::trunc);
-    file << Text;
-    ASSERT_TRUE(file.good()) << Path;
+    qx::posix::Status status = qx::posix::replaceFile(Path, Text, 0644);
+    ASSERT_TRUE(status.ok()) << status.message;
 }
 
 } // namespace

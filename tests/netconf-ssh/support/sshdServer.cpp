@@ -13,6 +13,7 @@
 #include <map>
 #include <thread>
 
+#include "qxPosix/Io.h"
 #include "qxPosix/Proc.h"
 #include "qxPosix/RegularFile.h"
 #include "qxComwareSim/Options.h"
@@ -119,14 +120,8 @@ int RunProgram(const std::vector<std::string> &Argv, std::string &Output)
     posix_spawn_file_actions_destroy(&actions);
     close(pipeFds[1]);
     Output.clear();
-    char buffer[4096];
-    ssize_t count = 0;
-    while (spawned == 0 && (count = read(pipeFds[0], buffer, sizeof buffer)) != 0) {
-        if (count > 0) {
-            Output.append(buffer, static_cast<size_t>(count));
-        } else if (errno != EINTR) {
-            break;
-        }
+    if (spawned == 0) {
+        (void)qx::posix::readAll(pipeFds[0], Output, kMaxFileSize);
     }
     close(pipeFds[0]);
     if (spawned != 0) {
