@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -79,19 +81,19 @@ TEST_F(WaitingChild, StatGivesNameStateAndParent)
 
 TEST_F(WaitingChild, CommandLineIsBoundedByTheBuffer)
 {
-    // The child is a fork of this program: the same command line.
-    char own[4096];
-    ssize_t ownLength = qx::posix::readCommandLine(getpid(), own, sizeof own);
-    ASSERT_GT(ownLength, 0);
-    ASSERT_LT(ownLength, static_cast<ssize_t>(sizeof own));
+    std::ifstream file("/proc/" + std::to_string(child_) + "/cmdline", std::ios::binary);
+    std::string expected((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_GT(expected.size(), 4u);
+    ASSERT_LT(expected.size(), 4096u);
 
     char whole[4096];
-    EXPECT_EQ(qx::posix::readCommandLine(child_, whole, sizeof whole), ownLength);
-    EXPECT_EQ(std::string(whole, static_cast<size_t>(ownLength)), std::string(own, static_cast<size_t>(ownLength)));
+    ssize_t length = qx::posix::readCommandLine(child_, whole, sizeof whole);
+    ASSERT_EQ(length, static_cast<ssize_t>(expected.size()));
+    EXPECT_EQ(std::string(whole, static_cast<size_t>(length)), expected);
 
     char cut[4];
     EXPECT_EQ(qx::posix::readCommandLine(child_, cut, sizeof cut), static_cast<ssize_t>(sizeof cut));
-    EXPECT_EQ(std::string(cut, sizeof cut), std::string(own, sizeof cut));
+    EXPECT_EQ(std::string(cut, sizeof cut), expected.substr(0, sizeof cut));
 }
 
 TEST_F(WaitingChild, IsGoneOnceReaped)
