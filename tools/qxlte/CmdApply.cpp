@@ -53,7 +53,7 @@ int runApply(Context &context, const ParsedOptions &options)
     stateDir.ensureWritable();
     InterfaceStore store(stateDir);
     JsonPtr layer3 = store.load(ifName);
-    Device device = Device::open(context.global.device, stateDir);
+    std::unique_ptr<Device> device = Device::open(context.global.device, stateDir);
 
     StoredConf stored = restoreConf(layer3.get());
     QXCTRL_LTE_CONF inForce = confInForce(stored);
@@ -71,19 +71,19 @@ int runApply(Context &context, const ParsedOptions &options)
     store.save(ifName, layer3.get());
     print("  saved:      " + store.fileOf(ifName) + "\n");
 
-    SentRequests sent(device.simRouter());
-    sent.mark();
+    std::unique_ptr<SentRequests> sent = device->watchRequests();
+    sent->mark();
     BOOL applicable = _QXCtrl_LteConfCheck(ifName.c_str(), &conf);
     result = QXCtrl_LteEnableIpv4(ifName.c_str(), &conf);
-    print("  device:     " + device.description() + "\n");
-    print("  applied:    QXCtrl_LteEnableIpv4 returned " + resultName(result) + ", " + sent.countText() + "\n");
+    print("  device:     " + device->description() + "\n");
+    print("  applied:    QXCtrl_LteEnableIpv4 returned " + resultName(result) + ", " + sent->countText() + "\n");
     if (applicable == FALSE) {
         print("  (the module applies single-PDN configurations to " QXCTRL_LTE_CHANNEL_IF_NAME " only)\n");
-    } else if (result >= 0 && sent.count() == 0 && !device.hasLteInterfaces()) {
+    } else if (result >= 0 && sent->count() == 0 && !device->hasLteInterfaces()) {
         print("  (the LTE interfaces do not exist yet: the module recorded the switch, and\n"
               "   'qxlte monitor' runs its event callback, which creates them and starts the service)\n");
     }
-    print(sent.render(style, {context.fullRequestText(), 4}));
+    print(sent->render(style, {context.fullRequestText(), 4}));
     if (result < 0) {
         throw Failure("QXCtrl_LteEnableIpv4 failed: " + resultName(result) + " (the configuration stays stored)");
     }

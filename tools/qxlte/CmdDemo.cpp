@@ -9,9 +9,8 @@
 #include "LteConfView.h"
 #include "LteMessage.h"
 #include "RequestView.h"
-#include "RouterView.h"
+#include "SimulatedRouter.h"
 #include "qxCtrlLte.h"
-#include "qxComwareSim/Router.h"
 #include "quorvexLogTemplate.h"
 #include "quorvexAgentCore.h"
 
@@ -78,8 +77,8 @@ std::string indented(const std::string &text, size_t indent)
 class Demo {
   public:
     explicit Demo(Context &context)
-        : context_(context), style_(context.style), device_(Device::openInMemorySimulator()),
-          router_(device_.simRouter()), namer_(router_), layer3_(json_object_new_object())
+        : context_(context), style_(context.style), router_(SimulatedRouter::inMemory()),
+          layer3_(json_object_new_object())
     {
         if (!layer3_) {
             throw Failure("out of memory");
@@ -89,20 +88,20 @@ class Demo {
     void run()
     {
         print(style_.paint("qxlte demo: the road of one LTE configuration through the module", Color::Bold) +
-              "\n(on a fresh " + device_.description() + "; nothing is stored on disk)\n");
+              "\n(on a fresh " + router_->description() + "; nothing is stored on disk)\n");
         QXCTRL_LTE_CONF enabled = receive(true, 1);
         compareAndStore(enabled, 3);
         activateBeforeInterfaces(enabled);
         runCallback();
         step(7, "The router now");
-        print(indented(renderRouterState(*router_, style_), 2));
+        print(indented(router_->renderState(style_), 2));
 
         QXCTRL_LTE_CONF disabled = receive(false, 8);
         compareAndStore(disabled, 9);
         step(11, "QXCtrl_LteEnableIpv4 applies the disable: the service is stopped");
         apply(disabled);
         say("The router now:");
-        print(indented(renderRouterState(*router_, style_), 2));
+        print(indented(router_->renderState(style_), 2));
         print("\nNext: the same on the simulated router kept in the state directory:\n"
               "  qxlte apply --enable --apn cmnet && qxlte monitor --count 1 && qxlte show\n");
     }
@@ -182,12 +181,12 @@ class Demo {
 
     void apply(const QXCTRL_LTE_CONF &conf)
     {
-        uint64_t before = newestSequence(*router_);
+        uint64_t before = router_->newestSequence();
         QX_ERR_T result = QXCtrl_LteEnableIpv4(kIfName, &conf);
-        auto sent = requestsAfter(*router_, before);
+        auto sent = router_->requestsAfter(before);
         say("QXCtrl_LteEnableIpv4 returned " + resultName(result) + "; " + requestCount(sent.size()) + " went out" +
             (sent.empty() ? "" : ":"));
-        print(renderRequests(sent, namer_, style_, {context_.fullRequestText(), 4}));
+        print(renderRequests(sent, style_, {context_.fullRequestText(), 4}));
         say("The module logged (the lsusb line: it looks for a TM22 module):");
         moduleLines();
     }
@@ -201,7 +200,7 @@ class Demo {
     {
         step(5, "QXCtrl_LteEnableIpv4 applies it before the LTE interfaces exist");
         say("The router boots with its cellular interface, without the LTE channel:");
-        print(indented(renderRouterState(*router_, style_), 2));
+        print(indented(router_->renderState(style_), 2));
         apply(conf);
         say("The module only recorded the switch: its event callback starts the");
         say("service once the interfaces exist.");
@@ -213,25 +212,23 @@ class Demo {
         say("The channel interface is missing, so the callback creates it on the");
         say("cellular interface, sets up dial-on-demand routing and the security");
         say("zone, then stops the service and starts it as recorded.");
-        uint64_t before = newestSequence(*router_);
+        uint64_t before = router_->newestSequence();
         QXCtrl_LTEH3CMonitorCallBack(-1, 0, nullptr);
-        auto sent = requestsAfter(*router_, before);
+        auto sent = router_->requestsAfter(before);
         say(requestCount(sent.size()) + " went out:");
-        print(renderRequests(sent, namer_, style_, {context_.fullRequestText(), 4}));
+        print(renderRequests(sent, style_, {context_.fullRequestText(), 4}));
         say("The module logged:");
         moduleLines();
-        before = newestSequence(*router_);
+        before = router_->newestSequence();
         QXCtrl_LTEH3CMonitorCallBack(-1, 0, nullptr);
-        say("The next call finds both interfaces: " + requestCount(requestsAfter(*router_, before).size()) +
+        say("The next call finds both interfaces: " + requestCount(router_->requestsAfter(before).size()) +
             " went out.");
         moduleLines();
     }
 
     Context &context_;
     const Style &style_;
-    Device device_;
-    std::shared_ptr<qx::sim::Router> router_;
-    RequestNamer namer_;
+    std::unique_ptr<SimulatedRouter> router_;
     LogCapture capture_;
     JsonPtr layer3_;
 };

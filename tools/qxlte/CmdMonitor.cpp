@@ -111,8 +111,8 @@ int runMonitor(Context &context, const ParsedOptions &options)
     StateDir stateDir(context.global.stateDir);
     stateDir.ensureWritable();
     InterfaceStore store(stateDir);
-    Device device = Device::open(context.global.device, stateDir);
-    SentRequests sent(device.simRouter());
+    std::unique_ptr<Device> device = Device::open(context.global.device, stateDir);
+    std::unique_ptr<SentRequests> sent = device->watchRequests();
 
     std::unique_ptr<event_base, EventBaseFree> base(event_base_new());
     if (!base) {
@@ -121,7 +121,7 @@ int runMonitor(Context &context, const ParsedOptions &options)
     Loop loop;
     loop.context = &context;
     loop.base = base.get();
-    loop.sent = &sent;
+    loop.sent = sent.get();
     loop.count = count;
 
     std::vector<EventPtr> signalEvents;
@@ -145,7 +145,7 @@ int runMonitor(Context &context, const ParsedOptions &options)
     say("monitor: QXCtrl_LTEH3CMonitorCallBack every " + std::to_string(intervalMs) + " ms" +
         (count != 0 ? ", " + std::to_string(count) + (count == 1 ? " time" : " times") : ", until SIGINT or SIGTERM") +
         "\n");
-    say("device:  " + device.description() + "\n");
+    say("device:  " + device->description() + "\n");
     event_active(timer.get(), EV_TIMEOUT, 0); // the first check at once, the next after the interval
     if (event_base_dispatch(base.get()) < 0) {
         throw Failure("libevent: the event loop failed");

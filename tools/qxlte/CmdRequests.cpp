@@ -8,23 +8,13 @@
 #include "Command.h"
 #include "Errors.h"
 #include "RequestView.h"
+#include "SimulatedRouter.h"
 #include "qxCtrlLte.h"
-#include "qxComwareSim/Router.h"
 
 namespace qxlte {
 namespace {
 
 constexpr size_t kRequestCount = 8;
-
-uint32_t ifIndexOf(const qx::sim::Router &router, const char *ifName)
-{
-    for (const auto &info : router.interfaces()) {
-        if (info.name == ifName) {
-            return info.ifIndex;
-        }
-    }
-    return 0;
-}
 
 } // namespace
 
@@ -36,10 +26,8 @@ int runRequests(Context &context, const ParsedOptions &options)
     if (channelIndex == cellularIndex) {
         throw UsageError("--channel-index and --cellular-index must differ: they index two interfaces");
     }
-    Device device = Device::openInMemorySimulator("cellular-index=" + std::to_string(cellularIndex) +
-                                                  ",channel-index=" + std::to_string(channelIndex));
-    const auto &router = device.simRouter();
-    RequestNamer namer(router);
+    std::unique_ptr<SimulatedRouter> router = SimulatedRouter::inMemory(
+        "cellular-index=" + std::to_string(cellularIndex) + ",channel-index=" + std::to_string(channelIndex));
 
     // The switch is recorded first, so that the callback's initialization is
     // followed by a start: the five initialization requests, the stop, the
@@ -50,17 +38,16 @@ int runRequests(Context &context, const ParsedOptions &options)
     QXCtrl_LteSinglePdnEnable(QXCTRL_LTE_CHANNEL_IF_NAME, &enabled);
     QXCtrl_LTEH3CMonitorCallBack(-1, 0, nullptr);
 
-    uint32_t createdChannel = ifIndexOf(*router, QXCTRL_LTE_CHANNEL_IF_NAME);
+    uint32_t createdChannel = router->ifIndexOf(QXCTRL_LTE_CHANNEL_IF_NAME);
     if (createdChannel != channelIndex) {
         throw Failure("the simulated router gave the channel interface ifIndex " + std::to_string(createdChannel) +
                       ", not " + std::to_string(channelIndex) + " (that index belongs to another interface)");
     }
-    auto requests = requestsAfter(*router, 0);
+    auto requests = router->requestsAfter(0);
     bool readable = options.has("readable");
     for (const auto &request : requests) {
-        std::string name = namer.nameOf(request.sequence);
-        print("# " + (name.empty() ? std::string("(not confirmed)") : name) + "  (edit operation " +
-              qx::sim::editOpName(request.defaultOp) + ")\n");
+        print("# " + (request.name.empty() ? std::string("(not confirmed)") : request.name) + "  (edit operation " +
+              request.editOperation + ")\n");
         if (readable) {
             for (const std::string &line : summarizeRequest(request.xml)) {
                 for (const std::string &piece : wrapSummaryLine(line, static_cast<size_t>(context.style.width()) - 2)) {
@@ -73,7 +60,7 @@ int runRequests(Context &context, const ParsedOptions &options)
     }
     size_t confirmed = 0;
     for (const auto &request : requests) {
-        confirmed += request.result.ok() && !namer.nameOf(request.sequence).empty() ? 1 : 0;
+        confirmed += request.result >= 0 && !request.name.empty() ? 1 : 0;
     }
     if (requests.size() != kRequestCount || confirmed != kRequestCount) {
         throw Failure("expected " + std::to_string(kRequestCount) + " confirmed requests, got " +

@@ -3,10 +3,8 @@
 #include "Errors.h"
 #include "InterfaceStore.h"
 #include "LteConfView.h"
-#include "RouterView.h"
 #include "StateDir.h"
 #include "Terminal.h"
-#include "qxComwareSim/Router.h"
 
 namespace qxlte {
 namespace {
@@ -43,20 +41,6 @@ bool showStored(const InterfaceStore &store, const Style &style)
     return allRead;
 }
 
-// All a device other than the simulated router tells here: whether the LTE
-// module's interfaces exist, by the channel's lookups.
-std::string lookedUpInterfaces(const Device &device, const Style &style)
-{
-    Table table({"Name", "IfIndex"});
-    for (const char *name : kLteInterfaceNames) {
-        uint32_t ifIndex = device.ifIndexOf(name);
-        table.addRow({name, ifIndex != 0 ? Cell(std::to_string(ifIndex)) : Cell("absent", Color::Yellow)});
-    }
-    return "LTE interfaces (QX_ComwareGetIfIndexByName)\n" + table.render(style) +
-           "The LTE channel settings, dialer rules and management services are shown for\n"
-           "the simulated router only (--device sim).\n";
-}
-
 } // namespace
 
 int runShow(Context &context, const ParsedOptions & /*options*/)
@@ -65,10 +49,9 @@ int runShow(Context &context, const ParsedOptions & /*options*/)
     InterfaceStore store(stateDir);
     bool allRead = showStored(store, context.style);
 
-    Device device = Device::open(context.global.device, stateDir);
-    print("\n" + context.style.paint("Device: " + device.description(), Color::Bold) + "\n");
-    print(device.simRouter() ? renderRouterState(*device.simRouter(), context.style)
-                             : lookedUpInterfaces(device, context.style));
+    std::unique_ptr<Device> device = Device::open(context.global.device, stateDir);
+    print("\n" + context.style.paint("Device: " + device->description(), Color::Bold) + "\n");
+    print(device->renderState(context.style));
     if (!allRead) {
         throw Failure("a stored configuration could not be read (see above)");
     }

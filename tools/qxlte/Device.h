@@ -1,8 +1,8 @@
 // The device behind the agent core's Comware channel, as --device names it.
 // "sim" (the default) is the simulated Comware router with its state in the
-// state directory, so that successive runs see the same router.
-// "netconf://[user@]host[:port]" is a router reached over NETCONF on SSH; the
-// session is closed (close-session) when the last copy of its Device goes.
+// state directory, so that successive runs see the same router
+// (SimulatedRouter.h). "netconf://[user@]host[:port]" is a router reached
+// over NETCONF on SSH (NetconfDevice.h). Commands see a Device only.
 #pragma once
 
 #include <cstdint>
@@ -10,16 +10,21 @@
 #include <optional>
 #include <string>
 
-#include "NetconfDevice.h"
+#include "SentRequests.h"
+#include "Terminal.h"
 #include "qxCtrlLte.h"
-
-namespace qx::sim {
-class Router;
-}
 
 namespace qxlte {
 
 class StateDir;
+
+struct NetconfOptions {
+    std::string identityFile;      // --identity; empty: the SSH agent and ~/.ssh/id_*
+    std::string knownHostsFile;    // --known-hosts; empty: ~/.ssh/known_hosts and /etc/ssh/ssh_known_hosts
+    bool acceptNewHostKey = false; // --accept-new-host-key: trust an unknown router's key and record it
+    uint32_t connectTimeoutMs = 0; // --connect-timeout; 0: the agent core's default
+    uint32_t replyTimeoutMs = 0;   // --reply-timeout; 0: the agent core's default
+};
 
 struct DeviceOptions {
     std::string deviceText = "sim";      // --device
@@ -43,36 +48,33 @@ void requireSimulator(const DeviceOptions &options, const char *commandName);
 
 class Device {
   public:
-    // The device of Options, its state kept in StateDir. With a boot text the
-    // simulated router is booted afresh, its state file rewritten. A netconf
-    // device is connected now.
-    static Device open(const DeviceOptions &options, const StateDir &stateDir);
-    // A fresh simulated router that lives in this process only.
-    static Device openInMemorySimulator(const std::string &bootText = {}, const std::string &faultText = {});
+    // The device of Options, its state kept in StateDir, put behind the
+    // channel now (a netconf device is connected).
+    static std::unique_ptr<Device> open(const DeviceOptions &options, const StateDir &stateDir);
+
+    virtual ~Device() = default;
+    Device(const Device &) = delete;
+    Device &operator=(const Device &) = delete;
 
     // "simulated Comware router, state in /home/u/.local/state/qxlte/router.json"
     const std::string &description() const
     {
         return description_;
     }
-    // The simulated router when the device is one, else null.
-    const std::shared_ptr<qx::sim::Router> &simRouter() const
-    {
-        return router_;
-    }
-    // ifIndex of an interface, 0 when it does not exist: read from the
-    // simulated router's model, else looked up through the channel
-    // (QX_ComwareGetIfIndexByName), which is all a NETCONF device tells here.
-    uint32_t ifIndexOf(const char *ifName) const;
+    // ifIndex of an interface, 0 when it does not exist.
+    virtual uint32_t ifIndexOf(const char *ifName) const = 0;
     // Whether both of kLteInterfaceNames exist.
     bool hasLteInterfaces() const;
+    // What 'qxlte show' prints of the device.
+    virtual std::string renderState(const Style &style) const = 0;
+    // A record of the requests sent from now on.
+    virtual std::unique_ptr<SentRequests> watchRequests() const = 0;
+
+  protected:
+    explicit Device(std::string description) : description_(std::move(description)) {}
 
   private:
-    struct ChannelSession;
-
     std::string description_;
-    std::shared_ptr<qx::sim::Router> router_;
-    std::shared_ptr<ChannelSession> session_; // a NETCONF session to close at the end
 };
 
 } // namespace qxlte

@@ -1,6 +1,11 @@
 #include "NetconfDevice.h"
 
+#include <vector>
+
 #include "Errors.h"
+#include "LogSink.h"
+#include "quorvexComwareChannel.h"
+#include "quorvexComwareNetconf.h"
 
 namespace qxlte {
 namespace {
@@ -10,18 +15,6 @@ constexpr size_t kReasonSize = 512;
 const char *orNull(const std::string &text)
 {
     return text.empty() ? nullptr : text.c_str();
-}
-
-} // namespace
-
-QX_NETCONF_SSH_TARGET parseNetconfTarget(const std::string &deviceText)
-{
-    QX_NETCONF_SSH_TARGET target;
-    char reason[kReasonSize] = "";
-    if (QX_NetconfSshParseTarget(deviceText.c_str(), &target, reason, sizeof reason) < 0) {
-        throw UsageError(std::string("--device: ") + reason);
-    }
-    return target;
 }
 
 void connectNetconf(const std::string &deviceText, const NetconfOptions &options)
@@ -43,6 +36,88 @@ void connectNetconf(const std::string &deviceText, const NetconfOptions &options
     if (result < 0) {
         throw Failure("no NETCONF session with " + deviceText + ": " + reason + " (" + resultName(result) + ")");
     }
+}
+
+// The router shows nothing of what it received, so the module's own
+// confirmations are what is known: the names of the requests it sent and
+// went on from.
+class ConfirmedRequests : public SentRequests, public LogListener {
+  public:
+    void mark() override
+    {
+        confirmed_.clear();
+    }
+    size_t count() const override
+    {
+        return confirmed_.size();
+    }
+    std::string countText() const override
+    {
+        return std::to_string(count()) + " NETCONF request" + (count() == 1 ? "" : "s") + " done";
+    }
+    std::string render(const Style &style, const RequestListOptions &options) const override
+    {
+        std::string text;
+        for (const std::string &name : confirmed_) {
+            text += std::string(options.indent, ' ') + style.paint(name, Color::Bold) + "\n";
+        }
+        return text;
+    }
+    void onLine(const LogLine &line) override
+    {
+        std::string message = logMessage(line.text);
+        if (isRequestConfirmation(message)) {
+            confirmed_.push_back(requestNameOf(message));
+        }
+    }
+
+  private:
+    std::vector<std::string> confirmed_; // since the mark
+};
+
+} // namespace
+
+QX_NETCONF_SSH_TARGET parseNetconfTarget(const std::string &deviceText)
+{
+    QX_NETCONF_SSH_TARGET target;
+    char reason[kReasonSize] = "";
+    if (QX_NetconfSshParseTarget(deviceText.c_str(), &target, reason, sizeof reason) < 0) {
+        throw UsageError(std::string("--device: ") + reason);
+    }
+    return target;
+}
+
+NetconfRouter::NetconfRouter(const std::string &deviceText, const NetconfOptions &options)
+    : Device("Comware router over NETCONF on SSH, " + deviceText)
+{
+    connectNetconf(deviceText, options);
+}
+
+NetconfRouter::~NetconfRouter()
+{
+    QX_ComwareChannelClose();
+}
+
+uint32_t NetconfRouter::ifIndexOf(const char *ifName) const
+{
+    return QX_ComwareGetIfIndexByName(ifName);
+}
+
+std::string NetconfRouter::renderState(const Style &style) const
+{
+    Table table({"Name", "IfIndex"});
+    for (const char *name : kLteInterfaceNames) {
+        uint32_t ifIndex = ifIndexOf(name);
+        table.addRow({name, ifIndex != 0 ? Cell(std::to_string(ifIndex)) : Cell("absent", Color::Yellow)});
+    }
+    return "LTE interfaces (QX_ComwareGetIfIndexByName)\n" + table.render(style) +
+           "The LTE channel settings, dialer rules and management services are shown for\n"
+           "the simulated router only (--device sim).\n";
+}
+
+std::unique_ptr<SentRequests> NetconfRouter::watchRequests() const
+{
+    return std::make_unique<ConfirmedRequests>();
 }
 
 } // namespace qxlte

@@ -1,32 +1,38 @@
 // A Comware router reached over NETCONF on SSH, netconf://[user@]host[:port]:
 // the agent core's channel opens the session and checks the router's host key
-// against a known-hosts file; qxlte only passes the command line on.
+// against a known-hosts file; qxlte only passes the command line on. All such
+// a router tells here is what the channel's lookups answer and which requests
+// the module confirms.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
+#include "Device.h"
 #include "quorvexNetconfSsh.h"
 
 namespace qxlte {
 
 constexpr char kNetconfScheme[] = "netconf://";
 
-struct NetconfOptions {
-    std::string identityFile;      // --identity; empty: the SSH agent and ~/.ssh/id_*
-    std::string knownHostsFile;    // --known-hosts; empty: ~/.ssh/known_hosts and /etc/ssh/ssh_known_hosts
-    bool acceptNewHostKey = false; // --accept-new-host-key: trust an unknown router's key and record it
-    uint32_t connectTimeoutMs = 0; // --connect-timeout; 0: the agent core's default
-    uint32_t replyTimeoutMs = 0;   // --reply-timeout; 0: the agent core's default
-};
-
 // The target of a netconf:// device text; UsageError naming --device when
 // the text is not one.
 QX_NETCONF_SSH_TARGET parseNetconfTarget(const std::string &deviceText);
 
-// Opens the session now and puts it behind the channel; Failure with the
-// agent core's reason when the router cannot be reached, its key is refused
-// or it does not speak NETCONF.
-void connectNetconf(const std::string &deviceText, const NetconfOptions &options);
+class NetconfRouter : public Device {
+  public:
+    // Opens the session now and puts it behind the channel; Failure with the
+    // agent core's reason when the router cannot be reached, its key is
+    // refused or it does not speak NETCONF.
+    NetconfRouter(const std::string &deviceText, const NetconfOptions &options);
+    // close-session, and the channel is closed.
+    ~NetconfRouter() override;
+
+    // Looked up through the channel (QX_ComwareGetIfIndexByName).
+    uint32_t ifIndexOf(const char *ifName) const override;
+    // Whether the LTE module's interfaces exist, by the channel's lookups.
+    std::string renderState(const Style &style) const override;
+    // The module's confirmations ("Netconf API of <request> done").
+    std::unique_ptr<SentRequests> watchRequests() const override;
+};
 
 } // namespace qxlte

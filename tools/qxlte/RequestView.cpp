@@ -146,8 +146,6 @@ std::vector<std::string> wrapSummaryLine(const std::string &line, size_t width)
     return lines;
 }
 
-RequestNamer::RequestNamer(std::shared_ptr<qx::sim::Router> router) : router_(std::move(router)) {}
-
 bool isRequestConfirmation(const std::string &message)
 {
     size_t prefixLength = std::strlen(kDonePrefix);
@@ -161,41 +159,6 @@ std::string requestNameOf(const std::string &confirmation)
     size_t prefixLength = std::strlen(kDonePrefix);
     size_t suffixLength = std::strlen(kDoneSuffix);
     return confirmation.substr(prefixLength, confirmation.size() - prefixLength - suffixLength);
-}
-
-void RequestNamer::onLine(const LogLine &line)
-{
-    std::string message = logMessage(line.text);
-    if (!router_ || !isRequestConfirmation(message)) {
-        return;
-    }
-    uint64_t sequence = newestSequence(*router_);
-    if (sequence != 0) {
-        names_[sequence] = requestNameOf(message);
-    }
-}
-
-std::string RequestNamer::nameOf(uint64_t sequence) const
-{
-    auto found = names_.find(sequence);
-    return found == names_.end() ? "" : found->second;
-}
-
-uint64_t newestSequence(const qx::sim::Router &router)
-{
-    auto log = router.requestLog();
-    return log.empty() ? 0 : log.back().sequence;
-}
-
-std::vector<qx::sim::LoggedRequest> requestsAfter(const qx::sim::Router &router, uint64_t sequence)
-{
-    std::vector<qx::sim::LoggedRequest> newer;
-    for (auto &request : router.requestLog()) {
-        if (request.sequence > sequence) {
-            newer.push_back(std::move(request));
-        }
-    }
-    return newer;
 }
 
 std::vector<std::string> summarizeRequest(const std::string &xml)
@@ -216,24 +179,23 @@ std::vector<std::string> summarizeRequest(const std::string &xml)
     return lines;
 }
 
-std::string renderRequests(const std::vector<qx::sim::LoggedRequest> &requests, const RequestNamer &namer,
-                           const Style &style, const RequestListOptions &options)
+std::string renderRequests(const std::vector<SentRequest> &requests, const Style &style,
+                           const RequestListOptions &options)
 {
     std::string text;
     std::string indent(options.indent, ' ');
     std::string bodyIndent = indent + "    ";
     for (const auto &request : requests) {
-        std::string name = namer.nameOf(request.sequence);
-        std::string result = request.result.ok() ? "ok" : resultName(request.result.code);
+        bool ok = request.result >= 0;
+        std::string result = ok ? "ok" : resultName(request.result);
         text += indent + style.paint("#" + std::to_string(request.sequence), Color::Dim) + "  " +
-                style.paint(name.empty() ? kUnconfirmed : name, Color::Bold) + "  edit operation " +
-                qx::sim::editOpName(request.defaultOp) + "  " +
-                style.paint(result, request.result.ok() ? Color::Green : Color::Red) + "\n";
+                style.paint(request.name.empty() ? kUnconfirmed : request.name, Color::Bold) + "  edit operation " +
+                request.editOperation + "  " + style.paint(result, ok ? Color::Green : Color::Red) + "\n";
         size_t width = static_cast<size_t>(style.width()) > bodyIndent.size() + 20
                            ? static_cast<size_t>(style.width()) - bodyIndent.size()
                            : 60;
-        if (!request.result.ok()) {
-            text += bodyIndent + wrapWords("device: " + qx::sim::describe(request.result), width + bodyIndent.size(),
+        if (!ok) {
+            text += bodyIndent + wrapWords("device: " + request.refusal, width + bodyIndent.size(),
                                            bodyIndent.size() + 4, bodyIndent.size());
         }
         if (options.fullText) {

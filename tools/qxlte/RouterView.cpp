@@ -4,6 +4,8 @@
 #include <map>
 #include <set>
 
+#include "qxComwareSim/Router.h"
+
 namespace qxlte {
 namespace {
 

@@ -6,7 +6,10 @@
 #include <string>
 
 #include "Terminal.h"
-#include "qxComwareSim/Router.h"
+
+namespace qx::sim {
+class Router;
+}
 
 namespace qxlte {
 

@@ -1,0 +1,52 @@
+// The simulated Comware router behind the channel, with its state in the
+// state directory or in memory only. It records every request it received,
+// which the demo and 'qxlte requests' show.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Device.h"
+
+namespace qx::sim {
+class Router;
+}
+
+namespace qxlte {
+
+class RequestNamer;
+
+class SimulatedRouter : public Device {
+  public:
+    // The router kept in StateDir; with a boot text booted afresh, its state
+    // file rewritten.
+    static std::unique_ptr<SimulatedRouter> inStateDir(const DeviceOptions &options, const StateDir &stateDir);
+    // A fresh router that lives in this process only.
+    static std::unique_ptr<SimulatedRouter> inMemory(const std::string &bootText = {},
+                                                     const std::string &faultText = {});
+    ~SimulatedRouter() override;
+
+    // Read from the router's model: a lookup through the channel would count
+    // against an injected miss-lookup fault.
+    uint32_t ifIndexOf(const char *ifName) const override;
+    // Interfaces, LTE channel settings, dialer rules and management services.
+    std::string renderState(const Style &style) const override;
+    // The router's own log of the requests.
+    std::unique_ptr<SentRequests> watchRequests() const override;
+
+    // Sequence number of the newest request the router has logged (0: none).
+    uint64_t newestSequence() const;
+    // The logged requests newer than Sequence, oldest first, named by the
+    // module's confirmations.
+    std::vector<SentRequest> requestsAfter(uint64_t sequence) const;
+
+  private:
+    SimulatedRouter(std::string description, std::shared_ptr<qx::sim::Router> router);
+
+    std::shared_ptr<qx::sim::Router> router_;
+    std::unique_ptr<RequestNamer> namer_;
+};
+
+} // namespace qxlte
