@@ -2,9 +2,16 @@
 # Checks the module's binary interface: exactly the exported operations are
 # defined, exactly the agent core's services are imported, and nothing but the
 # C library (with its dynamic loader, which provides thread-local storage) and
-# json-c is NEEDED: no C++ runtime, no agent core.
+# json-c is NEEDED: no C++ runtime, no agent core. Given the compiler's list of
+# the public header's declarations (gcc -aux-info), it also checks that
+# qxCtrlLte.h declares exactly the exported operations: the list below is the
+# reference, so an operation added to the header alone fails too.
+#
+#   check-module-abi.sh path/to/libqxctrllte.so [path/to/qxCtrlLte.h.aux]
 set -euo pipefail
-module=${1:?usage: check-module-abi.sh path/to/libqxctrllte.so}
+usage="usage: check-module-abi.sh path/to/libqxctrllte.so [header-declarations.aux]"
+module=${1:?$usage}
+declarations=${2:-}
 
 exports="QXCtrl_LtePbToConf QXCtrl_LteSinglePdnPbToConf QXCtrl_LteConfIsSame QXCtrl_LteSinglePdnConfSame
 _QXCtrl_LteConfCheck QXCtrl_LteSinglePdnConfCheck _QXCtrl_LteIsSinglePdnIfName QXCtrl_LteConfToJson
@@ -24,6 +31,18 @@ if [ "$defined" != "$(echo "$exports" | sorted)" ]; then
   diff <(echo "$exports" | sorted) <(echo "$defined") || true
   fail=1
 fi
+if [ -n "$declarations" ]; then
+  # One line per function: /* path/qxCtrlLte.h:LINE:NC */ extern TYPE NAME (ARGS);
+  declared=$(grep -E '^/\* [^ ]*/qxCtrlLte\.h:[0-9]+:' "$declarations" | sed -E 's/^.*[ *]([A-Za-z_][A-Za-z0-9_]*) \(.*$/\1/' | sort)
+  if [ -z "$declared" ]; then
+    echo "no declarations of qxCtrlLte.h in $declarations"
+    fail=1
+  elif [ "$declared" != "$(echo "$exports" | sorted)" ]; then
+    echo "functions declared in qxCtrlLte.h differ from the exported operations:"
+    diff <(echo "$exports" | sorted) <(echo "$declared") || true
+    fail=1
+  fi
+fi
 undefined_qx=$(nm -D --undefined-only "$module" | awk '{print $NF}' | grep '^QX_' | sort)
 if [ "$undefined_qx" != "$(echo "$imports" | sorted)" ]; then
   echo "imported agent core services differ:"
@@ -37,6 +56,6 @@ if [ -n "$unexpected" ]; then
   fail=1
 fi
 if [ $fail -eq 0 ]; then
-  echo "module interface: $(echo "$defined" | wc -l) exports, $(echo "$undefined_qx" | wc -l) agent core imports, NEEDED: $(echo $needed)"
+  echo "module interface: $(echo "$defined" | wc -l) exports${declarations:+ (as declared in qxCtrlLte.h)}, $(echo "$undefined_qx" | wc -l) agent core imports, NEEDED: $(echo $needed)"
 fi
 exit $fail

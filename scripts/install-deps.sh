@@ -7,7 +7,7 @@ packages=(
   libjson-c-dev libprotobuf-c-dev protobuf-c-compiler libxml2-dev libevent-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libssh-dev openssh-server openssh-client python3 python3-ncclient
-  clang libclang-rt-14-dev valgrind
+  clang libclang-rt-14-dev clang-format clang-tidy valgrind
   usbutils procps strace time util-linux binutils
 )
 

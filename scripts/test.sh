@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds the project and runs the whole test suite: the normal build, the
-# AddressSanitizer + UndefinedBehaviorSanitizer build, the module's binary
-# interface, valgrind memcheck, the ThreadSanitizer stress, a short fuzz run
-# and the mipsel cross-build with its tests under qemu-user. Installs what it
-# needs (apt-get; sudo when not root).
+# Builds the project and runs the whole test suite: the normal build (its ctest
+# cases include the module's binary interface, the format check and the
+# install checks), the AddressSanitizer + UndefinedBehaviorSanitizer build, the
+# test programs under valgrind memcheck (ctest label valgrind), the
+# ThreadSanitizer stress, a short fuzz run and the mipsel cross-build with its
+# tests under qemu-user. Installs what it needs (apt-get; sudo when not root).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -29,8 +30,7 @@ build_and_test() {
 
 step "tests (default build)" build_and_test default
 step "tests (ASan + UBSan)" build_and_test asan
-step "module interface" scripts/check-module-abi.sh build/default/src/libqxctrllte.so
-step "valgrind memcheck" scripts/valgrind.sh
+step "valgrind memcheck" ctest --preset valgrind -j "$jobs"
 step "ThreadSanitizer stress" scripts/tsan.sh
 step "fuzz smoke" scripts/fuzz.sh "${QX_FUZZ_SECONDS:-12}"
 step "mipsel cross-build under qemu-user" scripts/cross-mipsel.sh

@@ -28,12 +28,16 @@ template <typename... Args> std::string PrintedLine(const char *Format, Args... 
     return texts.size() == 1 ? texts[0] : "<" + std::to_string(texts.size()) + " lines>";
 }
 
+// The reference output: snprintf given the case's own format.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
 template <typename... Args> std::string Printf(const char *Format, Args... Arguments)
 {
     char buf[512];
     (void)snprintf(buf, sizeof(buf), Format, Arguments...);
     return buf;
 }
+#pragma GCC diagnostic pop
 
 struct EscapeCase {
     const char *Name;

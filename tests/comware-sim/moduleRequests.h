@@ -98,7 +98,10 @@ inline const ModuleRequest channelEdit{"CHANNEL_EDIT", channelEditXml, qx::sim::
 inline const std::vector<ModuleRequest> initializationOrder = {cellularDel,  cellularInit, ddrInit,   channelInit,
                                                                securityInit, channelDown,  channelUp, channelEdit};
 
-// Every placeholder of a request carries the same index.
+// Every placeholder of a request carries the same index; the formats are the
+// request texts of the table above.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
 inline std::string fill(const char *format, unsigned index)
 {
     char text[4096];
@@ -106,5 +109,6 @@ inline std::string fill(const char *format, unsigned index)
     int length = std::snprintf(text, sizeof text, format, i, i, i, i);
     return std::string(text, static_cast<size_t>(length));
 }
+#pragma GCC diagnostic pop
 
 } // namespace simtest

@@ -358,7 +358,9 @@ TEST(ThreadTag, FormatsNameAndIdsAsTheyAreKnown)
 TEST(ThreadTag, TruncatesToItsBuffer)
 {
     char tag[6];
-    QX_LogFormatThreadTag(tag, sizeof(tag), 4321, 99, "worker");
+    // Hidden from the optimizer, which would warn of the truncation checked here.
+    volatile size_t size = sizeof(tag);
+    QX_LogFormatThreadTag(tag, size, 4321, 99, "worker");
     EXPECT_EQ(std::string(tag), "[4321");
 }
 

@@ -1,0 +1,3 @@
+/* Compiled for the compiler's list of the module header's declarations
+ * (-aux-info), which the ABI check compares with the exported operations. */
+#include "qxCtrlLte.h"
