@@ -16,7 +16,7 @@ namespace {
 AgentCore g_core;
 std::recursive_mutex g_mutex; // the module may be called from several threads
 
-std::string Vformat(const char *Format, va_list Args)
+__attribute__((format(printf, 1, 0))) std::string Vformat(const char *Format, va_list Args)
 {
     va_list copy;
     va_copy(copy, Args);
@@ -44,7 +44,7 @@ bool EnterTolerated(const char *Name)
     return Enter(Name) && g_core.FailToleratedCalls;
 }
 
-void LogFunction(const char *Tag, uint32_t Level, const char *Format, ...)
+__attribute__((format(printf, 3, 4))) void LogFunction(const char *Tag, uint32_t Level, const char *Format, ...)
 {
     va_list args;
     va_start(args, Format);
@@ -317,7 +317,7 @@ const char *QX_LogGetModuleName(uint32_t ModuleId)
     return ModuleId == 62 ? "LTE" : "UNKNOWN";
 }
 
-int QX_FlexLogSetFormatData(const char *Format, ...)
+__attribute__((format(printf, 1, 2))) int QX_FlexLogSetFormatData(const char *Format, ...)
 {
     Guard lock(g_mutex);
     bool fail = fake::EnterTolerated("QX_FlexLogSetFormatData");
