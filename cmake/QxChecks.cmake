@@ -15,7 +15,10 @@ set(QX_VALGRIND_SKIPPED
 set(QX_VALGRIND_FILTERED
     qxagentcore_tests
     "-ExecCmd.FailuresReturnZeroWithErrno"
-    "valgrind turns posix_spawn into fork and exec, so a command that cannot be started exits 127 (ECHILD) instead of failing the spawn with ENOENT as it does natively")
+    "valgrind turns posix_spawn into fork and exec, so a command that cannot be started exits 127 (ECHILD) instead of failing the spawn with ENOENT as it does natively"
+    posix_test
+    "-WaitingChild.CommandLineIsBoundedByTheBuffer"
+    "valgrind shows a program its own /proc/self/cmdline but not another process's, so the forked child's command line reads as valgrind's")
 
 set(QX_VALGRIND_ARGS --leak-check=full --errors-for-leak-kinds=definite,indirect
                      --show-leak-kinds=definite,indirect --error-exitcode=99
