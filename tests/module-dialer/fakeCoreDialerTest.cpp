@@ -3,6 +3,7 @@
 // calls the scan makes can be seen.
 #include <errno.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <regex>
@@ -246,5 +247,28 @@ TEST_P(CommandLines, DecideWhichProcessIsTheDialer)
 
 INSTANTIATE_TEST_SUITE_P(FakeCoreDialerShutdown, CommandLines, ::testing::ValuesIn(kCommandLineCases),
                          [](const auto &Info) { return std::string(Info.param.Name); });
+
+// An agent whose own command line names the dialer (a state directory called
+// after it, say) is found and logged like any dialer, but never ended: its
+// end would end the scan with it. A dialer after it is still ended.
+TEST_F(FakeCoreDialerShutdown, NeverEndsTheProcessThatRunsIt)
+{
+    const std::string dialer = m_scratch.Link(dialertest::kDialerMarker);
+    pid_t other = m_children.Start(dialer, {dialer, "300"});
+    ASSERT_GT(other, 0);
+    auto &core = fake::Core();
+    core.Files[CmdLinePath(getpid())] = std::string("qxlte\0--state-dir\0st-ECM_DEMO\0", 30);
+
+    EXPECT_EQ(_QXCtrl_LteSinglePdnDisable(), 0);
+
+    EXPECT_FALSE(Contains(core.Killed, getpid()));
+    EXPECT_EQ(KilledAmong({other}), std::vector<pid_t>{other});
+    std::vector<std::string> found = LinesOf(kFoundFormat);
+    EXPECT_EQ(std::count_if(found.begin(), found.end(),
+                            [](const std::string &Text) {
+                                return EndsWith(Text, "] Find process cmdline:qxlte --state-dir st-ECM_DEMO \n");
+                            }),
+              1);
+}
 
 } // namespace

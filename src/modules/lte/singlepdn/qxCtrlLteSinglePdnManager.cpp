@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include "qxCtrlLte.h"
 #include "qxCtrlLteLog.h"
@@ -319,6 +320,11 @@ QX_ERR_T _QXCtrl_LteSinglePdnDisable(void)
             continue;
         }
         if (_QXCtrl_LteIsSinglePdnProcess(filepath) != TRUE) {
+            continue;
+        }
+        // The agent itself may carry the marker in its command line (a path
+        // or an argument); ending it would end the scan with it.
+        if (pid == getpid()) {
             continue;
         }
 
