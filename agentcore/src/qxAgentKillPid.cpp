@@ -1,16 +1,21 @@
 // Ending a process: ask first (SIGTERM), insist after a grace time (SIGKILL).
+// A recorder sees every call, and a dry run signals nothing
+// (quorvexAgentKill.h).
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "qxAgentDeadline.h"
 #include "qxPosix/Io.h"
+#include "quorvexAgentKill.h"
 #include "quorvexPlatformIo.h"
 
 namespace {
@@ -77,16 +82,33 @@ bool WaitUntilGone(pid_t Pid, std::chrono::milliseconds Budget)
     return true;
 }
 
-} // namespace
+struct Recorder {
+    QX_AgentKillRecordFn fn = nullptr;
+    void *user = nullptr;
+};
 
-extern "C" QX_EXPORT QX_ERR_T QX_KillPid(pid_t Pid)
+std::mutex g_recorderMutex;
+Recorder g_recorder;
+std::atomic<bool> g_dryRun{false};
+
+Recorder CurrentRecorder()
+{
+    std::lock_guard<std::mutex> lock(g_recorderMutex);
+    return g_recorder;
+}
+
+QX_ERR_T EndProcess(pid_t Pid, bool DryRun)
 {
     // kill() with 0 or a negative pid signals whole process groups.
     if (Pid <= 0) {
         return -EINVAL;
     }
-    if (kill(Pid, SIGTERM) != 0) {
+    // Signal 0 checks existence and permission exactly as SIGTERM would.
+    if (kill(Pid, DryRun ? 0 : SIGTERM) != 0) {
         return -errno; // -ESRCH (3) when there is no such process
+    }
+    if (DryRun) {
+        return 0;
     }
     if (WaitUntilGone(Pid, kTermGraceTime)) {
         return 0;
@@ -96,4 +118,33 @@ extern "C" QX_EXPORT QX_ERR_T QX_KillPid(pid_t Pid)
         return errno == ESRCH ? 0 : -errno;
     }
     return 0;
+}
+
+} // namespace
+
+extern "C" QX_EXPORT QX_ERR_T QX_KillPid(pid_t Pid)
+{
+    const Recorder recorder = CurrentRecorder();
+    const bool dryRun = g_dryRun.load(std::memory_order_relaxed);
+    QX_ERR_T result = EndProcess(Pid, dryRun);
+    if (recorder.fn != nullptr) {
+        recorder.fn(recorder.user, Pid, result, dryRun ? 1 : 0);
+    }
+    return result;
+}
+
+extern "C" QX_EXPORT void QX_AgentKillSetRecorder(QX_AgentKillRecordFn Fn, void *User)
+{
+    std::lock_guard<std::mutex> lock(g_recorderMutex);
+    g_recorder = {Fn, User};
+}
+
+extern "C" QX_EXPORT void QX_AgentKillSetDryRun(int DryRun)
+{
+    g_dryRun.store(DryRun != 0, std::memory_order_relaxed);
+}
+
+extern "C" QX_EXPORT int QX_AgentKillGetDryRun(void)
+{
+    return g_dryRun.load(std::memory_order_relaxed) ? 1 : 0;
 }

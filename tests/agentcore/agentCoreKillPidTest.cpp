@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <chrono>
 #include <thread>
+#include <vector>
 
+#include "quorvexAgentKill.h"
 #include "quorvexPlatformIo.h"
 
 namespace {
@@ -145,6 +147,71 @@ TEST(KillPid, NotPermittedIsANegativeErrno)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), EPERM);
     EXPECT_EQ(kill(target.Pid(), 0), 0) << "target still there";
+}
+
+// The recorder sees every call, dry or not; a dry run answers as the kill
+// would start and leaves the process running.
+struct RecordedKill {
+    pid_t pid;
+    QX_ERR_T result;
+    int dryRun;
+    bool operator==(const RecordedKill &other) const
+    {
+        return pid == other.pid && result == other.result && dryRun == other.dryRun;
+    }
+};
+
+class KillRecording : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        QX_AgentKillSetRecorder(
+            [](void *User, pid_t Pid, QX_ERR_T Result, int DryRun) {
+                static_cast<std::vector<RecordedKill> *>(User)->push_back({Pid, Result, DryRun});
+            },
+            &m_recorded);
+    }
+    void TearDown() override
+    {
+        QX_AgentKillSetRecorder(nullptr, nullptr);
+        QX_AgentKillSetDryRun(0);
+    }
+    std::vector<RecordedKill> m_recorded;
+};
+
+TEST_F(KillRecording, DryRunSignalsNothingAndAnswersAsTheKillWould)
+{
+    Child alive(OnTerm::Die);
+    pid_t gone = fork();
+    if (gone == 0) {
+        _exit(0);
+    }
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+
+    QX_AgentKillSetDryRun(1);
+    EXPECT_EQ(QX_AgentKillGetDryRun(), 1);
+    EXPECT_EQ(QX_KillPid(alive.Pid()), 0);
+    EXPECT_EQ(QX_KillPid(gone), -QX_ESRCH);
+    EXPECT_EQ(QX_KillPid(0), -QX_EINVAL);
+
+    EXPECT_EQ(kill(alive.Pid(), 0), 0) << "a dry run ended the process";
+    const std::vector<RecordedKill> expected = {{alive.Pid(), 0, 1}, {gone, -QX_ESRCH, 1}, {0, -QX_EINVAL, 1}};
+    EXPECT_EQ(m_recorded, expected);
+}
+
+TEST_F(KillRecording, RealKillIsRecordedWithItsResult)
+{
+    Child child(OnTerm::Die);
+    EXPECT_EQ(QX_AgentKillGetDryRun(), 0);
+    EXPECT_EQ(QX_KillPid(child.Pid()), 0);
+    int status = child.Reap();
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_EQ(m_recorded, (std::vector<RecordedKill>{{child.Pid(), 0, 0}}));
+
+    QX_AgentKillSetRecorder(nullptr, nullptr);
+    EXPECT_EQ(QX_KillPid(child.Pid()), -QX_ESRCH);
+    EXPECT_EQ(m_recorded.size(), 1u) << "recorded after the recorder was removed";
 }
 
 } // namespace
