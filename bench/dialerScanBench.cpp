@@ -8,8 +8,9 @@
 //   qxbench_dialer [--sleepers N] [--runs R] [--json FILE]
 //   qxbench_dialer --scan-once | --floor-once   (one scan, for strace)
 //
-// Run it in a pid namespace of its own (unshare --pid --fork --mount-proc):
-// the scan ends every process named like the dialer that it can see.
+// It runs in a process table of its own (tests/support/privateProcessTable.h):
+// the scan ends every process named like the dialer that it can see. Where
+// none can be made the scan is not measured.
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "childProcess.h"
+#include "privateProcessTable.h"
 #include "processTable.h"
 #include "qxCtrlLte.h"
 #include "quorvexAgentCore.h"
@@ -36,6 +38,8 @@ constexpr size_t kDefaultSleepers = 2000;
 constexpr int kDefaultRuns = 21;
 // Processes the measurement itself may add (strace, pgrep, this program).
 constexpr size_t kOwnProcesses = 16;
+// Exit status when the scan cannot be measured safely here.
+constexpr int kSkipped = 77;
 
 struct Options {
     size_t Sleepers = kDefaultSleepers;
@@ -157,7 +161,7 @@ void WriteJson(const std::string &Path, const Options &Opts, const TableFigures 
     bool counted = A.ModuleCalls.Counted && B.ModuleCalls.Counted && A.PgrepCalls.Counted && B.PgrepCalls.Counted;
     std::ofstream out(Path);
     out << "{\n"
-        << "  \"own_pid_namespace\": " << (getpid() == 1 ? "true" : "false") << ",\n"
+        << "  \"own_pid_namespace\": true,\n"
         << "  \"runs\": " << Opts.Runs << ",\n"
         << "  \"processes_small\": " << A.Processes << ",\n"
         << "  \"processes\": " << B.Processes << ",\n"
@@ -200,6 +204,14 @@ void DiscardLine(void *User, const char *Tag, uint32_t Level, const char *Line)
 
 int main(int argc, char **argv)
 {
+    qx::test::EnterPrivateProcessTable();
+    if (!qx::test::PrivateProcessTableRefusal().empty()) {
+        fprintf(stderr,
+                "qxbench_dialer: skipped: the scan ends every process named like the dialer that it sees, and no "
+                "process table of its own could be made: %s\n",
+                qx::test::PrivateProcessTableRefusal().c_str());
+        return kSkipped;
+    }
     if (argc == 2 && strcmp(argv[1], "--scan-once") == 0) {
         return _QXCtrl_LteSinglePdnDisable() == 0 ? 0 : 1;
     }
@@ -212,8 +224,8 @@ int main(int argc, char **argv)
     }
     (void)QX_AgentLogUseCallback(DiscardLine, nullptr);
     if (ScanCommandLinesBare(kDialerMarker) != 0) {
-        fprintf(stderr, "qxbench_dialer: a process named like the dialer runs here and the scan would end it; "
-                        "run in a pid namespace of its own\n");
+        fprintf(stderr, "qxbench_dialer: a process named like the dialer runs in the benchmark's own process "
+                        "table\n");
         return 2;
     }
     size_t headroom = ProcessHeadroom();

@@ -11,13 +11,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # What the benchmarks need besides the build: Google Benchmark, strace and
-# procps (pgrep) for the dialer scan, util-linux (unshare) for its own pid
-# namespace, time (peak resident size), binutils (strip, readelf), python3 for
-# the table, and for the NETCONF round trip an SSH server and ncclient.
+# procps (pgrep) for the dialer scan, time (peak resident size), binutils
+# (strip, readelf), python3 for the table, and for the NETCONF round trip an
+# SSH server and ncclient.
 packages=(
   build-essential cmake ninja-build pkg-config
   libjson-c-dev libprotobuf-c-dev protobuf-c-compiler libxml2-dev libevent-dev libssh-dev
-  libbenchmark-dev strace procps util-linux time binutils python3
+  libbenchmark-dev strace procps time binutils python3
   openssh-server openssh-client python3-ncclient
 )
 
@@ -60,17 +60,19 @@ run_google_benchmark() { # name program
     >"$results/$1.txt" 2>&1
 }
 
-# The scan ends every process named like the dialer that it sees: in a pid
-# namespace of its own it sees only the benchmark's processes, and they all
-# end with it.
+# The scan ends every process named like the dialer that it sees: the
+# benchmark makes a PID namespace of its own, where it sees only its own
+# processes, and does not measure the scan (exit status 77) where it cannot.
 run_dialer_scan() {
   note "running qxbench_dialer (about 2,000 sleeping processes)"
-  local program=("$build_dir/bench/qxbench_dialer" --sleepers 2000 --runs 21 --json "$results/dialer.json")
-  if unshare --pid --fork --mount-proc true 2>/dev/null; then
-    unshare --pid --fork --mount-proc "${program[@]}" >"$results/dialer.txt"
-  else
-    note "no pid namespace here: the scan runs on the machine's process table"
-    "${program[@]}" >"$results/dialer.txt"
+  local status=0
+  "$build_dir/bench/qxbench_dialer" --sleepers 2000 --runs 21 --json "$results/dialer.json" \
+    >"$results/dialer.txt" 2>"$results/dialer.err" || status=$?
+  if [ "$status" -eq 77 ]; then
+    note "$(cat "$results/dialer.err")"
+  elif [ "$status" -ne 0 ]; then
+    cat "$results/dialer.err" >&2
+    return "$status"
   fi
 }
 

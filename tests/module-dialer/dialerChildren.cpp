@@ -1,17 +1,14 @@
 #include "dialerChildren.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cerrno>
 #include <filesystem>
@@ -22,13 +19,10 @@
 namespace dialertest {
 namespace {
 
-constexpr char kLockPath[] = "/tmp/qxctrllte-dialer-tests.lock";
 constexpr char kScratchTemplate[] = "/tmp/qxdialer-XXXXXX";
 // Sent to a child to learn whether it is still alive; the children's programs
 // keep its default action, so it ends them.
 constexpr int kProbeSignal = SIGUSR2;
-// Command lines of this length or more are never examined by the scan.
-constexpr size_t kExaminedCmdLineLimit = 128;
 
 std::string ReadCommandLine(pid_t Pid)
 {
@@ -101,31 +95,6 @@ void MakeSearchable(const std::filesystem::path &Dir)
 
 } // namespace
 
-ScanLock::ScanLock()
-{
-    // Opened without O_CREAT when it exists: /tmp may refuse O_CREAT on a file
-    // of another user (protected_regular), and flock needs only a read handle.
-    while (m_fd < 0) {
-        m_fd = open(kLockPath, O_RDONLY | O_CLOEXEC);
-        if (m_fd < 0 && errno == ENOENT) {
-            m_fd = open(kLockPath, O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        }
-        if (m_fd < 0 && errno != ENOENT && errno != EEXIST) {
-            ADD_FAILURE() << "cannot open " << kLockPath << ": " << strerror(errno);
-            return;
-        }
-    }
-    while (flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
-    }
-}
-
-ScanLock::~ScanLock()
-{
-    if (m_fd >= 0) {
-        close(m_fd);
-    }
-}
-
 ScratchDir::ScratchDir()
 {
     char path[sizeof(kScratchTemplate)];
@@ -191,28 +160,6 @@ std::vector<std::string> ArgvOfLength(const std::string &Program, size_t Bytes)
     size_t fixed = Program.size() + 1 + seconds.size() + 1;
     EXPECT_LE(fixed, Bytes) << "the program path is too long for a " << Bytes << "-byte command line";
     return {Program, std::string(Bytes > fixed ? Bytes - fixed : 0, '0') + seconds};
-}
-
-bool OtherDialerRunning(const std::vector<pid_t> &Ours)
-{
-    DIR *dir = opendir("/proc");
-    if (dir == nullptr) {
-        return false;
-    }
-    bool found = false;
-    while (struct dirent *entry = readdir(dir)) {
-        pid_t pid = atoi(entry->d_name);
-        if (pid <= 0 || std::find(Ours.begin(), Ours.end(), pid) != Ours.end()) {
-            continue;
-        }
-        std::string cmdLine = ReadCommandLine(pid);
-        if (cmdLine.size() < kExaminedCmdLineLimit && cmdLine.find(kDialerMarker) != std::string::npos) {
-            found = true;
-            break;
-        }
-    }
-    closedir(dir);
-    return found;
 }
 
 Children::~Children()

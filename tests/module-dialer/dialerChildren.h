@@ -1,6 +1,6 @@
 // Real processes for the dialer shutdown tests: a scratch directory with the
-// program names they are started under, children that never outlive the test,
-// and a lock that keeps two such tests from scanning the process table at once.
+// program names they are started under, and children that never outlive the
+// test.
 #pragma once
 
 #include <sys/types.h>
@@ -16,20 +16,6 @@ inline constexpr char kDialerMarker[] = "ECM_DEMO";
 // A plain program that waits long enough for any test; started under other
 // names through symbolic links.
 inline constexpr char kSleepProgram[] = "/bin/sleep";
-
-// Every test that starts dialers or scans the process table holds this: a scan
-// ends every dialer on the machine, the children of a test running in parallel
-// (another build directory, ctest -j) included.
-class ScanLock {
-  public:
-    ScanLock();
-    ~ScanLock();
-    ScanLock(const ScanLock &) = delete;
-    ScanLock &operator=(const ScanLock &) = delete;
-
-  private:
-    int m_fd = -1;
-};
 
 // A fresh directory under /tmp, removed with everything in it.
 class ScratchDir {
@@ -59,9 +45,6 @@ std::string LoggedCommandLine(const std::vector<std::string> &Argv);
 // Argv of Program with one numeric option ("300", the time to sleep, padded
 // with zeros) such that the command line is exactly Bytes long.
 std::vector<std::string> ArgvOfLength(const std::string &Program, size_t Bytes);
-
-// Whether a process that is not one of Ours has a dialer command line.
-bool OtherDialerRunning(const std::vector<pid_t> &Ours);
 
 // Children of the test. Each is killed with SIGKILL when its parent dies and,
 // at the latest, when this object goes; every one is reaped.

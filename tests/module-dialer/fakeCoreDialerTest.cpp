@@ -15,6 +15,7 @@
 
 #include "dialerChildren.h"
 #include "fakeAgentCore.h"
+#include "privateProcessTable.h"
 #include "qxCtrlLte.h"
 
 namespace {
@@ -72,6 +73,7 @@ class FakeCoreDialerShutdown : public ::testing::Test {
   protected:
     void SetUp() override
     {
+        QX_SKIP_UNLESS_PRIVATE_PROCESS_TABLE();
         fake::Reset();
         fake::Core().PassThroughFiles = true; // the real /proc
     }
@@ -80,7 +82,6 @@ class FakeCoreDialerShutdown : public ::testing::Test {
         fake::Reset();
     }
 
-    dialertest::ScanLock m_lock;
     dialertest::ScratchDir m_scratch;
     dialertest::Children m_children;
 };
@@ -170,9 +171,6 @@ TEST_F(FakeCoreDialerShutdown, OpensOnlyTheCommandLinesOfProcessIds)
 
 TEST_F(FakeCoreDialerShutdown, NoDialerRunningEndsNothingAndLogsNothing)
 {
-    if (dialertest::OtherDialerRunning({})) {
-        GTEST_SKIP() << "this machine runs a dialer process of its own";
-    }
     pid_t unrelated = m_children.Start(dialertest::kSleepProgram, {"sleep", "300"});
     ASSERT_GT(unrelated, 0);
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "dialerChildren.h"
+#include "privateProcessTable.h"
 #include "qxCtrlLte.h"
 #include "quorvexAgentCore.h"
 #include "quorvexLogTemplate.h"
@@ -82,9 +83,13 @@ class CapturedLog {
 
 class RealCoreDialerShutdown : public ::testing::Test {
   protected:
+    void SetUp() override
+    {
+        QX_SKIP_UNLESS_PRIVATE_PROCESS_TABLE();
+    }
+
     // Declared in this order so that the children are reaped before the
-    // scratch directory goes and the lock is released last.
-    dialertest::ScanLock m_lock;
+    // scratch directory goes.
     dialertest::ScratchDir m_scratch;
     dialertest::Children m_children;
     CapturedLog m_log;

@@ -1,6 +1,6 @@
-// The dialer scan over the live process table. Process 1 is served as the
-// dialer: it is the first process in /proc, so the calls up to its kill come
-// in the same order on every run whatever else starts or ends meanwhile.
+// The dialer scan over the program's own process table. Process 1 (the
+// reaper) is served as the dialer: it is the first process in /proc, so the
+// calls up to its kill come in the same order on every run.
 #include <string>
 
 #include "faultFlow.h"
@@ -51,6 +51,7 @@ std::vector<Flow> DialerFlows()
                   {kFormat, 1, 0, "", "killed 1", "is overflow"},
                   {kOpen, 1, 0, "", "killed 1", nullptr},
               },
+              true,
               true};
     flows.push_back(std::move(scan));
 

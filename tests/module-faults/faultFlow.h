@@ -56,6 +56,8 @@ struct Flow {
     // The calls after the last row vary from run to run (a live process
     // table): inject only up to the last row's call.
     bool CoverThroughLastRow = false;
+    // The flow reads /proc: it runs only in a process table of its own.
+    bool ScansProcessTable = false;
 };
 
 // Test names and failure messages show a flow by its name.

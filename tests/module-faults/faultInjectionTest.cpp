@@ -11,6 +11,7 @@
 
 #include "faultFlow.h"
 #include "fakeAgentCore.h"
+#include "privateProcessTable.h"
 
 namespace faults {
 namespace {
@@ -106,6 +107,9 @@ class FaultInjection : public ::testing::TestWithParam<Flow> {
 TEST_P(FaultInjection, EveryFailedAgentCoreCallGivesItsResult)
 {
     const Flow &flow = GetParam();
+    if (flow.ScansProcessTable) {
+        QX_SKIP_UNLESS_PRIVATE_PROCESS_TABLE();
+    }
 
     const Observed undisturbed = RunFlow(flow, -1);
     const std::vector<std::string> calls = fake::Core().Calls;

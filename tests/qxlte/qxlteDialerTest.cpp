@@ -1,8 +1,9 @@
 // dialer stop ends every dialer process and says how many. The scan covers
-// the whole machine, so it holds the lock that the other dialer tests take.
+// every process it sees, so it runs in a process table of its own.
 #include <gtest/gtest.h>
 
 #include "dialerChildren.h"
+#include "privateProcessTable.h"
 #include "qxlteProcess.h"
 
 namespace qxltetest {
@@ -10,10 +11,7 @@ namespace {
 
 TEST(QxlteDialer, StopEndsEachDialerAndCountsThem)
 {
-    dialertest::ScanLock lock;
-    if (dialertest::OtherDialerRunning({})) {
-        GTEST_SKIP() << "a dialer of someone else runs on this machine";
-    }
+    QX_SKIP_UNLESS_PRIVATE_PROCESS_TABLE();
     dialertest::ScratchDir scratch;
     std::string dialer = scratch.Link(dialertest::kDialerMarker);
     std::string lookAlike = scratch.Link("ECM_DEMX");

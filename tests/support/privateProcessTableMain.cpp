@@ -1,0 +1,12 @@
+// main of a test program whose tests scan the process table: they run in a
+// process table of their own (privateProcessTable.h).
+#include <gtest/gtest.h>
+
+#include "privateProcessTable.h"
+
+int main(int argc, char **argv)
+{
+    qx::test::EnterPrivateProcessTable();
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
