@@ -1,9 +1,9 @@
 /* The device behind the agent core's Comware channel (quorvexComwareNetconf.h).
- * A process that links the simulated router's library starts on a fresh
- * in-memory simulated router, made on first use (qxComwareSim/Channel.h
- * chooses and drives it); quorvexNetconfSsh.h puts a real router there. With
- * no device set up, lookups answer 0 and requests -19 (ENODEV), and the log
- * says so once, at warning level under QX_COMWARE_CHANNEL_LOG_MODULE_ID.
+ * The channel talks to the backend put in place (quorvexNetconfSsh.h puts a
+ * real router there), else to a default one, made on first use, that a
+ * backend library registered when it was loaded (qxComwareBackend.h). With no
+ * device set up, lookups answer 0 and requests -19 (ENODEV), and the log says
+ * so once, at warning level under QX_COMWARE_CHANNEL_LOG_MODULE_ID.
  * Every function may be called from any thread; channel calls are serialized. */
 #ifndef QUORVEX_COMWARE_CHANNEL_H
 #define QUORVEX_COMWARE_CHANNEL_H
