@@ -70,9 +70,16 @@ TEST_F(FlexLog, DeclinesEmptyAndOversizedMessages)
     EXPECT_NE(QX_FlexLogSetFormatData("%s\n", oversized.c_str()), 0);
     EXPECT_NE(QX_FlexLogSetFormatData("%s\n", tooLongEscaped.c_str()), 0);
     EXPECT_EQ(QX_FlexLogSetFormatData("%s\n", growsWhenEscaped.c_str()), 0);
+    // 1023 bytes is the most a message may have, its newline included.
+    const std::string longest(1022, 'l');
+    EXPECT_EQ(QX_FlexLogSetFormatData("%s\n", longest.c_str()), 0);
+    EXPECT_NE(QX_FlexLogSetFormatData("%s\n", (longest + "l").c_str()), 0);
+    EXPECT_EQ(QX_FlexLogSetFormatData("%s", (longest + "L").c_str()), 0) << "the newline added is not counted";
     std::vector<std::string> lines = SplitLines(QX_FlexLogGetFormatBuff());
-    ASSERT_EQ(lines.size(), 2u) << "declined messages leave no trace";
+    ASSERT_EQ(lines.size(), 4u) << "declined messages leave no trace";
     EXPECT_EQ(lines[0], "kept");
+    EXPECT_EQ(lines[2], longest);
+    EXPECT_EQ(lines[3], longest + "L");
 }
 
 TEST_F(FlexLog, RecordsEscapedMessagesOnePerLine)

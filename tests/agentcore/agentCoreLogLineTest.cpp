@@ -7,7 +7,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "logCapture.h"
 #include "quorvexAgentCore.h"
@@ -122,13 +125,125 @@ TEST(LogLine, PercentNWritesNothingAndUnknownConversionsEndTheFormatting)
     EXPECT_EQ(PrintedLine("trailing %"), "trailing %");
 }
 
-TEST(LogLine, OverlongLineIsCutAndMarked)
+std::string Repeat(const std::string &Piece, size_t Times)
 {
-    std::string huge(20000, 'a');
-    std::string printed = PrintedLine("%s\n", huge.c_str());
-    EXPECT_LE(printed.size(), 8192u + 16u);
-    EXPECT_EQ(printed.substr(printed.size() - 9), "...[cut]\n");
-    EXPECT_EQ(printed.find_first_not_of('a'), printed.size() - 9);
+    std::string text;
+    for (size_t i = 0; i < Times; ++i) {
+        text += Piece;
+    }
+    return text;
+}
+
+// A line holds 8192 bytes; what does not fit is left out at a piece's edge
+// and "...[cut]\n" follows.
+struct CutCase {
+    const char *Name;
+    const char *Format; // two %s
+    std::string First;
+    std::string Second;
+    std::string Printed;
+};
+
+class LogLineCut : public ::testing::TestWithParam<CutCase> {};
+
+TEST_P(LogLineCut, CutsOnlyBetweenWholePieces)
+{
+    const CutCase &c = GetParam();
+    EXPECT_EQ(PrintedLine(c.Format, c.First.c_str(), c.Second.c_str()), c.Printed);
+}
+
+const std::string kCut = "...[cut]\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LogLineCut,
+    ::testing::Values(
+        CutCase{"ExactlyAWholeLine", "%s%s", std::string(8192, 'a'), "", std::string(8192, 'a')},
+        CutCase{"OneByteOver", "x%s%s", std::string(8192, 'a'), "", "x" + std::string(8191, 'a') + kCut},
+        CutCase{"ArgumentLongerThanALineIsLeftOutWhole", "head %s tail%s", std::string(8193, 'a'), "", "head " + kCut},
+        CutCase{"NothingAfterTheCut", "%s%s|\n", std::string(8190, 'a'), "bcd", std::string(8190, 'a') + "bc" + kCut},
+        CutCase{"HexEscapeNeverSplit", "a%s%s", std::string(3000, '\x1b'), "", "a" + Repeat("\\x1b", 2047) + kCut},
+        CutCase{"ShortEscapeNeverSplit", "%s%s", "b" + std::string(5000, '\n'), "", "b" + Repeat("\\n", 4095) + kCut},
+        CutCase{"Utf8SequenceNeverSplit", "%s%s", std::string(8190, 'a'), "\xe4\xb8\xad",
+                std::string(8190, 'a') + kCut},
+        CutCase{"FormatEscapeNeverSplit", "%s%s\x01", std::string(8189, 'a'), "", std::string(8189, 'a') + kCut},
+        // The format's own bytes are copied one at a time.
+        CutCase{"FormatBytesOneByOne", "%s%s\xe4\xb8\xad", std::string(8190, 'a'), "",
+                std::string(8190, 'a') + "\xe4\xb8" + kCut}),
+    [](const auto &Info) { return std::string(Info.param.Name); });
+
+TEST(LogLine, PaddedConversionsAreCutWhole)
+{
+    EXPECT_EQ(PrintedLine("ok %9000d|\n", 1), "ok " + kCut);
+    EXPECT_EQ(PrintedLine("%8192d", 1), std::string(8191, ' ') + "1");
+    EXPECT_EQ(PrintedLine("ok %-9000s|\n", "x"), "ok " + kCut);
+    EXPECT_EQ(PrintedLine("%-8192s", "x"), "x" + std::string(8191, ' '));
+    EXPECT_EQ(PrintedLine("%.3s|%-6.2s|%*s|%-*s|\n", "a\nbcd", "\x1bxyz", 4, "\t", -3, "q"),
+              "a\\nb|\\x1bx    |   \\t|q  |\n");
+}
+
+// The flex-log trail (the text QX_FlexLogGetFormatBuff returned) is printed
+// unescaped, one message per line, and whole or not at all; the same text
+// from anywhere else is an argument like any other.
+TEST(LogLine, TrailIsCopiedWholeAndUnescaped)
+{
+    LogCapture capture;
+    ASSERT_EQ(QX_FlexLogSetFormatData("one\n"), 0);
+    ASSERT_EQ(QX_FlexLogSetFormatData("two\n"), 0);
+    const char *trail = QX_FlexLogGetFormatBuff();
+    const std::string copy = trail;
+    Item().LogFn("tag", QX_LOG_LEVEL_ERROR, "dump:\n%s", trail);
+    Item().LogFn("tag", QX_LOG_LEVEL_ERROR, "copy:\n%s", copy.c_str());
+    const std::string longMessage(999, 'm');
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_EQ(QX_FlexLogSetFormatData("%s\n", longMessage.c_str()), 0);
+    }
+    trail = QX_FlexLogGetFormatBuff();
+    const std::string head(5000, 'h');
+    Item().LogFn("tag", QX_LOG_LEVEL_ERROR, "%s%s", head.c_str(), trail);
+    EXPECT_EQ(capture.Texts(), (std::vector<std::string>{"dump:\none\ntwo\n", "copy:\none\\ntwo\\n", head + kCut}));
+}
+
+TEST(LogLine, PercentMIsTheCallersErrno)
+{
+    LogCapture capture;
+    errno = ENOENT;
+    Item().LogFn("tag", QX_LOG_LEVEL_ERROR, "%m|%s|%m\n", "x");
+    const std::string text = strerror(ENOENT);
+    EXPECT_EQ(capture.Texts(), (std::vector<std::string>{text + "|x|" + text + "\n"}));
+}
+
+// Each thread's line is its own while others print at the same time.
+TEST(LogLine, ThreadsPrintTheirOwnLines)
+{
+    LogCapture capture;
+    constexpr int kThreads = 4;
+    constexpr int kLinesEach = 200;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t] {
+            const std::string text(100 + t, static_cast<char>('a' + t));
+            for (int i = 0; i < kLinesEach; ++i) {
+                Item().LogFn("tag", QX_LOG_LEVEL_ERROR, "%d %s %d\n", t, text.c_str(), i);
+            }
+        });
+    }
+    for (std::thread &thread : threads) {
+        thread.join();
+    }
+    int next[kThreads] = {};
+    int malformed = 0;
+    for (const std::string &line : capture.Texts()) {
+        int t = line[0] - '0';
+        if (t < 0 || t >= kThreads ||
+            line != std::to_string(t) + " " + std::string(100 + t, static_cast<char>('a' + t)) + " " +
+                        std::to_string(next[t]++) + "\n") {
+            ++malformed;
+        }
+    }
+    EXPECT_EQ(malformed, 0);
+    for (int t = 0; t < kThreads; ++t) {
+        EXPECT_EQ(next[t], kLinesEach) << "thread " << t;
+    }
 }
 
 TEST(LogLine, LevelAndModuleNames)
@@ -174,24 +289,71 @@ TEST(LogLine, LoggingServicesLeaveErrnoAlone)
     }
 }
 
-TEST(LogSink, StderrGetsTaggedLines)
+std::string StderrOf(void (*Print)())
 {
     (void)fflush(stderr);
     int saved = dup(STDERR_FILENO);
     FILE *file = tmpfile();
-    ASSERT_NE(file, nullptr);
+    if (file == nullptr) {
+        return "<no tmpfile>";
+    }
     dup2(fileno(file), STDERR_FILENO);
     QX_AgentLogUseStderr();
-    Item().LogFn("cpe-agent", QX_LOG_LEVEL_ERROR, "<%s%s> apn %s\n", "ERR:", "LTE", "a\nb");
-    Item().LogFn("cpe-agent", QX_LOG_LEVEL_ERROR, "no newline");
+    Print();
     dup2(saved, STDERR_FILENO);
     close(saved);
-
     rewind(file);
-    char text[256] = {};
-    size_t got = fread(text, 1, sizeof(text) - 1, file);
+    std::string text;
+    char chunk[4096];
+    for (size_t got; (got = fread(chunk, 1, sizeof(chunk), file)) > 0;) {
+        text.append(chunk, got);
+    }
     (void)fclose(file);
-    EXPECT_EQ(std::string(text, got), "cpe-agent: <ERR:LTE> apn a\\nb\ncpe-agent: no newline\n");
+    return text;
+}
+
+TEST(LogSink, StderrGetsTaggedLines)
+{
+    EXPECT_EQ(StderrOf([] {
+                  Item().LogFn("cpe-agent", QX_LOG_LEVEL_ERROR, "<%s%s> apn %s\n", "ERR:", "LTE", "a\nb");
+                  Item().LogFn("cpe-agent", QX_LOG_LEVEL_ERROR, "no newline");
+                  Item().LogFn("cpe-agent", QX_LOG_LEVEL_ERROR, "");
+                  Item().LogFn(nullptr, QX_LOG_LEVEL_ERROR, "untagged\n");
+              }),
+              "cpe-agent: <ERR:LTE> apn a\\nb\ncpe-agent: no newline\ncpe-agent: \n: untagged\n");
+}
+
+TEST(LogSink, StderrTakesLongTagsAndCutLines)
+{
+    static const std::string tag(300, 't');
+    static const std::string text(9000, 'x');
+    EXPECT_EQ(StderrOf([] {
+                  Item().LogFn(tag.c_str(), QX_LOG_LEVEL_ERROR, "%s\n", "short");
+                  Item().LogFn("cpe-agent", QX_LOG_LEVEL_ERROR, "a%s", text.c_str() + 808);
+              }),
+              tag + ": short\ncpe-agent: a" + std::string(8191, 'x') + "...[cut]\n");
+}
+
+// A sink may log itself; the line it was handed stays as it was.
+TEST(LogSink, SinkThatLogsKeepsItsLine)
+{
+    struct Seen {
+        std::vector<std::string> Lines;
+        int Depth = 0;
+    };
+    Seen seen;
+    auto sink = [](void *User, const char *, uint32_t, const char *Line) {
+        auto *self = static_cast<Seen *>(User);
+        std::string before = Line;
+        if (self->Depth++ == 0) {
+            Item().LogFn("tag", QX_LOG_LEVEL_ERROR, "nested %s\n", "line");
+        }
+        self->Lines.push_back(before == Line ? before : "changed: " + std::string(Line));
+    };
+    ASSERT_EQ(QX_AgentLogUseCallback(sink, &seen), 0);
+    Item().LogFn("tag", QX_LOG_LEVEL_ERROR, "outer %s\n", "line");
+    QX_AgentLogUseStderr();
+    EXPECT_EQ(seen.Lines, (std::vector<std::string>{"nested line\n", "outer line\n"}));
 }
 
 TEST(LogSink, CallbackIsRequired)
