@@ -5,6 +5,10 @@
 #include <benchmark/benchmark.h>
 #include <json-c/json.h>
 
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -14,6 +18,7 @@
 #include "quorvexAgentCore.h"
 #include "qxComwareSim/Channel.h"
 #include "quorvexComwareNetconf.h"
+#include "quorvexIo.h"
 
 #define QX_LOG_MODULE_ID 62U
 #include "quorvexLogTemplate.h"
@@ -76,6 +81,18 @@ void LogStatement(benchmark::State &State, uint32_t Threshold)
     }
     ReportHeapOfOneCall(State, statement);
     (void)QX_AgentLogSetThreshold(QX_AGENT_LOG_ALL_MODULES, QX_AGENT_LOG_THRESHOLD_DEFAULT);
+}
+
+// The floor of a printed line: the three calls its thread tag must make
+// (thread id, process id, thread name), straight to the C library.
+void ThreadTagCalls(benchmark::State &State)
+{
+    char name[QX_THREAD_NAME_SIZE];
+    for (auto _ : State) {
+        benchmark::DoNotOptimize(syscall(SYS_gettid));
+        benchmark::DoNotOptimize(getpid());
+        benchmark::DoNotOptimize(pthread_getname_np(pthread_self(), name, sizeof(name)));
+    }
 }
 
 QXCTRL_LTE_CONF ManualConf()
@@ -151,6 +168,92 @@ void BareJsonRoundTrip(benchmark::State &State)
     json_object_put(layer3);
 }
 
+// Bound of the module's exact comparisons: the constant with its terminator.
+constexpr size_t BoundOf(const char *Constant)
+{
+    return __builtin_strlen(Constant) + 1;
+}
+
+// The floor of the module's store and restore: the same json-c calls with
+// their results checked, and the agent-core calls the module must make for
+// a "manual" carrier, as it makes them: three comparisons of the APN with the
+// carriers' default APNs, the carrier copied, compared with the three carrier
+// names and with "manual", the APN copied.
+void FloorJsonRoundTrip(benchmark::State &State)
+{
+    static const char *const kDefaultApns[] = {"cmnet", "3gnet", "ctnet"};
+    static const char *const kCarriers[] = {"cmcc", "cucc", "ctcc"};
+    json_object *layer3 = json_object_new_object();
+    const QXCTRL_LTE_CONF conf = ManualConf();
+    QXCTRL_LTE_CONF restored{};
+    char carrier[16];
+    auto add = [&](const char *Key, json_object *Value) {
+        return Value != nullptr && json_object_object_add(layer3, Key, Value) == 0;
+    };
+    auto roundTrip = [&] {
+        bool stored = add("lteEnable", json_object_new_boolean(conf.SinglePdnConf.Enable));
+        int differ = 0;
+        for (const char *apn : kDefaultApns) {
+            differ += QX_SafeStrCmp(conf.SinglePdnConf.Apn, apn, BoundOf(apn)) != 0 ? 1 : 0;
+        }
+        stored = stored && add("carrier", json_object_new_string("manual"));
+        stored = stored && add("apn", json_object_new_string(conf.SinglePdnConf.Apn));
+        stored = stored && add("dialNumber", json_object_new_string("*99#"));
+        json_object *member = nullptr;
+        if (json_object_object_get_ex(layer3, "lteEnable", &member)) {
+            restored.SinglePdnConf.Enable = json_object_get_boolean(member) ? TRUE : FALSE;
+        }
+        member = nullptr;
+        (void)json_object_object_get_ex(layer3, "carrier", &member);
+        bool fits = QX_SafeStrCopy(carrier, sizeof(carrier), json_object_get_string(member)) < sizeof(carrier);
+        for (const char *name : kCarriers) {
+            differ += QX_SafeStrCmp(carrier, name, BoundOf(name)) != 0 ? 1 : 0;
+        }
+        differ += QX_SafeStrCmp(carrier, "manual", BoundOf("manual")) != 0 ? 1 : 0;
+        member = nullptr;
+        (void)json_object_object_get_ex(layer3, "apn", &member);
+        fits = fits && QX_SafeStrCopy(restored.SinglePdnConf.Apn, sizeof(restored.SinglePdnConf.Apn),
+                                      json_object_get_string(member)) < sizeof(restored.SinglePdnConf.Apn);
+        benchmark::DoNotOptimize(stored && fits);
+        benchmark::DoNotOptimize(differ);
+        benchmark::DoNotOptimize(restored);
+    };
+    for (auto _ : State) {
+        roundTrip();
+    }
+    if (restored.SinglePdnConf.Enable != TRUE || strcmp(restored.SinglePdnConf.Apn, kManualApn) != 0) {
+        State.SkipWithError("the restored configuration differs from the stored one");
+    }
+    ReportHeapOfOneCall(State, roundTrip);
+    json_object_put(layer3);
+}
+
+// The agent-core calls of one store and restore alone (seven comparisons,
+// two copies): the agent core's share of the floor.
+void AgentCoreStringCalls(benchmark::State &State)
+{
+    char carrier[16];
+    char apn[64];
+    auto calls = [&] {
+        int differ = 0;
+        for (const char *constant : {"cmnet", "3gnet", "ctnet"}) {
+            differ += QX_SafeStrCmp(kManualApn, constant, BoundOf(constant));
+        }
+        size_t length = QX_SafeStrCopy(carrier, sizeof(carrier), "manual");
+        for (const char *constant : {"cmcc", "cucc", "ctcc", "manual"}) {
+            differ += QX_SafeStrCmp(carrier, constant, BoundOf(constant));
+        }
+        length += QX_SafeStrCopy(apn, sizeof(apn), kManualApn);
+        benchmark::DoNotOptimize(differ + length);
+        benchmark::DoNotOptimize(carrier);
+        benchmark::DoNotOptimize(apn);
+    };
+    for (auto _ : State) {
+        calls();
+    }
+    ReportHeapOfOneCall(State, calls);
+}
+
 void PbToConf(benchmark::State &State)
 {
     SinglePdnParam singlePdn = SINGLE_PDN_PARAM__INIT;
@@ -195,7 +298,10 @@ void RegisterAll()
     benchmark::RegisterBenchmark("monitor_callback/steady/agent_core_sim_router", MonitorCallbackSteady);
     benchmark::RegisterBenchmark("log_statement/printed/agent_core", LogStatement, 0U);
     benchmark::RegisterBenchmark("log_statement/not_printed/agent_core", LogStatement, QX_AGENT_LOG_THRESHOLD_OFF);
+    benchmark::RegisterBenchmark("reference/thread_tag_calls", ThreadTagCalls);
     benchmark::RegisterBenchmark("json/module_store_restore", ConfJsonRoundTrip);
+    benchmark::RegisterBenchmark("json/floor_json_c_agent_core_calls", FloorJsonRoundTrip);
+    benchmark::RegisterBenchmark("json/agent_core_string_calls", AgentCoreStringCalls);
     benchmark::RegisterBenchmark("json/bare_json_c", BareJsonRoundTrip);
     benchmark::RegisterBenchmark("pb_to_conf", PbToConf);
     benchmark::RegisterBenchmark("simulated_router/edit_config_in_memory", SimulatedRouterEditConfig);
