@@ -1,33 +1,57 @@
-// Text that grows up to a fixed number of bytes and remembers whether
-// anything had to be left out.
+// Text written into a caller's fixed buffer, up to a number of bytes, that
+// remembers whether anything had to be left out. Nothing here allocates.
 #pragma once
 
 #include <cstddef>
-#include <string>
+#include <cstring>
 
 namespace qxagent {
 
 class BoundedText {
   public:
-    explicit BoundedText(size_t MaxBytes) : maxBytes_(MaxBytes) {}
+    // Storage holds MaxBytes and a terminator.
+    BoundedText(char *Storage, size_t MaxBytes) : data_(Storage), maxBytes_(MaxBytes) {}
 
-    // Appends the piece whole or not at all, so that an escape sequence or a
-    // number is never cut in two.
+    // Appends the piece whole or not at all, so that an escape sequence is
+    // never cut in two.
     void Append(const char *Piece, size_t Length)
     {
-        if (truncated_ || Length > maxBytes_ - text_.size()) {
+        if (truncated_ || Length > maxBytes_ - size_) {
             truncated_ = true;
             return;
         }
-        text_.append(Piece, Length);
-    }
-    void Append(const std::string &Piece)
-    {
-        Append(Piece.data(), Piece.size());
+        CopyBytes(data_ + size_, Piece, Length);
+        size_ += Length;
     }
     void Append(char Byte)
     {
         Append(&Byte, 1);
+    }
+
+    // Appends bytes that are each a piece of their own: as many as fit.
+    void AppendBytes(const char *Bytes, size_t Length)
+    {
+        if (truncated_) {
+            return;
+        }
+        if (Length > maxBytes_ - size_) {
+            Length = maxBytes_ - size_;
+            truncated_ = true;
+        }
+        CopyBytes(data_ + size_, Bytes, Length);
+        size_ += Length;
+    }
+    void AppendRepeated(char Byte, size_t Count)
+    {
+        if (truncated_) {
+            return;
+        }
+        if (Count > maxBytes_ - size_) {
+            Count = maxBytes_ - size_;
+            truncated_ = true;
+        }
+        memset(data_ + size_, Byte, Count);
+        size_ += Count;
     }
 
     // Records that a piece was left out without building it (a conversion
@@ -38,25 +62,44 @@ class BoundedText {
     }
     bool Fits(size_t Length) const
     {
-        return !truncated_ && Length <= maxBytes_ - text_.size();
+        return !truncated_ && Length <= maxBytes_ - size_;
     }
 
-    const std::string &Text() const
+    size_t MaxBytes() const
     {
-        return text_;
+        return maxBytes_;
     }
-    std::string &&Take()
+    size_t Size() const
     {
-        return std::move(text_);
+        return size_;
     }
     bool Truncated() const
     {
         return truncated_;
     }
+    // The text so far, terminated.
+    const char *Terminated()
+    {
+        data_[size_] = '\0';
+        return data_;
+    }
 
   private:
+    // Most pieces are a few bytes, for which a call costs more than the copy.
+    static void CopyBytes(char *To, const char *From, size_t Length)
+    {
+        if (Length > 16) {
+            memcpy(To, From, Length);
+            return;
+        }
+        for (size_t i = 0; i < Length; ++i) {
+            To[i] = From[i];
+        }
+    }
+
+    char *data_;
     size_t maxBytes_;
-    std::string text_;
+    size_t size_ = 0;
     bool truncated_ = false;
 };
 

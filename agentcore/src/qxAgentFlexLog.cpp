@@ -7,10 +7,11 @@
 
 #include <cstdarg>
 #include <cstddef>
-#include <deque>
+#include <cstring>
 #include <mutex>
 #include <string>
 
+#include "qxAgentBoundedText.h"
 #include "qxAgentErrnoGuard.h"
 #include "qxAgentSafeFormat.h"
 #include "quorvexLogTemplate.h"
@@ -18,24 +19,30 @@
 namespace {
 
 constexpr size_t kMaxMessages = 16;
-constexpr size_t kMaxMessageBytes = 1024;
+constexpr size_t kMaxMessageBytes = 1024; // the newline that ends it included
 constexpr size_t kMaxTrailBytes = 4096;
 
 constexpr int kRecorded = 0;
 constexpr int kDeclinedEmpty = 1;
 constexpr int kDeclinedTooLong = 2;
 
+// The messages in a ring of fixed slots: recording one copies it once and
+// allocates nothing.
 class FlexTrail {
   public:
-    void Add(std::string Message)
+    void Add(const char *Message, size_t Length)
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        while (!messages_.empty() && (messages_.size() >= kMaxMessages || bytes_ + Message.size() > kMaxTrailBytes)) {
-            bytes_ -= messages_.front().size();
-            messages_.pop_front();
+        while (count_ > 0 && (count_ >= kMaxMessages || bytes_ + Length > kMaxTrailBytes)) {
+            bytes_ -= slots_[first_].Length;
+            first_ = (first_ + 1) % kMaxMessages;
+            --count_;
         }
-        bytes_ += Message.size();
-        messages_.push_back(std::move(Message));
+        Slot &slot = slots_[(first_ + count_) % kMaxMessages];
+        memcpy(slot.Text, Message, Length);
+        slot.Length = Length;
+        ++count_;
+        bytes_ += Length;
     }
 
     void CopyTo(std::string &Text) const
@@ -43,21 +50,30 @@ class FlexTrail {
         std::lock_guard<std::mutex> lock(mutex_);
         Text.clear();
         Text.reserve(bytes_);
-        for (const std::string &message : messages_) {
-            Text += message;
+        for (size_t i = 0; i < count_; ++i) {
+            const Slot &slot = slots_[(first_ + i) % kMaxMessages];
+            Text.append(slot.Text, slot.Length);
         }
     }
 
     void Clear()
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        messages_.clear();
+        first_ = 0;
+        count_ = 0;
         bytes_ = 0;
     }
 
   private:
+    struct Slot {
+        size_t Length;
+        char Text[kMaxMessageBytes]; // ends in "\n"
+    };
+
     mutable std::mutex mutex_;
-    std::deque<std::string> messages_; // each ends in "\n"
+    Slot slots_[kMaxMessages] = {};
+    size_t first_ = 0;
+    size_t count_ = 0;
     size_t bytes_ = 0;
 };
 
@@ -81,22 +97,25 @@ extern "C" QX_EXPORT int QX_FlexLogSetFormatData(const char *Format, ...)
     if (Format == nullptr) {
         return kDeclinedEmpty;
     }
-    va_list args;
-    va_start(args, Format);
     // Escaped now, so that the trail can later be dumped as it is, one
     // message per line.
-    qxagent::SafeFormatResult message = qxagent::SafeVFormat(Format, args, kMaxMessageBytes - 1, nullptr);
+    char message[kMaxMessageBytes + 1];
+    qxagent::BoundedText text(message, kMaxMessageBytes - 1);
+    va_list args;
+    va_start(args, Format);
+    qxagent::SafeVFormat(text, Format, args, nullptr);
     va_end(args);
-    if (message.Truncated) {
+    if (text.Truncated()) {
         return kDeclinedTooLong;
     }
-    if (message.Text.empty()) {
+    size_t length = text.Size();
+    if (length == 0) {
         return kDeclinedEmpty;
     }
-    if (message.Text.back() != '\n') {
-        message.Text.push_back('\n');
+    if (message[length - 1] != '\n') {
+        message[length++] = '\n';
     }
-    g_trail.Add(std::move(message.Text));
+    g_trail.Add(message, length);
     return kRecorded;
 }
 

@@ -2,7 +2,7 @@
 #include "qxAgentLogEscape.h"
 
 #include <cstdint>
-#include <cstdio>
+#include <cstring>
 
 namespace qxagent {
 namespace {
@@ -43,9 +43,9 @@ size_t PrintableUtf8Length(const unsigned char *Text, size_t Left)
 
 void AppendHexEscape(BoundedText &Out, unsigned char Byte)
 {
-    char escape[5];
-    (void)snprintf(escape, sizeof(escape), "\\x%02x", Byte);
-    Out.Append(escape, 4);
+    constexpr char kHexDigits[] = "0123456789abcdef";
+    const char escape[4] = {'\\', 'x', kHexDigits[Byte >> 4], kHexDigits[Byte & 0x0F]};
+    Out.Append(escape, sizeof(escape));
 }
 
 // The short escapes a reader knows; 0 for bytes that have none.
@@ -60,9 +60,87 @@ char ShortEscape(unsigned char Byte)
     }
 }
 
-bool IsControl(unsigned char Byte)
+constexpr bool IsControl(unsigned char Byte)
 {
     return Byte < 0x20 || Byte == 0x7F;
+}
+
+// Bytes copied as they are, for each origin; a format's plain bytes other
+// than '%' and its terminator.
+constexpr unsigned char kPlainArgument = 1;
+constexpr unsigned char kPlainFormat = 2;
+constexpr unsigned char kPlainFormatNotPercent = 4;
+
+struct ByteClasses {
+    unsigned char Of[256] = {};
+};
+
+constexpr ByteClasses MakeByteClasses()
+{
+    ByteClasses classes;
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        auto b = static_cast<unsigned char>(byte);
+        if (b < 0x80 && !IsControl(b) && b != '\\') {
+            classes.Of[byte] |= kPlainArgument;
+        }
+        if (!IsControl(b) || b == '\n' || b == '\t') {
+            classes.Of[byte] |= kPlainFormat;
+            if (b != '%') {
+                classes.Of[byte] |= kPlainFormatNotPercent;
+            }
+        }
+    }
+    return classes;
+}
+
+constexpr ByteClasses kByteClasses = MakeByteClasses();
+
+// Eight bytes at a time: a word of plain bytes is passed over whole.
+constexpr uint64_t kEachByte = 0x0101010101010101ULL;
+constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+
+uint64_t LoadWord(const unsigned char *Bytes)
+{
+    uint64_t word = 0;
+    memcpy(&word, Bytes, sizeof(word));
+    return word;
+}
+
+constexpr bool HasZeroByte(uint64_t Word)
+{
+    return ((Word - kEachByte) & ~Word & kHighBits) != 0;
+}
+
+constexpr bool HasByte(uint64_t Word, unsigned char Byte)
+{
+    return HasZeroByte(Word ^ (kEachByte * Byte));
+}
+
+// A byte below 0x20, or 0x7F and above.
+constexpr bool HasControlOrHigh(uint64_t Word)
+{
+    return ((Word - kEachByte * 0x20) & ~Word & kHighBits) != 0 || ((Word + kEachByte) & kHighBits) != 0 ||
+           (Word & kHighBits) != 0;
+}
+
+bool WordIsPlainArgument(uint64_t Word)
+{
+    return !HasControlOrHigh(Word) && !HasByte(Word, '\\');
+}
+
+// Length of the run of bytes from Start that are copied as they are.
+size_t PlainRun(const unsigned char *Bytes, size_t Start, size_t Length, unsigned char Plain)
+{
+    size_t end = Start;
+    if (Plain == kPlainArgument) {
+        while (Length - end >= sizeof(uint64_t) && WordIsPlainArgument(LoadWord(Bytes + end))) {
+            end += sizeof(uint64_t);
+        }
+    }
+    while (end < Length && (kByteClasses.Of[Bytes[end]] & Plain) != 0) {
+        ++end;
+    }
+    return end - Start;
 }
 
 } // namespace
@@ -70,37 +148,47 @@ bool IsControl(unsigned char Byte)
 void AppendEscaped(BoundedText &Out, const char *Text, size_t Length, TextOrigin Origin)
 {
     const auto *bytes = reinterpret_cast<const unsigned char *>(Text);
+    const unsigned char plain = Origin == TextOrigin::Argument ? kPlainArgument : kPlainFormat;
     size_t i = 0;
-    while (i < Length) {
-        unsigned char byte = bytes[i];
-        if (Origin == TextOrigin::FormatText) {
-            if (IsControl(byte) && byte != '\n' && byte != '\t') {
-                AppendHexEscape(Out, byte);
-            } else {
-                Out.Append(static_cast<char>(byte));
-            }
-            ++i;
+    while (i < Length && !Out.Truncated()) {
+        if (size_t run = PlainRun(bytes, i, Length, plain); run > 0) {
+            Out.AppendBytes(Text + i, run);
+            i += run;
             continue;
         }
-        if (byte >= 0x80) {
+        unsigned char byte = bytes[i];
+        if (Origin == TextOrigin::Argument && byte >= 0x80) {
             size_t sequence = PrintableUtf8Length(bytes + i, Length - i);
             if (sequence > 0) {
                 Out.Append(Text + i, sequence);
                 i += sequence;
-            } else {
-                AppendHexEscape(Out, byte);
-                ++i;
+                continue;
             }
-            continue;
         }
-        if (char letter = ShortEscape(byte); letter != 0) {
+        if (char letter = ShortEscape(byte); letter != 0 && Origin == TextOrigin::Argument) {
             const char escape[2] = {'\\', letter};
-            Out.Append(escape, 2);
-        } else if (IsControl(byte)) {
-            AppendHexEscape(Out, byte);
+            Out.Append(escape, sizeof(escape));
         } else {
-            Out.Append(static_cast<char>(byte));
+            AppendHexEscape(Out, byte);
         }
+        ++i;
+    }
+}
+
+const char *AppendFormatTextUntilPercent(BoundedText &Out, const char *Text)
+{
+    const auto *bytes = reinterpret_cast<const unsigned char *>(Text);
+    size_t i = 0;
+    for (;;) {
+        size_t start = i;
+        while ((kByteClasses.Of[bytes[i]] & kPlainFormatNotPercent) != 0) {
+            ++i;
+        }
+        Out.AppendBytes(Text + start, i - start);
+        if (bytes[i] == '\0' || bytes[i] == '%' || Out.Truncated()) {
+            return Text + i;
+        }
+        AppendHexEscape(Out, bytes[i]); // a control byte: the terminator is not plain
         ++i;
     }
 }

@@ -22,4 +22,8 @@ enum class TextOrigin {
 
 void AppendEscaped(BoundedText &Out, const char *Text, size_t Length, TextOrigin Origin);
 
+// Appends a format's own text from Text up to its next '%' or its end, as
+// FormatText; returns where it stopped.
+const char *AppendFormatTextUntilPercent(BoundedText &Out, const char *Text);
+
 } // namespace qxagent

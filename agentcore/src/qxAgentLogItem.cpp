@@ -3,18 +3,16 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "qxAgentErrnoGuard.h"
 #include "qxAgentFlexLog.h"
+#include "qxAgentLogLineBuffer.h"
 #include "qxAgentLogSink.h"
 #include "qxAgentSafeFormat.h"
 #include "quorvexLogTemplate.h"
 
 namespace {
-
-// A line longer than this is cut (a dump holds the whole flex-log trail).
-constexpr size_t kMaxLineBytes = 8192;
-constexpr const char *kCutMarker = "...[cut]\n";
 
 struct NamedId {
     uint32_t Id;
@@ -52,18 +50,29 @@ const char *LevelName(uint32_t Level)
     return NameOf(kLevelNames, sizeof(kLevelNames) / sizeof(kLevelNames[0]), Level, kUnknownLevelName);
 }
 
+// Formats into the thread's line buffer (a dump holds the whole flex-log
+// trail, within kMaxLineBytes); a line that does not fit is cut and marked.
 void WriteLogLine(const char *Tag, uint32_t Level, const char *Format, ...)
 {
     qxagent::ErrnoGuard keepErrno;
+    qxagent::LogLineLease lease;
+    qxagent::LogLineStorage *storage = lease.Storage();
+    if (storage == nullptr) {
+        return; // no memory for the line
+    }
+    qxagent::BoundedText line(storage->Text(), qxagent::kMaxLineBytes);
     va_list args;
     va_start(args, Format);
-    qxagent::SafeFormatResult line =
-        qxagent::SafeVFormat(Format, args, kMaxLineBytes, qxagent::FlexLogThreadSnapshot());
+    qxagent::SafeVFormat(line, Format, args, qxagent::FlexLogThreadSnapshot());
     va_end(args);
-    if (line.Truncated) {
-        line.Text += kCutMarker;
+    size_t length = line.Size();
+    if (line.Truncated()) {
+        memcpy(storage->Text() + length, qxagent::kCutMarker, sizeof(qxagent::kCutMarker));
+        length += sizeof(qxagent::kCutMarker) - 1;
+    } else {
+        storage->Text()[length] = '\0';
     }
-    qxagent::LogSinkWrite(Tag != nullptr ? Tag : "", Level, line.Text);
+    qxagent::LogSinkWrite(Tag != nullptr ? Tag : "", Level, qxagent::SinkLine{storage->Text(), length});
 }
 
 const QX_LOG_IMPL_ITEM kLogItem = {WriteLogLine, nullptr, LevelName};

@@ -4,7 +4,9 @@
 #include <syslog.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <mutex>
+#include <string>
 
 #include "qxPosix/Io.h"
 #include "quorvexAgentCore.h"
@@ -57,28 +59,55 @@ int SyslogPriority(uint32_t Level)
     return LOG_DEBUG;
 }
 
-// One write for the whole line, so that lines of threads do not interleave.
-void WriteToStderr(const char *Tag, const std::string &Line)
+// "tag: " line "\n" in the room around the line, or in a copy when the tag
+// is longer than that room.
+struct StderrText {
+    const char *Data;
+    size_t Size;
+    std::string LongTagCopy;
+};
+
+void FrameForStderr(const char *Tag, qxagent::SinkLine Line, StderrText &Out)
 {
-    std::string text = std::string(Tag) + ": " + Line;
-    if (text.back() != '\n') {
-        text.push_back('\n');
+    char *end = Line.Text + Line.Length;
+    if (Line.Length == 0 || end[-1] != '\n') {
+        *end++ = '\n';
     }
-    (void)qx::posix::writeAll(STDERR_FILENO, text); // nowhere to report a broken stderr
+    size_t tagLength = strlen(Tag);
+    if (tagLength + 2 > qxagent::kSinkHeadroomBytes) {
+        Out.LongTagCopy = std::string(Tag) + ": " + std::string(Line.Text, static_cast<size_t>(end - Line.Text));
+        Out.Data = Out.LongTagCopy.data();
+        Out.Size = Out.LongTagCopy.size();
+        return;
+    }
+    char *start = Line.Text - tagLength - 2;
+    memcpy(start, Tag, tagLength);
+    start[tagLength] = ':';
+    start[tagLength + 1] = ' ';
+    Out.Data = start;
+    Out.Size = static_cast<size_t>(end - start);
+}
+
+// One write for the whole line, so that lines of threads do not interleave.
+void WriteToStderr(const char *Tag, qxagent::SinkLine Line)
+{
+    StderrText text;
+    FrameForStderr(Tag, Line, text);
+    (void)qx::posix::writeAll(STDERR_FILENO,
+                              std::string_view(text.Data, text.Size)); // nowhere to report a broken stderr
 }
 
 // A record per line: syslog daemons mangle embedded newlines.
-void WriteToSyslog(uint32_t Level, const std::string &Line)
+void WriteToSyslog(uint32_t Level, qxagent::SinkLine Line)
 {
     int priority = SyslogPriority(Level);
-    size_t start = 0;
-    while (start < Line.size()) {
-        size_t end = Line.find('\n', start);
-        if (end == std::string::npos) {
-            end = Line.size();
-        }
+    const char *start = Line.Text;
+    const char *textEnd = Line.Text + Line.Length;
+    while (start < textEnd) {
+        const auto *newline = static_cast<const char *>(memchr(start, '\n', static_cast<size_t>(textEnd - start)));
+        const char *end = newline != nullptr ? newline : textEnd;
         if (end > start) {
-            syslog(priority, "%.*s", static_cast<int>(end - start), Line.c_str() + start);
+            syslog(priority, "%.*s", static_cast<int>(end - start), start);
         }
         start = end + 1;
     }
@@ -88,13 +117,13 @@ void WriteToSyslog(uint32_t Level, const std::string &Line)
 
 namespace qxagent {
 
-void LogSinkWrite(const char *Tag, uint32_t Level, const std::string &Line)
+void LogSinkWrite(const char *Tag, uint32_t Level, SinkLine Line)
 {
     Sink sink = CurrentSink();
     switch (sink.Kind) {
     case SinkKind::Stderr: WriteToStderr(Tag, Line); break;
     case SinkKind::Syslog: WriteToSyslog(Level, Line); break;
-    case SinkKind::Callback: sink.Fn(sink.User, Tag, Level, Line.c_str()); break;
+    case SinkKind::Callback: sink.Fn(sink.User, Tag, Level, Line.Text); break;
     }
 }
 

@@ -1,8 +1,8 @@
 // Where finished log lines go: stderr, syslog or the agent's callback.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <string>
 
 namespace qxagent {
 
@@ -10,7 +10,18 @@ namespace qxagent {
 // ident.
 constexpr const char *kAgentLogTag = "cpe-agent";
 
-// Hands one finished (escaped) line to the sink the agent chose.
-void LogSinkWrite(const char *Tag, uint32_t Level, const std::string &Line);
+// Bytes before a line's text that the sink may write, so that it frames the
+// line ("tag: " line "\n", the newline over the terminator) where it lies.
+constexpr size_t kSinkHeadroomBytes = 64;
+
+// One finished (escaped) line, Length bytes and a terminator, with the
+// headroom above before it.
+struct SinkLine {
+    char *Text;
+    size_t Length;
+};
+
+// Hands one line to the sink the agent chose.
+void LogSinkWrite(const char *Tag, uint32_t Level, SinkLine Line);
 
 } // namespace qxagent

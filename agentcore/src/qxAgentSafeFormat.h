@@ -4,22 +4,25 @@
 #pragma once
 
 #include <cstdarg>
-#include <cstddef>
-#include <string>
+
+#include "qxAgentBoundedText.h"
 
 namespace qxagent {
 
-struct SafeFormatResult {
-    std::string Text;
-    bool Truncated = false; // something did not fit in MaxBytes and was left out
-};
-
+// Formats into Out, whose size bounds the line; Out.Truncated() tells that
+// something did not fit and was left out. A conversion whose own text is
+// longer than Out's whole size is left out whole.
+//
 // Conversions as vsnprintf has them (flags, '*' width and precision, length
 // modifiers); %n writes nothing. A positional conversion ("%1$s") or an
 // unknown one ends the formatting: the rest of the format is copied as text
 // and no further argument is read. A %s argument that is TrustedText itself
-// (the same pointer) is copied unescaped: that is text the agent core built
-// from escaped pieces, the flex-log trail.
-SafeFormatResult SafeVFormat(const char *Format, va_list Args, size_t MaxBytes, const char *TrustedText);
+// (the same pointer) is copied unescaped and whole: that is text the agent
+// core built from escaped pieces, the flex-log trail.
+//
+// Common conversions are formatted here, the others by the C library into a
+// bounded buffer; a heap block is taken only for a conversion whose own text
+// is longer than that buffer.
+void SafeVFormat(BoundedText &Out, const char *Format, va_list Args, const char *TrustedText);
 
 } // namespace qxagent

@@ -1,0 +1,48 @@
+// The buffer a log line is formatted into: the calling thread's own, taken
+// once and kept, so that a printed line allocates nothing.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+#include "qxAgentLogSink.h"
+
+namespace qxagent {
+
+// A line holds this much; longer ones are cut and marked.
+constexpr size_t kMaxLineBytes = 8192;
+constexpr char kCutMarker[] = "...[cut]\n";
+
+// The sink's headroom, then the line; the marker's terminator ends a cut line.
+struct LogLineStorage {
+    char Bytes[kSinkHeadroomBytes + kMaxLineBytes + sizeof(kCutMarker)];
+
+    char *Text()
+    {
+        return Bytes + kSinkHeadroomBytes;
+    }
+};
+
+// The thread's buffer while this lease lives. A line printed from within a
+// sink (which may log) finds the thread's buffer taken and gets a block of
+// its own for that line.
+class LogLineLease {
+  public:
+    LogLineLease();
+    ~LogLineLease();
+    LogLineLease(const LogLineLease &) = delete;
+    LogLineLease &operator=(const LogLineLease &) = delete;
+
+    // nullptr when no memory could be had.
+    LogLineStorage *Storage() const
+    {
+        return storage_;
+    }
+
+  private:
+    LogLineStorage *storage_ = nullptr;
+    std::unique_ptr<LogLineStorage> nested_;
+    bool threadsOwn_ = false;
+};
+
+} // namespace qxagent
