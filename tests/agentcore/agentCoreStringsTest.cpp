@@ -66,6 +66,9 @@ TEST_P(SafeStrCopy, CopiesWholeOrLeavesDestinationEmpty)
     strcpy(dst, "old contents");
     EXPECT_EQ(QX_SafeStrCopy(dst, c.DstSize, c.Src), c.Result);
     EXPECT_STREQ(dst, c.Dst);
+    if (c.Result >= c.DstSize && c.DstSize > 0) {
+        EXPECT_STREQ(dst + 1, "ld contents") << "no part of the source behind the terminator";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SafeStrCopy,
@@ -107,6 +110,23 @@ TEST(SafeStrCmp, AgreesOverAtMostBoundBytes)
         EXPECT_EQ(QX_SafeStrCmp(c.S1, c.S2, c.Bound) == 0, c.Same)
             << (c.S1 ? c.S1 : "(null)") << " vs " << (c.S2 ? c.S2 : "(null)") << " over " << c.Bound;
     }
+}
+
+// Ordered as strncmp orders them: by the first differing bytes as unsigned
+// char, a shorter string before its extensions; a missing one first.
+TEST(SafeStrCmp, OrdersAsStrncmp)
+{
+    const CompareCase cases[] = {
+        {"abc", "abd", 3, false}, {"abd", "abc", 3, false}, {"ab", "abc", 3, false},
+        {"\xe4", "a", 2, false},  {"a", "\xe4", 2, false},  {"same", "same", 5, true},
+    };
+    auto sign = [](int Value) { return (Value > 0) - (Value < 0); };
+    for (const CompareCase &c : cases) {
+        EXPECT_EQ(sign(QX_SafeStrCmp(c.S1, c.S2, c.Bound)), sign(strncmp(c.S1, c.S2, c.Bound)))
+            << c.S1 << " vs " << c.S2;
+    }
+    EXPECT_LT(QX_SafeStrCmp(nullptr, "", 4), 0);
+    EXPECT_GT(QX_SafeStrCmp("", nullptr, 4), 0);
 }
 
 } // namespace
