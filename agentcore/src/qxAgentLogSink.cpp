@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "qxPosix/Io.h"
 #include "quorvexAgentCore.h"
