@@ -1,5 +1,9 @@
 // The router's state as JSON and in its state file: deterministic, atomic,
 // equal after a round trip, and a corrupt file reported and left alone.
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "simTestSupport.h"
@@ -165,6 +169,28 @@ INSTANTIATE_TEST_SUITE_P(StateFile, CorruptStateFile, ::testing::ValuesIn(corrup
                          [](const ::testing::TestParamInfo<CorruptCase> &info) {
                              return std::string(info.param.name);
                          });
+
+// Opening a FIFO for reading would wait for a writer: the load runs in a child
+// that an alarm ends if it ever blocks.
+TEST(StateFile, AFifoInItsPlaceIsRefusedWithoutBlocking)
+{
+    ScratchDir dir;
+    std::string path = dir.file("state.json");
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        alarm(20);
+        Router router;
+        std::string error;
+        bool refused = !router.loadState(path, error) && error == path + ": not a regular file";
+        _exit(refused ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << "the load blocked until the alarm";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the FIFO was not refused as not a regular file";
+}
 
 TEST(StateFile, TheDocumentedBootStateLoads)
 {
