@@ -35,8 +35,8 @@
  *     resource-denied                         -12  ENOMEM
  *     rollback-failed, partial-operation,
  *     any other tag                            -5  EIO
- *   (the first block is the simulated router's table, comware-sim's
- *   NetconfErrors.h, so both devices give the same results); every rpc-error
+ *   (one table for both devices, netconf/'s qxNetconf/ErrorTags.h, so the
+ *   simulated router gives the same results); every rpc-error
  *   is logged with its tag, severity, path and message.
  * Failures of the session itself (errno names; the numbers are the build
  * target's):

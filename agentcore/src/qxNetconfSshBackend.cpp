@@ -94,11 +94,11 @@ NetconfSshBackend::Exchange NetconfSshBackend::exchange(std::string_view request
         if (status != ExchangeStatus::Done) {
             break;
         }
-        outcome.reply = readRpcReply(text);
-        if (outcome.reply.kind == ReplyKind::Notification) {
+        outcome.reply = netconf::readRpcReply(text);
+        if (outcome.reply.kind == netconf::ReplyKind::Notification) {
             continue;
         }
-        if (outcome.reply.kind == ReplyKind::Unreadable) {
+        if (outcome.reply.kind == netconf::ReplyKind::Unreadable) {
             QX_NETCONF_SSH_ERROR("unreadable reply from %s (%s); closing the session\n", target_.c_str(),
                                  outcome.reply.problem.c_str());
             dropSession();
@@ -133,9 +133,9 @@ NetconfSshBackend::Exchange NetconfSshBackend::exchange(std::string_view request
     return outcome;
 }
 
-void NetconfSshBackend::logRpcErrors(const RpcReply &reply) const
+void NetconfSshBackend::logRpcErrors(const netconf::RpcReply &reply) const
 {
-    for (const RpcError &error : reply.errors) {
+    for (const netconf::RpcError &error : reply.errors) {
         if (error.isWarning()) {
             QX_NETCONF_SSH_WARNING("rpc-error from %s: tag %s, severity %s, path %s: %s\n", target_.c_str(),
                                    error.tag.c_str(), error.severity.c_str(), error.path.c_str(),
@@ -150,13 +150,13 @@ void NetconfSshBackend::logRpcErrors(const RpcReply &reply) const
 QX_ERR_T NetconfSshBackend::send(const char *xmlRequest, QX_COMWARE_NETCONF_OPT_E, QX_COMWARE_NETCONF_EDIT_OPT_E,
                                  uint32_t)
 {
-    Exchange outcome = exchange(xmlRequest, requestMessageId(xmlRequest));
+    Exchange outcome = exchange(xmlRequest, netconf::requestMessageId(xmlRequest));
     if (outcome.result < 0) {
         return outcome.result;
     }
     logRpcErrors(outcome.reply);
-    QX_ERR_T result = editResult(outcome.reply);
-    if (outcome.reply.kind == ReplyKind::Data || outcome.reply.kind == ReplyKind::Empty) {
+    QX_ERR_T result = netconf::editResult(outcome.reply);
+    if (outcome.reply.kind == netconf::ReplyKind::Data || outcome.reply.kind == netconf::ReplyKind::Empty) {
         QX_NETCONF_SSH_ERROR("reply from %s holds neither ok nor rpc-error\n", target_.c_str());
     }
     return result;
@@ -179,7 +179,7 @@ uint32_t NetconfSshBackend::lookupIfIndex(const char *ifName)
     }
     logRpcErrors(outcome.reply);
     const auto &errors = outcome.reply.errors;
-    if (std::any_of(errors.begin(), errors.end(), [](const RpcError &error) { return !error.isWarning(); })) {
+    if (std::any_of(errors.begin(), errors.end(), [](const netconf::RpcError &error) { return !error.isWarning(); })) {
         QX_NETCONF_SSH_ERROR("lookup of %s refused by %s; answering 0\n", ifName, target_.c_str());
         return 0;
     }

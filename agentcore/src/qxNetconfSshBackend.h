@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "qxComwareBackend.h"
-#include "qxNetconfSshReply.h"
+#include "qxNetconf/ReplyReading.h"
 #include "qxNetconfSshSession.h"
 #include "qxNetconfSshSettings.h"
 
@@ -35,7 +35,7 @@ class NetconfSshBackend : public ComwareBackend {
     struct Exchange {
         QX_ERR_T result = 0; // negative: no usable reply
         bool lost = false;   // the session went away during the call
-        RpcReply reply;
+        netconf::RpcReply reply;
     };
 
     // One request and its reply on a session that is open and idle.
@@ -46,7 +46,7 @@ class NetconfSshBackend : public ComwareBackend {
     void dropSession();
     // What close() does, callable from the destructor.
     void closeSession();
-    void logRpcErrors(const RpcReply &reply) const;
+    void logRpcErrors(const netconf::RpcReply &reply) const;
 
     NetconfSshSettings settings_;
     std::string target_;

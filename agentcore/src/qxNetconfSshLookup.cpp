@@ -35,7 +35,8 @@ std::string interfaceLookupRequest(std::string_view messageId, std::string_view 
            "</Name></Interface></Interfaces></Ifmgr></top></filter></get></rpc>";
 }
 
-LookupAnswer interfaceIndexFromReply(const RpcReply &reply, std::string_view dataNamespace, std::string_view ifName)
+LookupAnswer interfaceIndexFromReply(const netconf::RpcReply &reply, std::string_view dataNamespace,
+                                     std::string_view ifName)
 {
     LookupAnswer answer;
     const xmlNode *node = netconf::childElement(reply.data, "top", dataNamespace);

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "qxNetconfSshReply.h"
+#include "qxNetconf/ReplyReading.h"
 
 namespace qx::agent {
 
@@ -18,6 +18,7 @@ struct LookupAnswer {
 };
 
 // The IfIndex of the row named IfName in a Data reply.
-LookupAnswer interfaceIndexFromReply(const RpcReply &reply, std::string_view dataNamespace, std::string_view ifName);
+LookupAnswer interfaceIndexFromReply(const netconf::RpcReply &reply, std::string_view dataNamespace,
+                                     std::string_view ifName);
 
 } // namespace qx::agent

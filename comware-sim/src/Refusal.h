@@ -7,10 +7,9 @@
 
 namespace qx::sim {
 
-// error-type of the NETCONF layer the error belongs to.
-inline constexpr const char *rpcLayer = "rpc";
-inline constexpr const char *protocolLayer = "protocol";
-inline constexpr const char *applicationLayer = "application";
+using netconf::applicationLayer;
+using netconf::protocolLayer;
+using netconf::rpcLayer;
 
 inline Result refuse(ErrorTag tag, const char *layer, std::string path, std::string message)
 {

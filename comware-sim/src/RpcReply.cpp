@@ -5,26 +5,13 @@
 
 #include "Refusal.h"
 #include "XmlDoc.h"
+#include "qxNetconf/Xml.h"
 
 namespace qx::sim {
 namespace {
 
 constexpr std::string_view interfaceLeaves[] = {"IfIndex", "Name", "AdminStatus"};
 constexpr std::string_view filterPath[] = {"Ifmgr", "Interfaces", "Interface"};
-
-std::string replyStart(const std::string &messageId)
-{
-    std::string start = "<rpc-reply xmlns='" + std::string(xml::baseNamespace) + "'";
-    if (!messageId.empty()) {
-        start += " message-id='" + xml::xmlEscape(messageId) + "'";
-    }
-    return start + ">";
-}
-
-std::string element(std::string_view name, const std::string &text)
-{
-    return "<" + std::string(name) + ">" + xml::xmlEscape(text) + "</" + std::string(name) + ">";
-}
 
 // What the filter asks of the interface rows.
 struct InterfaceFilter {
@@ -138,38 +125,13 @@ std::string rowElement(const Row &row, const InterfaceFilter &filter)
         }
         auto value = row.find(leaf);
         if (wanted && value != row.end()) {
-            text += element(name, value->second);
+            text += netconf::textElement(name, value->second);
         }
     }
     return text + "</Interface>";
 }
 
 } // namespace
-
-std::string okReply(const std::string &messageId)
-{
-    return replyStart(messageId) + "<ok/></rpc-reply>";
-}
-
-std::string errorReply(const std::string &messageId, const Result &result)
-{
-    NetconfError error = result.error.value_or(
-        NetconfError{ErrorTag::OperationFailed, applicationLayer, "", "failed with " + std::to_string(result.code)});
-    std::string text = replyStart(messageId) + "<rpc-error>";
-    text += element("error-type", error.type);
-    text += element("error-tag", errorTagName(error.tag));
-    text += element("error-severity", "error");
-    if (!error.path.empty()) {
-        text += element("error-path", error.path);
-    }
-    text += "<error-message xml:lang='en'>" + xml::xmlEscape(error.message) + "</error-message>";
-    return text + "</rpc-error></rpc-reply>";
-}
-
-std::string dataReply(const std::string &messageId, const std::string &data)
-{
-    return replyStart(messageId) + data + "</rpc-reply>";
-}
 
 Result interfaceTableData(const xmlNode *get, const Model &model, std::string_view dataNamespace,
                           const LookupFilter &found, std::string &data)

@@ -1,8 +1,9 @@
-// rpc-reply texts a NETCONF server sends back, and the answer to a get of the
-// interface table.
+// The router's rpc-reply texts (qxNetconf/ReplyText.h), and the answer to a
+// get of the interface table.
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,13 +11,30 @@
 
 #include "Model.h"
 #include "qxComwareSim/NetconfErrors.h"
+#include "qxNetconf/ReplyText.h"
 
 namespace qx::sim {
 
-// MessageId empty: the reply carries none (the rpc had none readable).
-std::string okReply(const std::string &messageId);
-std::string errorReply(const std::string &messageId, const Result &result);
-std::string dataReply(const std::string &messageId, const std::string &data);
+// An rpc without a readable message-id is answered without one.
+inline std::optional<std::string_view> replyMessageId(const std::string &messageId)
+{
+    return messageId.empty() ? std::nullopt : std::optional<std::string_view>(messageId);
+}
+
+inline std::string okReply(const std::string &messageId)
+{
+    return netconf::okReply(replyMessageId(messageId));
+}
+
+inline std::string errorReply(const std::string &messageId, const Result &result)
+{
+    return netconf::errorReply(replyMessageId(messageId), result);
+}
+
+inline std::string dataReply(const std::string &messageId, const std::string &data)
+{
+    return netconf::dataReply(replyMessageId(messageId), data);
+}
 
 // Says whether a lookup of the named interface finds it (faults may say no).
 using LookupFilter = std::function<bool(const std::string &ifName)>;

@@ -62,4 +62,9 @@ bool attributeValue(const xmlNode *node, const char *name, std::string &value)
     return true;
 }
 
+std::string textElement(std::string_view name, std::string_view text)
+{
+    return "<" + std::string(name) + ">" + xmlEscape(text) + "</" + std::string(name) + ">";
+}
+
 } // namespace qx::netconf

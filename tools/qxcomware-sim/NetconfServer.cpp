@@ -10,6 +10,7 @@
 
 #include "qxComwareSim/Router.h"
 #include "qxNetconf/Hello.h"
+#include "qxNetconf/ReplyText.h"
 #include "qxNetconf/Xml.h"
 
 namespace qxsim {
@@ -23,12 +24,6 @@ constexpr std::string_view brokenChunkHeader = "\n#x\n";
 constexpr size_t readBytes = size_t{16} * 1024;
 constexpr std::string_view messageIdAttribute = "message-id='";
 constexpr std::string_view staleIdSuffix = "-stale";
-
-std::string okReply(const std::string &messageId)
-{
-    return "<rpc-reply xmlns='" + std::string(netconf::baseNamespace) + "' message-id='" +
-           netconf::xmlEscape(messageId) + "'><ok/></rpc-reply>";
-}
 
 // The reply as if it answered an earlier rpc: its message-id changed.
 void changeMessageId(std::string &reply)
@@ -154,7 +149,8 @@ std::string NetconfServer::answer(const std::string &rpc, bool &closeSession)
 {
     std::string messageId;
     closeSession = isCloseSession(rpc, messageId);
-    return closeSession ? okReply(messageId) : router_.handleRpc(rpc);
+    // close-session is answered with the rpc's message-id, empty when it has none.
+    return closeSession ? netconf::okReply(messageId) : router_.handleRpc(rpc);
 }
 
 int NetconfServer::run()

@@ -27,4 +27,7 @@ std::string trimmedText(const xmlNode *node);
 // The value of the attribute Name (no namespace) into Value; false when absent.
 bool attributeValue(const xmlNode *node, const char *name, std::string &value);
 
+// "<Name>Text</Name>" with Text escaped.
+std::string textElement(std::string_view name, std::string_view text);
+
 } // namespace qx::netconf

@@ -1,6 +1,8 @@
-#include "qxComwareSim/NetconfErrors.h"
+#include "qxNetconf/ErrorTags.h"
 
-namespace qx::sim {
+#include <cstddef>
+
+namespace qx::netconf {
 namespace {
 
 struct TagEntry {
@@ -9,7 +11,7 @@ struct TagEntry {
     int code;
 };
 
-// The mapping documented in NetconfErrors.h; errno numbers equal on MIPS and x86.
+// The mapping documented in ErrorTags.h; errno numbers equal on MIPS and x86.
 constexpr TagEntry tagTable[] = {
     {"malformed-message", ErrorTag::MalformedMessage, -71},           // EPROTO
     {"unknown-namespace", ErrorTag::UnknownNamespace, -2},            // ENOENT
@@ -25,7 +27,15 @@ constexpr TagEntry tagTable[] = {
     {"data-missing", ErrorTag::DataMissing, -61},                     // ENODATA
     {"operation-not-supported", ErrorTag::OperationNotSupported, -1}, // EPERM
     {"operation-failed", ErrorTag::OperationFailed, -5},              // EIO
+    {"in-use", ErrorTag::InUse, -16},                                 // EBUSY
+    {"access-denied", ErrorTag::AccessDenied, -13},                   // EACCES
+    {"lock-denied", ErrorTag::LockDenied, -11},                       // EAGAIN
+    {"resource-denied", ErrorTag::ResourceDenied, -12},               // ENOMEM
+    {"rollback-failed", ErrorTag::RollbackFailed, -5},                // EIO
+    {"partial-operation", ErrorTag::PartialOperation, -5},            // EIO
 };
+
+constexpr int unknownTagResult = -5; // EIO
 
 constexpr bool tableInTagOrder()
 {
@@ -55,17 +65,14 @@ int errorTagCode(ErrorTag tag)
     return entryOf(tag).code;
 }
 
-std::string describe(const Result &result)
+int errorTagResult(std::string_view tagName)
 {
-    if (!result.error) {
-        return result.ok() ? "ok" : "failed with " + std::to_string(result.code);
+    for (const TagEntry &entry : tagTable) {
+        if (tagName == entry.name) {
+            return entry.code;
+        }
     }
-    const NetconfError &error = *result.error;
-    std::string text = std::string(errorTagName(error.tag)) + " (" + std::to_string(result.code) + ")";
-    if (!error.path.empty()) {
-        text += " at " + error.path;
-    }
-    return text + ": " + error.message;
+    return unknownTagResult;
 }
 
-} // namespace qx::sim
+} // namespace qx::netconf

@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "qxNetconf/Xml.h"
-#include "quorvexErrno.h"
 
-namespace qx::agent {
+namespace qx::netconf {
 
+// An rpc-error as the peer sent it; the tag stays text, as a router may send
+// one outside ErrorTags.h.
 struct RpcError {
     std::string type;
     std::string tag;
@@ -39,7 +40,7 @@ struct RpcReply {
     ReplyKind kind = ReplyKind::Unreadable;
     std::optional<std::string> messageId;
     std::vector<RpcError> errors;
-    netconf::XmlDocPtr doc;
+    XmlDocPtr doc;
     const xmlNode *data = nullptr; // the data element inside doc, when the reply has one
     std::string problem;           // Unreadable: why
 };
@@ -51,7 +52,7 @@ RpcReply readRpcReply(std::string_view text);
 std::optional<std::string> requestMessageId(std::string_view request);
 
 // An edit's outcome: 0 for ok and for warnings only, the result of the first
-// error's tag, -EPROTO for a reply with neither (data or nothing).
-QX_ERR_T editResult(const RpcReply &reply);
+// error's tag (ErrorTags.h), -EPROTO for a reply with neither (data or nothing).
+int editResult(const RpcReply &reply);
 
-} // namespace qx::agent
+} // namespace qx::netconf

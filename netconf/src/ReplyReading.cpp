@@ -1,33 +1,31 @@
-#include "qxNetconfSshReply.h"
+#include "qxNetconf/ReplyReading.h"
 
 #include <cerrno>
 
-#include "qxNetconfSshErrors.h"
+#include "qxNetconf/ErrorTags.h"
 
-namespace qx::agent {
+namespace qx::netconf {
 namespace {
-
-using netconf::baseNamespace;
 
 constexpr std::string_view notificationNamespace = "urn:ietf:params:xml:ns:netconf:notification:1.0";
 
-std::string leafText(const xmlNode *parent, std::string_view name)
+std::string childText(const xmlNode *parent, std::string_view name)
 {
-    const xmlNode *leaf = netconf::childElement(parent, name, baseNamespace);
-    return leaf == nullptr ? std::string() : netconf::trimmedText(leaf);
+    const xmlNode *leaf = childElement(parent, name, baseNamespace);
+    return leaf == nullptr ? std::string() : trimmedText(leaf);
 }
 
 RpcError readRpcError(const xmlNode *node)
 {
     RpcError error;
-    error.type = leafText(node, "error-type");
-    error.tag = leafText(node, "error-tag");
-    error.severity = leafText(node, "error-severity");
+    error.type = childText(node, "error-type");
+    error.tag = childText(node, "error-tag");
+    error.severity = childText(node, "error-severity");
     if (error.severity.empty()) {
         error.severity = "error";
     }
-    error.path = leafText(node, "error-path");
-    error.message = leafText(node, "error-message");
+    error.path = childText(node, "error-path");
+    error.message = childText(node, "error-message");
     return error;
 }
 
@@ -43,31 +41,31 @@ RpcReply unreadable(std::string problem)
 RpcReply readRpcReply(std::string_view text)
 {
     std::string error;
-    netconf::XmlDocPtr doc = netconf::parseXml(text, error);
+    XmlDocPtr doc = parseXml(text, error);
     if (!doc) {
         return unreadable("reply is not well-formed XML: " + error);
     }
     const xmlNode *root = xmlDocGetRootElement(doc.get());
-    if (netconf::isElement(root, "notification", notificationNamespace)) {
+    if (isElement(root, "notification", notificationNamespace)) {
         RpcReply reply;
         reply.kind = ReplyKind::Notification;
         return reply;
     }
-    if (!netconf::isElement(root, "rpc-reply", baseNamespace)) {
-        return unreadable("expected an rpc-reply, got <" + std::string(netconf::localName(root)) + ">");
+    if (!isElement(root, "rpc-reply", baseNamespace)) {
+        return unreadable("expected an rpc-reply, got <" + std::string(localName(root)) + ">");
     }
     RpcReply reply;
     std::string messageId;
-    if (netconf::attributeValue(root, "message-id", messageId)) {
+    if (attributeValue(root, "message-id", messageId)) {
         reply.messageId = messageId;
     }
     bool ok = false;
     for (const xmlNode *child = root->children; child != nullptr; child = child->next) {
-        if (netconf::isElement(child, "rpc-error", baseNamespace)) {
+        if (isElement(child, "rpc-error", baseNamespace)) {
             reply.errors.push_back(readRpcError(child));
-        } else if (netconf::isElement(child, "ok", baseNamespace)) {
+        } else if (isElement(child, "ok", baseNamespace)) {
             ok = true;
-        } else if (netconf::isElement(child, "data", baseNamespace)) {
+        } else if (isElement(child, "data", baseNamespace)) {
             reply.data = child;
         }
     }
@@ -87,23 +85,23 @@ RpcReply readRpcReply(std::string_view text)
 std::optional<std::string> requestMessageId(std::string_view request)
 {
     std::string error;
-    netconf::XmlDocPtr doc = netconf::parseXml(request, error);
+    XmlDocPtr doc = parseXml(request, error);
     const xmlNode *root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
     std::string messageId;
-    if (!netconf::isElement(root, "rpc", baseNamespace) || !netconf::attributeValue(root, "message-id", messageId)) {
+    if (!isElement(root, "rpc", baseNamespace) || !attributeValue(root, "message-id", messageId)) {
         return std::nullopt;
     }
     return messageId;
 }
 
-QX_ERR_T editResult(const RpcReply &reply)
+int editResult(const RpcReply &reply)
 {
     switch (reply.kind) {
     case ReplyKind::Ok: return 0;
     case ReplyKind::Errors:
         for (const RpcError &error : reply.errors) {
             if (!error.isWarning()) {
-                return rpcErrorResult(error.tag);
+                return errorTagResult(error.tag);
             }
         }
         return 0;
@@ -111,4 +109,4 @@ QX_ERR_T editResult(const RpcReply &reply)
     }
 }
 
-} // namespace qx::agent
+} // namespace qx::netconf

@@ -1,0 +1,44 @@
+#include "qxNetconf/ReplyText.h"
+
+#include "qxNetconf/Xml.h"
+
+namespace qx::netconf {
+namespace {
+
+std::string replyStart(std::optional<std::string_view> messageId)
+{
+    std::string start = "<rpc-reply xmlns='" + std::string(baseNamespace) + "'";
+    if (messageId) {
+        start += " message-id='" + xmlEscape(*messageId) + "'";
+    }
+    return start + ">";
+}
+
+} // namespace
+
+std::string okReply(std::optional<std::string_view> messageId)
+{
+    return replyStart(messageId) + "<ok/></rpc-reply>";
+}
+
+std::string errorReply(std::optional<std::string_view> messageId, const Result &result)
+{
+    NetconfError error = result.error.value_or(
+        NetconfError{ErrorTag::OperationFailed, applicationLayer, "", "failed with " + std::to_string(result.code)});
+    std::string text = replyStart(messageId) + "<rpc-error>";
+    text += textElement("error-type", error.type);
+    text += textElement("error-tag", errorTagName(error.tag));
+    text += textElement("error-severity", "error");
+    if (!error.path.empty()) {
+        text += textElement("error-path", error.path);
+    }
+    text += "<error-message xml:lang='en'>" + xmlEscape(error.message) + "</error-message>";
+    return text + "</rpc-error></rpc-reply>";
+}
+
+std::string dataReply(std::optional<std::string_view> messageId, std::string_view data)
+{
+    return replyStart(messageId) + std::string(data) + "</rpc-reply>";
+}
+
+} // namespace qx::netconf

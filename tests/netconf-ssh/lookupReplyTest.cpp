@@ -1,0 +1,88 @@
+// What the client makes of a router's lookup replies: the index of the named
+// interface, and that it agrees with the simulated router in process.
+#include <gtest/gtest.h>
+
+#include "qxComwareSim/Router.h"
+#include "qxNetconfSshLookup.h"
+
+namespace {
+
+using namespace qx::agent;
+using qx::netconf::readRpcReply;
+using qx::netconf::ReplyKind;
+using qx::netconf::RpcReply;
+
+const std::string kReplyStart = "<rpc-reply xmlns='urn:ietf:params:xml:ns:netconf:base:1.0' message-id='101'>";
+const std::string kReplyEnd = "</rpc-reply>";
+
+std::string Reply(const std::string &Body)
+{
+    return kReplyStart + Body + kReplyEnd;
+}
+
+constexpr char kDataNs[] = QX_COMWARE_DATA_NS_DEFAULT;
+
+std::string InterfaceData(const std::string &Rows, const std::string &Ns = kDataNs)
+{
+    return Reply("<data><top xmlns='" + Ns + "'><Ifmgr><Interfaces>" + Rows + "</Interfaces></Ifmgr></top></data>");
+}
+
+struct LookupCase {
+    const char *Name;
+    std::string Text;
+    uint32_t Expected;
+    bool Problem;
+};
+
+void PrintTo(const LookupCase &Case, std::ostream *Out)
+{
+    *Out << Case.Name;
+}
+
+const LookupCase kLookupCases[] = {
+    {"Found", InterfaceData("<Interface><IfIndex>5</IfIndex><Name>Eth-channel1/0/0:0</Name></Interface>"), 5, false},
+    {"RowOfAnotherName",
+     InterfaceData("<Interface><IfIndex>3</IfIndex><Name>Cellular1/0/0</Name></Interface>"
+                   "<Interface><IfIndex>5</IfIndex><Name>Eth-channel1/0/0:0</Name></Interface>"),
+     5, false},
+    {"EmptyData", Reply("<data/>"), 0, false},
+    {"OtherNamespace", InterfaceData("<Interface><IfIndex>5</IfIndex></Interface>", "urn:other"), 0, false},
+    {"IndexNotANumber", InterfaceData("<Interface><IfIndex>5x</IfIndex></Interface>"), 0, true},
+    {"IndexAbove32Bits", InterfaceData("<Interface><IfIndex>4294967296</IfIndex></Interface>"), 0, true},
+    {"RowWithoutIndex", InterfaceData("<Interface><Name>Eth-channel1/0/0:0</Name></Interface>"), 0, true},
+};
+
+class LookupReply : public testing::TestWithParam<LookupCase> {};
+
+TEST_P(LookupReply, GivesTheIndexOfTheNamedRow)
+{
+    RpcReply reply = readRpcReply(GetParam().Text);
+    LookupAnswer answer = interfaceIndexFromReply(reply, kDataNs, "Eth-channel1/0/0:0");
+    EXPECT_EQ(answer.ifIndex, GetParam().Expected);
+    EXPECT_EQ(!answer.problem.empty(), GetParam().Problem) << answer.problem;
+}
+
+INSTANTIATE_TEST_SUITE_P(ReplyReading, LookupReply, testing::ValuesIn(kLookupCases),
+                         [](const testing::TestParamInfo<LookupCase> &Info) { return Info.param.Name; });
+
+// The lookup as the client writes it, answered by the simulated router's
+// NETCONF handling, reads the same as the router's own lookup.
+TEST(ReplyReading, LookupThroughTheRoutersNetconfAnswerMatchesItsDirectLookup)
+{
+    qx::sim::BootOptions boot;
+    boot.cellularIfIndex = 7;
+    qx::sim::Router router(boot);
+    for (const char *name : {"Cellular1/0/0", "GigabitEthernet1/0/0", "Eth-channel1/0/0:0", "a<b&c'd\""}) {
+        SCOPED_TRACE(name);
+        std::string reply = router.handleRpc(interfaceLookupRequest("qx-lookup-1", kDataNs, name));
+        RpcReply read = readRpcReply(reply);
+        ASSERT_EQ(read.kind, ReplyKind::Data) << reply;
+        EXPECT_EQ(read.messageId, "qx-lookup-1");
+        LookupAnswer answer = interfaceIndexFromReply(read, kDataNs, name);
+        EXPECT_EQ(answer.ifIndex, router.lookupIfIndex(name));
+        EXPECT_TRUE(answer.problem.empty()) << answer.problem;
+    }
+    EXPECT_EQ(router.lookupIfIndex("Cellular1/0/0"), 7U) << "one name at least is found";
+}
+
+} // namespace
