@@ -29,7 +29,7 @@ QX_COMWARE_NETCONF_EDIT_OPT_E channelEditOp(EditOp op)
 QX_ERR_T sendThroughChannel(const ModuleRequest &request)
 {
     uint32_t index = QX_ComwareGetIfIndexByName(request.index == IndexOf::Channel ? channelName : cellularName);
-    std::string xml = fill(request.format, index);
+    std::string xml = fill(request, index);
     return QX_ComwareNetconfSendRequestSyncXml(xml.c_str(), QX_NETCONF_EDIT_CONFIG, channelEditOp(request.editOp), 0);
 }
 

@@ -52,7 +52,7 @@ TEST(ModuleSequence, InitializationAndStartOnAFreshRouterLeaveTheServiceRunning)
     for (size_t i = 0; i < log.size(); i++) {
         const ModuleRequest &request = initializationOrder[i];
         EXPECT_EQ(log[i].defaultOp, request.editOp) << request.name;
-        EXPECT_EQ(log[i].xml, fill(request.format, request.index == IndexOf::Channel ? 5 : 7)) << request.name;
+        EXPECT_EQ(log[i].xml, fill(request, request.index == IndexOf::Channel ? 5 : 7)) << request.name;
         EXPECT_TRUE(succeeds(log[i].result)) << request.name;
     }
 }
@@ -76,7 +76,7 @@ TEST(ModuleSequence, ChannelUpSucceedsBecauseItsTopSaysMergeOverTheCreateDefault
     Router router;
     runInitialization(router);
     uint32_t channel = router.lookupIfIndex(channelName);
-    std::string up = fill(channelUp.format, channel);
+    std::string up = fill(channelUp, channel);
     EXPECT_TRUE(succeeds(router.editConfig(up, channelUp.editOp)));
     std::string withoutTopOperation = up;
     withoutTopOperation.erase(withoutTopOperation.find(" web:operation='merge'"), 22);
@@ -137,7 +137,7 @@ TEST(ModuleSequence, ChannelDownOnTheCellularRouterWithoutAChannelIsRefused)
 {
     // The module sends no stop without a channel; a stop with a stale index is refused whole.
     Router router;
-    EXPECT_TRUE(failsWith(router.editConfig(fill(channelDown.format, 4), channelDown.editOp), ErrorTag::InvalidValue));
+    EXPECT_TRUE(failsWith(router.editConfig(fill(channelDown, 4), channelDown.editOp), ErrorTag::InvalidValue));
     EXPECT_EQ(rowsText(router, "DHCPC/DHCPAlloc/Alloc"), "");
 }
 

@@ -59,7 +59,7 @@ TEST(NetconfRpc, AMissedLookupAppliesToGetByNameToo)
 TEST(NetconfRpc, EditConfigAnswersOkOrTheRpcError)
 {
     Router router;
-    std::string create = fill(cellularInit.format, 3);
+    std::string create = fill(cellularInit, 3);
     EXPECT_EQ(router.handleRpc(create),
               "<rpc-reply xmlns='urn:ietf:params:xml:ns:netconf:base:1.0' message-id='101'><ok/></rpc-reply>");
     EXPECT_EQ(router.lookupIfIndex(channelName), 4u);

@@ -30,10 +30,15 @@ std::string editRpc(const std::string &body, const std::string &topOp)
            top + "> " + body + " </top> </config> </edit-config> </rpc>";
 }
 
+std::string fill(const ModuleRequest &request, unsigned index)
+{
+    return svc::ExpectedRequest(request.name, index);
+}
+
 Result sendModuleRequest(Router &router, const ModuleRequest &request)
 {
     uint32_t index = router.lookupIfIndex(request.index == IndexOf::Channel ? channelName : cellularName);
-    return router.editConfig(fill(request.format, index), request.editOp);
+    return router.editConfig(fill(request, index), request.editOp);
 }
 
 void runInitialization(Router &router)

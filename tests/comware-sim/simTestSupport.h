@@ -6,8 +6,10 @@
 
 #include <string>
 
-#include "moduleRequests.h"
+#include <vector>
+
 #include "qxComwareSim/Router.h"
+#include "requestCatalogue.h"
 
 namespace simtest {
 
@@ -16,8 +18,35 @@ using qx::sim::ErrorTag;
 using qx::sim::Result;
 using qx::sim::Router;
 
-inline constexpr const char *channelName = "Eth-channel1/0/0:0";
-inline constexpr const char *cellularName = "Cellular1/0/0";
+inline constexpr const char *channelName = svc::kChannelIfName;
+inline constexpr const char *cellularName = svc::kCellularIfName;
+
+// The module's requests as the router's tests send them; their texts are the
+// golden files (requestCatalogue.h).
+enum class IndexOf { Channel, Cellular };
+
+struct ModuleRequest {
+    const char *name;       // the catalogue's
+    qx::sim::EditOp editOp; // what the module passes to the channel
+    IndexOf index;
+};
+
+inline const ModuleRequest channelDown{svc::kChannelDown, EditOp::Merge, IndexOf::Channel};
+inline const ModuleRequest cellularDel{svc::kCellularDel, EditOp::Remove, IndexOf::Cellular};
+inline const ModuleRequest cellularInit{svc::kCellularInit, EditOp::Create, IndexOf::Cellular};
+inline const ModuleRequest ddrInit{svc::kDdrInit, EditOp::Create, IndexOf::Channel};
+inline const ModuleRequest channelInit{svc::kChannelInit, EditOp::Create, IndexOf::Channel};
+inline const ModuleRequest securityInit{svc::kSecurityInit, EditOp::Create, IndexOf::Channel};
+inline const ModuleRequest channelUp{svc::kChannelUp, EditOp::Create, IndexOf::Channel};
+inline const ModuleRequest channelEdit{svc::kChannelEdit, EditOp::Merge, IndexOf::Channel};
+
+// The order in which the monitor callback sends them on a router without the
+// channel interface: initialization, then stop, then start.
+inline const std::vector<ModuleRequest> initializationOrder = {cellularDel,  cellularInit, ddrInit,   channelInit,
+                                                               securityInit, channelDown,  channelUp, channelEdit};
+
+// The request's text with every index placeholder set to Index.
+std::string fill(const ModuleRequest &request, unsigned index);
 
 // An edit-config rpc in the module's envelope; TopOp empty leaves top without
 // an operation attribute.
