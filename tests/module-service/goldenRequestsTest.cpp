@@ -1,17 +1,15 @@
 // The eight requests as the module sends them, against golden texts written
 // independently of the module, and the golden texts against an XML parser.
 #include <gtest/gtest.h>
-#include <libxml/parser.h>
 #include <libxml/tree.h>
 
 #include <memory>
 
 #include "fakeSequence.h"
+#include "qxXml/SafeXml.h"
 
 namespace svc {
 namespace {
-
-using XmlDoc = std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)>;
 
 const xmlChar *X(const char *Text)
 {
@@ -69,10 +67,9 @@ TEST_P(GoldenRequest, IsOneWellFormedEditConfigLine)
     EXPECT_EQ(text.size() - text.rfind("</rpc>"), std::string("</rpc>").size()) << "nothing after the rpc end tag";
     EXPECT_EQ(text.find('"'), std::string::npos) << "attributes in single quotes";
 
-    XmlDoc doc(xmlReadMemory(text.data(), static_cast<int>(text.size()), "golden.xml", nullptr,
-                             XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
-               xmlFreeDoc);
-    ASSERT_NE(doc, nullptr) << "not well-formed";
+    std::string parseError;
+    qx::xml::XmlDocPtr doc = qx::xml::parseXml(text, parseError);
+    ASSERT_NE(doc, nullptr) << "not well-formed: " << parseError;
 
     xmlNode *rpc = xmlDocGetRootElement(doc.get());
     ASSERT_TRUE(Is(rpc, "rpc", kNetconfBaseNs));

@@ -1,12 +1,10 @@
 #include "RequestView.h"
 
-#include <libxml/parser.h>
-#include <libxml/tree.h>
-
 #include <cstring>
 
 #include "CommandLine.h"
 #include "Errors.h"
+#include "qxNetconf/Xml.h"
 
 namespace qxlte {
 namespace {
@@ -18,13 +16,6 @@ constexpr char kTopElement[] = "top";
 constexpr char kOperationAttribute[] = "operation";
 // A request the module did not confirm: its send failed.
 constexpr char kUnconfirmed[] = "(not confirmed)";
-
-struct XmlDocFree {
-    void operator()(xmlDoc *doc) const
-    {
-        xmlFreeDoc(doc);
-    }
-};
 
 std::string nameOf(const xmlNode *node)
 {
@@ -163,9 +154,8 @@ std::string requestNameOf(const std::string &confirmation)
 
 std::vector<std::string> summarizeRequest(const std::string &xml)
 {
-    std::unique_ptr<xmlDoc, XmlDocFree> doc(xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "request.xml",
-                                                          nullptr,
-                                                          XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    std::string parseError;
+    qx::netconf::XmlDocPtr doc = qx::netconf::parseXml(xml, parseError);
     const xmlNode *top = doc ? findElement(xmlDocGetRootElement(doc.get()), kTopElement) : nullptr;
     if (top == nullptr) {
         return {"(not an edit-config with a <top> element)"};
