@@ -65,6 +65,20 @@ class BoundedText {
         return !truncated_ && Length <= maxBytes_ - size_;
     }
 
+    // Writing in place: the free bytes, then how many of them were used.
+    char *Tail()
+    {
+        return data_ + size_;
+    }
+    size_t Room() const
+    {
+        return truncated_ ? 0 : maxBytes_ - size_;
+    }
+    void Commit(size_t Length)
+    {
+        size_ += Length;
+    }
+
     size_t MaxBytes() const
     {
         return maxBytes_;

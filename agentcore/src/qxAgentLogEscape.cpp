@@ -180,16 +180,27 @@ const char *AppendFormatTextUntilPercent(BoundedText &Out, const char *Text)
     const auto *bytes = reinterpret_cast<const unsigned char *>(Text);
     size_t i = 0;
     for (;;) {
-        size_t start = i;
+        // Copied while scanned: the format's text is mostly plain.
+        char *tail = Out.Tail();
+        size_t room = Out.Room();
+        size_t copied = 0;
         while ((kByteClasses.Of[bytes[i]] & kPlainFormatNotPercent) != 0) {
-            ++i;
+            if (copied == room) {
+                Out.Commit(copied);
+                Out.MarkTruncated();
+                return Text + i;
+            }
+            tail[copied++] = static_cast<char>(bytes[i++]);
         }
-        Out.AppendBytes(Text + start, i - start);
-        if (bytes[i] == '\0' || bytes[i] == '%' || Out.Truncated()) {
+        Out.Commit(copied);
+        if (bytes[i] == '\0' || bytes[i] == '%') {
             return Text + i;
         }
         AppendHexEscape(Out, bytes[i]); // a control byte: the terminator is not plain
         ++i;
+        if (Out.Truncated()) {
+            return Text + i;
+        }
     }
 }
 

@@ -6,30 +6,38 @@
 namespace qxagent {
 namespace {
 
-thread_local std::unique_ptr<LogLineStorage> t_storage;
-thread_local bool t_storageTaken = false;
+// One thread-local object, so that a line looks it up once.
+struct ThreadLineBuffer {
+    std::unique_ptr<LogLineStorage> Storage;
+    bool Taken = false;
+};
+
+thread_local ThreadLineBuffer t_line;
 
 } // namespace
 
 LogLineLease::LogLineLease()
 {
-    if (t_storageTaken) {
+    ThreadLineBuffer &line = t_line;
+    if (line.Taken) {
         nested_.reset(new (std::nothrow) LogLineStorage);
         storage_ = nested_.get();
         return;
     }
-    if (t_storage == nullptr) {
-        t_storage.reset(new (std::nothrow) LogLineStorage);
+    if (line.Storage == nullptr) {
+        line.Storage.reset(new (std::nothrow) LogLineStorage);
     }
-    storage_ = t_storage.get();
-    threadsOwn_ = storage_ != nullptr;
-    t_storageTaken = threadsOwn_;
+    storage_ = line.Storage.get();
+    taken_ = storage_ != nullptr ? &line.Taken : nullptr;
+    if (taken_ != nullptr) {
+        *taken_ = true;
+    }
 }
 
 LogLineLease::~LogLineLease()
 {
-    if (threadsOwn_) {
-        t_storageTaken = false;
+    if (taken_ != nullptr) {
+        *taken_ = false;
     }
 }
 

@@ -42,7 +42,7 @@ class LogLineLease {
   private:
     LogLineStorage *storage_ = nullptr;
     std::unique_ptr<LogLineStorage> nested_;
-    bool threadsOwn_ = false;
+    bool *taken_ = nullptr; // the thread's buffer is held
 };
 
 } // namespace qxagent
