@@ -23,6 +23,9 @@ REQUESTS = [
     "QX_NETCONF_CHANNEL_INIT_XML", "QX_NETCONF_SECURITY_INIT_XML", "QX_NETCONF_CHANNEL_DOWN_XML",
     "QX_NETCONF_CHANNEL_UP_XML", "QX_NETCONF_CHANNEL_EDIT_XML",
 ]
+# A statement whose line is not printed still records its message in the
+# flex log; this is what it may cost.
+UNPRINTED_STATEMENT_BUDGET_NS = 250.0
 UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 
 
@@ -120,27 +123,55 @@ def micro_rows(table, module, agent):
     if init:
         table.row("monitor callback, channel missing: 8 requests, 2 warnings printed, counting core",
                   fmt_time(init["ns"]))
-    syscall = module.get("reference/one_system_call")
+    log_rows(table, module, agent)
+    json_rows(table, agent)
+    pb = agent.get("pb_to_conf")
+    if pb:
+        table.row("QXCtrl_LtePbToConf", fmt_time(pb["ns"]))
+
+
+def log_rows(table, module, agent):
+    """A printed line next to the three calls its thread tag must make; an
+    unprinted one next to its budget."""
+    tag_calls = agent.get("reference/thread_tag_calls")
+    floor = f"thread tag's 3 calls (thread id, process id, thread name): {fmt_time(tag_calls['ns'])}" \
+        if tag_calls else ""
     for printed, label in (("printed", "line printed"), ("not_printed", "line not printed (QX_LogTest 0)")):
         lean = module.get(f"log_statement/{printed}/counting_core")
         full = agent.get(f"log_statement/{printed}/agent_core")
         if lean:
-            floor = ""
-            if printed == "printed" and syscall:
-                floor = f"3 system calls (thread tag): {fmt_time(3 * syscall['ns'])}"
-            table.row(f"log statement, {label}, counting core", fmt_time(lean["ns"]), floor,
-                      fmt_ratio(lean["ns"], 3 * syscall["ns"]) if floor else "")
-        if full:
-            sink = ", discarding sink" if printed == "printed" else ""
-            table.row(f"log statement, {label}, agent core{sink}{heap_note(full)}", fmt_time(full["ns"]))
+            table.row(f"log statement, {label}, counting core", fmt_time(lean["ns"]),
+                      floor if printed == "printed" else "",
+                      fmt_ratio(lean["ns"], tag_calls["ns"]) if printed == "printed" and tag_calls else "")
+        if not full:
+            continue
+        if printed == "printed":
+            table.row(f"log statement, {label}, agent core, discarding sink{heap_note(full)}", fmt_time(full["ns"]),
+                      floor, fmt_ratio(full["ns"], tag_calls["ns"]) if tag_calls else "")
+        else:
+            table.row(f"log statement, {label}, agent core, flex-log trail kept{heap_note(full)}",
+                      fmt_time(full["ns"]), f"budget: {fmt_time(UNPRINTED_STATEMENT_BUDGET_NS)}",
+                      fmt_ratio(full["ns"], UNPRINTED_STATEMENT_BUDGET_NS))
+
+
+def json_rows(table, agent):
+    """The module's store and restore next to the same json-c and agent-core
+    calls made directly."""
     ours = agent.get("json/module_store_restore")
+    floor = agent.get("json/floor_json_c_agent_core_calls")
+    calls = agent.get("json/agent_core_string_calls")
     bare = agent.get("json/bare_json_c")
+    if ours and floor:
+        table.row("QXCtrl_LteConfToJson + QXCtrl_LteJsonToConf (4 members added, 3 read), agent core",
+                  fmt_time(ours["ns"]),
+                  f"same json-c calls + the agent-core calls (7 compares, 2 copies): {fmt_time(floor['ns'])}",
+                  fmt_ratio(ours["ns"], floor["ns"]))
+    if calls:
+        table.row("the agent core's share: 7 QX_SafeStrCmp + 2 QX_SafeStrCopy", fmt_time(calls["ns"]))
     if ours and bare:
-        table.row("QXCtrl_LteConfToJson + QXCtrl_LteJsonToConf (4 members added, 3 read)", fmt_time(ours["ns"]),
-                  f"bare json-c, same members: {fmt_time(bare['ns'])}", fmt_ratio(ours["ns"], bare["ns"]))
-    pb = agent.get("pb_to_conf")
-    if pb:
-        table.row("QXCtrl_LtePbToConf", fmt_time(pb["ns"]))
+        table.row("the same store and restore", fmt_time(ours["ns"]),
+                  f"bare json-c, same members, no agent-core calls: {fmt_time(bare['ns'])}",
+                  fmt_ratio(ours["ns"], bare["ns"]))
 
 
 def dialer_rows(table, dialer):
