@@ -207,7 +207,7 @@ def footprint_rows(table, footprint, module):
             table.row(f"libqxctrllte.so stripped, mipsel ({footprint['mipsel_build']})",
                       f"{fmt_int(footprint['mipsel_stripped'])} B")
         else:
-            table.row("libqxctrllte.so stripped, mipsel", "no build/mipsel (scripts/cross-mipsel.sh)")
+            table.row("libqxctrllte.so stripped, mipsel", "no build/mipsel (scripts/cross-mips.sh mipsel)")
         table.row("NEEDED", ", ".join(footprint["needed"]))
     for name, label, blocks in HEAP_BUDGETS:
         entry = module.get(name)

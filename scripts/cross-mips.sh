@@ -71,6 +71,13 @@ qemu_exclusions=(
   # is never seen.
   "^StressAgainstSimulatedRouter\\.ActivationsCallbacksAndEsimReadsRunConcurrently\$|starts a $arch lsusb stub, which qemu-user cannot run as a child without binfmt"
 )
+# The soak bounds the process's VmRSS, which under qemu-user is the
+# emulator's: qemu-mips64el's own heap grows by about 2 MiB over the soak's
+# 5000 cycles (its [heap], not the guest's mappings), past the bound, while
+# the module's resident size stays flat natively and on mipsel.
+if [ "$arch" = mips64el ]; then
+  qemu_exclusions+=("^SoakOnSimulatedRouter\\.ResidentSizeStaysFlatOverManyActivationsAndCallbacks\$|its VmRSS is qemu-mips64el's, whose own heap grows past the bound")
+fi
 
 step="start"
 phase_started=$SECONDS

@@ -3,8 +3,9 @@
 # cases include the module's binary interface, the format check and the
 # install checks), the AddressSanitizer + UndefinedBehaviorSanitizer build, the
 # test programs under valgrind memcheck (ctest label valgrind), the
-# ThreadSanitizer stress, a short fuzz run and the mipsel cross-build with its
-# tests under qemu-user. Installs what it needs (apt-get; sudo when not root).
+# ThreadSanitizer stress, a short fuzz run, the mipsel cross-build with its
+# tests under qemu-user and the mips64el one with the module's own tests.
+# Installs what it needs (apt-get; sudo when not root).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -33,7 +34,8 @@ step "tests (ASan + UBSan)" build_and_test asan
 step "valgrind memcheck" ctest --preset valgrind -j "$jobs"
 step "ThreadSanitizer stress" scripts/tsan.sh
 step "fuzz smoke" scripts/fuzz.sh "${QX_FUZZ_SECONDS:-12}"
-step "mipsel cross-build under qemu-user" scripts/cross-mipsel.sh
+step "mipsel cross-build under qemu-user" scripts/cross-mips.sh mipsel
+step "mips64el cross-build, the module's tests under qemu-user" scripts/cross-mips.sh mips64el --module-tests
 
 echo
 echo "==== summary"
