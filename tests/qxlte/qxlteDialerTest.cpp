@@ -1,6 +1,11 @@
-// dialer stop ends every dialer process and says how many. The scan covers
-// every process it sees, so it runs in a process table of its own.
+// dialer list shows what the module's scan would end and ends nothing; dialer
+// stop ends each dialer, names and counts only those the agent core ended,
+// never ends qxlte itself, and says how many command lines were too long to
+// examine. The scan covers every process it sees, so it runs in a process
+// table of its own, where the count of long command lines is exact too.
 #include <gtest/gtest.h>
+
+#include <regex>
 
 #include "dialerChildren.h"
 #include "privateProcessTable.h"
@@ -9,32 +14,110 @@
 namespace qxltetest {
 namespace {
 
-TEST(QxlteDialer, StopEndsEachDialerAndCountsThem)
+constexpr size_t kExaminedCmdLineLimit = 128;
+
+// The number in "..., N command lines of 128 bytes or more not examined".
+long UnexaminedCount(const std::string &out)
 {
-    QX_SKIP_UNLESS_PRIVATE_PROCESS_TABLE();
-    dialertest::ScratchDir scratch;
-    std::string dialer = scratch.Link(dialertest::kDialerMarker);
-    std::string lookAlike = scratch.Link("ECM_DEMX");
-    dialertest::Children children;
-    pid_t first = children.Start(dialer, {dialer, "300"});
-    pid_t second = children.Start(dialer, {dialer, "301"});
-    pid_t spared = children.Start(lookAlike, {lookAlike, "302"});
+    static const std::regex count(", ([0-9]+) command lines? of 128 bytes or more not examined");
+    std::smatch match;
+    return std::regex_search(out, match, count) ? std::stol(match[1]) : -1;
+}
+
+class QxlteDialer : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        QX_SKIP_UNLESS_PRIVATE_PROCESS_TABLE();
+    }
+    // Started under the dialer's name; its command line is Argv's.
+    pid_t StartDialer(const std::vector<std::string> &argv)
+    {
+        return m_children.Start(m_dialer, argv);
+    }
+
+    dialertest::ScratchDir m_scratch;
+    std::string m_dialer = m_scratch.Link(dialertest::kDialerMarker);
+    dialertest::Children m_children;
+    Qxlte m_qxlte;
+};
+
+TEST_F(QxlteDialer, ListShowsWhatStopEndsAndStopEndsOnlyThat)
+{
+    std::string lookAlike = m_scratch.Link("ECM_DEMX");
+    pid_t first = StartDialer({m_dialer, "300"});
+    pid_t second = StartDialer({m_dialer, "301"});
+    pid_t spared = m_children.Start(lookAlike, {lookAlike, "302"});
     ASSERT_GT(first, 0);
     ASSERT_GT(second, 0);
     ASSERT_GT(spared, 0);
+    const std::string firstLine = std::to_string(first) + "  " + m_dialer + " 300 \n";
+    const std::string secondLine = std::to_string(second) + "  " + m_dialer + " 301 \n";
 
-    Qxlte qxlte;
-    Outcome outcome = qxlte.Run({"dialer", "stop"});
-    EXPECT_EQ(outcome.status, 0) << Describe({"dialer", "stop"}, outcome);
-    EXPECT_NE(outcome.out.find("_QXCtrl_LteSinglePdnDisable returned 0: ended 2 dialer processes"), std::string::npos)
-        << outcome.out;
-    EXPECT_NE(outcome.out.find("ended  " + dialer + " 300 "), std::string::npos) << outcome.out;
-    EXPECT_EQ(children.Fate(first), "SIGTERM");
-    EXPECT_EQ(children.Fate(second), "SIGTERM");
-    EXPECT_EQ(children.Fate(spared), dialertest::kStillRunning);
+    for (int round = 0; round < 2; ++round) {
+        Outcome list = m_qxlte.Run({"dialer", "list"});
+        EXPECT_EQ(list.status, 0) << Describe({"dialer", "list"}, list);
+        EXPECT_NE(list.out.find("  would end  " + firstLine), std::string::npos) << list.out;
+        EXPECT_NE(list.out.find("  would end  " + secondLine), std::string::npos) << list.out;
+        EXPECT_EQ(list.out.find(lookAlike), std::string::npos) << list.out;
+        EXPECT_NE(list.out.find("_QXCtrl_LteSinglePdnDisable (dry run) returned 0: would end 2 dialer processes, "),
+                  std::string::npos)
+            << list.out;
+    }
 
-    Outcome again = qxlte.Run({"dialer", "stop"});
-    EXPECT_NE(again.out.find("ended 0 dialer processes"), std::string::npos) << again.out;
+    Outcome stop = m_qxlte.Run({"dialer", "stop"});
+    EXPECT_EQ(stop.status, 0) << Describe({"dialer", "stop"}, stop);
+    EXPECT_NE(stop.out.find("  ended  " + firstLine), std::string::npos) << stop.out;
+    EXPECT_NE(stop.out.find("  ended  " + secondLine), std::string::npos) << stop.out;
+    EXPECT_NE(stop.out.find("_QXCtrl_LteSinglePdnDisable returned 0: ended 2 dialer processes, "), std::string::npos)
+        << stop.out;
+    EXPECT_EQ(m_children.Fate(first), "SIGTERM");
+    EXPECT_EQ(m_children.Fate(second), "SIGTERM");
+    EXPECT_EQ(m_children.Fate(spared), dialertest::kStillRunning);
+
+    Outcome again = m_qxlte.Run({"dialer", "stop"});
+    EXPECT_NE(again.out.find("returned 0: ended 0 dialer processes, "), std::string::npos) << again.out;
+}
+
+// The module reads a command line in one bounded read: a dialer whose
+// command line fills it is not examined and survives; the count says so.
+TEST_F(QxlteDialer, CommandLinesTooLongToExamineAreCounted)
+{
+    Outcome before = m_qxlte.Run({"dialer", "list"});
+    long unexamined = UnexaminedCount(before.out);
+    ASSERT_GE(unexamined, 0) << before.out;
+    pid_t examined = StartDialer(dialertest::ArgvOfLength(m_dialer, kExaminedCmdLineLimit - 1));
+    pid_t tooLong = StartDialer(dialertest::ArgvOfLength(m_dialer, kExaminedCmdLineLimit));
+    ASSERT_GT(examined, 0);
+    ASSERT_GT(tooLong, 0);
+
+    Outcome list = m_qxlte.Run({"dialer", "list"});
+    EXPECT_EQ(UnexaminedCount(list.out), unexamined + 1) << list.out;
+    Outcome stop = m_qxlte.Run({"dialer", "stop"});
+    EXPECT_EQ(stop.status, 0) << Describe({"dialer", "stop"}, stop);
+    EXPECT_EQ(UnexaminedCount(stop.out), unexamined + 1) << stop.out;
+    EXPECT_NE(stop.out.find("ended 1 dialer process, "), std::string::npos) << stop.out;
+    EXPECT_NE(stop.out.find("  ended  " + std::to_string(examined) + "  "), std::string::npos) << stop.out;
+    EXPECT_EQ(m_children.Fate(examined), "SIGTERM");
+    EXPECT_EQ(m_children.Fate(tooLong), dialertest::kStillRunning);
+}
+
+// A state directory named after the dialer puts the marker into qxlte's own
+// short command line: the scan finds qxlte itself, and must not end it.
+TEST_F(QxlteDialer, NeverEndsItself)
+{
+    pid_t dialer = StartDialer({m_dialer, "300"});
+    ASSERT_GT(dialer, 0);
+    const std::string stateDir = m_scratch.Path() + "/st-ECM_DEMO";
+
+    for (const char *action : {"list", "stop"}) {
+        std::vector<std::string> args = {"--state-dir", stateDir, "dialer", action};
+        Outcome outcome = m_qxlte.Run(args);
+        EXPECT_EQ(outcome.status, 0) << Describe(args, outcome);
+        EXPECT_NE(outcome.out.find("1 dialer process, "), std::string::npos) << Describe(args, outcome);
+        EXPECT_EQ(outcome.out.find("st-ECM_DEMO"), std::string::npos) << Describe(args, outcome);
+    }
+    EXPECT_EQ(m_children.Fate(dialer), "SIGTERM");
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 namespace qxltetest {
 namespace {
 
-const char *const kCommands[] = {"demo", "apply", "show", "monitor", "modem", "dialer stop", "requests"};
+const char *const kCommands[] = {"demo", "apply", "show", "monitor", "modem", "dialer list", "dialer stop", "requests"};
 
 std::vector<std::string> Words(const std::string &command)
 {

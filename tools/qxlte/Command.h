@@ -61,6 +61,7 @@ int runApply(Context &context, const ParsedOptions &options);
 int runShow(Context &context, const ParsedOptions &options);
 int runMonitor(Context &context, const ParsedOptions &options);
 int runModem(Context &context, const ParsedOptions &options);
+int runDialerList(Context &context, const ParsedOptions &options);
 int runDialerStop(Context &context, const ParsedOptions &options);
 int runRequests(Context &context, const ParsedOptions &options);
 

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "Command.h"
+#include "DialerScan.h"
 #include "qxCtrlLte.h"
 #include "qxComwareSim/Router.h"
 #include "quorvexNetconfSsh.h"
@@ -60,6 +61,20 @@ const std::string kChannelIndexHelp = "ifIndex of the channel interface " QXCTRL
                                       std::to_string(kSimDefaults.channelIfIndex) + ", as the simulated router boots)";
 const std::string kCellularIndexHelp = "ifIndex of the cellular interface " QXCTRL_LTE_CELLULAR_IF_NAME " (default " +
                                        std::to_string(kSimDefaults.cellularIfIndex) + ")";
+
+const std::string kUnexaminedNote = "Command lines of " + std::to_string(kModuleExaminedCmdLineBytes) +
+                                    " bytes or more are not examined by\n"
+                                    "the module; how many there are is said.\n";
+const std::string kDialerListHelp = "Runs _QXCtrl_LteSinglePdnDisable with the agent core's kill in a dry run:\n"
+                                    "the module scans /proc as it does to stop the dialer, and each process it\n"
+                                    "asks to end is listed with its pid and command line instead, and left\n"
+                                    "running. " +
+                                    kUnexaminedNote;
+const std::string kDialerStopHelp = "Runs _QXCtrl_LteSinglePdnDisable, which scans /proc for processes whose\n"
+                                    "command line names the dialer and ends each of them (never qxlte\n"
+                                    "itself). Each process the agent core ended is listed with its pid and\n"
+                                    "command line, and only those are counted. " +
+                                    kUnexaminedNote;
 
 } // namespace
 
@@ -168,12 +183,19 @@ const std::vector<Command> &allCommands()
             runModem,
         },
         {
+            "dialer list",
+            "",
+            "show the single-PDN dialer processes (ECM_DEMO) that 'dialer stop' would end",
+            kDialerListHelp.c_str(),
+            0,
+            {},
+            runDialerList,
+        },
+        {
             "dialer stop",
             "",
             "end every single-PDN dialer process (ECM_DEMO) on this machine",
-            "Runs _QXCtrl_LteSinglePdnDisable, which scans /proc for processes whose\n"
-            "command line names the dialer and ends each of them, and says how many\n"
-            "it ended.\n",
+            kDialerStopHelp.c_str(),
             0,
             {},
             runDialerStop,

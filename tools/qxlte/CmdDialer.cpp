@@ -1,0 +1,74 @@
+// qxlte dialer list / dialer stop: the module's dialer scan, held back or
+// carried out, and each process it asked to end.
+#include <cerrno>
+
+#include "Command.h"
+#include "DialerScan.h"
+#include "Errors.h"
+#include "Terminal.h"
+
+namespace qxlte {
+namespace {
+
+struct Verdict {
+    const char *text;
+    Color color;
+};
+
+Verdict verdictOf(const DialerScanResult &scan, const DialerProcess &process)
+{
+    if (process.killResult == 0) {
+        return scan.dryRun ? Verdict{"would end", Color::Yellow} : Verdict{"ended", Color::Green};
+    }
+    if (process.killResult == -ESRCH) {
+        return {"gone", Color::Dim};
+    }
+    return {scan.dryRun ? "cannot end" : "not ended", Color::Red};
+}
+
+std::string processLine(const Context &context, const DialerScanResult &scan, const DialerProcess &process)
+{
+    Verdict verdict = verdictOf(scan, process);
+    std::string line = "  " + context.style.paint(verdict.text, verdict.color) + "  " + std::to_string(process.pid) +
+                       "  " + printable(process.commandLine);
+    if (process.killResult != 0 && process.killResult != -ESRCH) {
+        line += "  " + resultName(process.killResult);
+    }
+    return line + "\n";
+}
+
+std::string plural(size_t count, const char *singular, const char *pluralForm)
+{
+    return std::to_string(count) + " " + (count == 1 ? singular : pluralForm);
+}
+
+int report(const Context &context, const DialerScanResult &scan)
+{
+    for (const DialerProcess &process : scan.processes) {
+        print(processLine(context, scan, process));
+    }
+    std::string summary = std::string("_QXCtrl_LteSinglePdnDisable") + (scan.dryRun ? " (dry run)" : "") +
+                          " returned " + resultName(scan.result) + ": " + (scan.dryRun ? "would end " : "ended ") +
+                          plural(scan.endedCount(), "dialer process", "dialer processes") + ", " +
+                          plural(scan.tooLongToExamine, "command line", "command lines") + " of " +
+                          std::to_string(kModuleExaminedCmdLineBytes) + " bytes or more not examined";
+    if (scan.result < 0) {
+        throw Failure(summary);
+    }
+    print(summary + "\n");
+    return kExitOk;
+}
+
+} // namespace
+
+int runDialerList(Context &context, const ParsedOptions & /*options*/)
+{
+    return report(context, scanDialers(true));
+}
+
+int runDialerStop(Context &context, const ParsedOptions & /*options*/)
+{
+    return report(context, scanDialers(false));
+}
+
+} // namespace qxlte
