@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <mutex>
+#include <optional>
 
 #include "EditConfigParser.h"
 #include "EditEngine.h"
@@ -23,7 +24,10 @@ struct Router::Impl {
     std::deque<LoggedRequest> log;
     uint64_t sequence = 0;
     std::string statePath;
-    FileStamp stamp; // of the state file as this router last read or wrote it
+    // The state file's text as this router last read or wrote it. Compared
+    // whole: a file replaced within one tick of the clock by one of the same
+    // size may even reuse the inode, so no stamp tells the change reliably.
+    std::optional<std::string> fileText;
 
     bool load(const std::string &path, bool &missing, std::string &error)
     {
@@ -31,13 +35,12 @@ struct Router::Impl {
         if (!readWholeFile(path, text, missing, error)) {
             return false;
         }
-        FileStamp loadedStamp = stampOf(path);
         if (!modelFromJson(text, model, error)) {
             error = path + ": " + error;
             return false;
         }
         if (path == statePath) {
-            stamp = loadedStamp;
+            fileText = std::move(text);
         }
         return true;
     }
@@ -45,18 +48,34 @@ struct Router::Impl {
     // Another process may have replaced the state file since we saw it.
     bool refresh(std::string &error)
     {
-        if (statePath.empty() || stampOf(statePath) == stamp) {
+        if (statePath.empty()) {
             return true;
         }
+        std::string text;
         bool missing = false;
-        if (load(statePath, missing, error)) {
+        if (!readWholeFile(statePath, text, missing, error)) {
+            if (missing) { // gone: our model stands and is written with the next change
+                fileText.reset();
+                return true;
+            }
+            return false;
+        }
+        if (fileText == text) {
             return true;
         }
-        if (missing) { // gone: our model stands and is written with the next change
-            stamp = FileStamp{};
-            return true;
+        if (!modelFromJson(text, model, error)) {
+            error = statePath + ": " + error;
+            return false;
         }
-        return false;
+        fileText = std::move(text);
+        return true;
+    }
+
+    // Held from the reload to the write of a request, so that a request of
+    // another process is neither lost nor applied to a stale state.
+    bool lockState(qx::posix::FileLock &lock, std::string &error)
+    {
+        return statePath.empty() || lockStateFile(statePath, lock, error);
     }
 
     bool persist(const Model &state, std::string &error)
@@ -64,10 +83,11 @@ struct Router::Impl {
         if (statePath.empty()) {
             return true;
         }
-        if (!writeFileAtomically(statePath, modelToJson(state), error)) {
+        std::string text = modelToJson(state);
+        if (!writeFileAtomically(statePath, text, error)) {
             return false;
         }
-        stamp = stampOf(statePath);
+        fileText = std::move(text);
         return true;
     }
 
@@ -92,13 +112,17 @@ struct Router::Impl {
         return {};
     }
 
-    // Everything before the body: injected request faults, the state file, the envelope.
-    Result openEditConfig(std::string_view text, RpcCall &call)
+    // Everything before the body: injected request faults, the state file
+    // (locked for the rest of the request), the envelope.
+    Result openEditConfig(std::string_view text, RpcCall &call, qx::posix::FileLock &lock)
     {
         if (auto fault = faults.nextRequest()) {
             return *fault;
         }
         std::string error;
+        if (!lockState(lock, error)) {
+            return refuse(ErrorTag::OperationFailed, applicationLayer, "", "cannot lock the state: " + error);
+        }
         if (!refresh(error)) {
             return refuse(ErrorTag::OperationFailed, applicationLayer, "", "cannot load the state: " + error);
         }
@@ -133,7 +157,8 @@ struct Router::Impl {
         model = bootModel(boot);
         faults.restartCounters();
         std::string saveError;
-        if (!persist(model, saveError)) {
+        qx::posix::FileLock lock;
+        if (!lockState(lock, saveError) || !persist(model, saveError)) {
             if (error != nullptr) {
                 *error = saveError;
             }
@@ -155,7 +180,8 @@ Result Router::editConfig(std::string_view rpcXml, EditOp defaultOp)
 {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     RpcCall call;
-    Result result = impl_->openEditConfig(rpcXml, call);
+    qx::posix::FileLock stateLock;
+    Result result = impl_->openEditConfig(rpcXml, call, stateLock);
     if (result.ok()) {
         result = impl_->editConfig(call, defaultOp);
     }
@@ -174,7 +200,8 @@ std::string Router::handleRpc(std::string_view rpcXml)
     std::string_view operation = xml::localName(call.operation);
     if (operation == "edit-config") {
         RpcCall checked;
-        Result result = impl_->openEditConfig(rpcXml, checked);
+        qx::posix::FileLock stateLock;
+        Result result = impl_->openEditConfig(rpcXml, checked, stateLock);
         if (result.ok()) {
             result = impl_->editConfig(checked, EditOp::Merge);
         }
@@ -243,13 +270,11 @@ std::string Router::stateJson() const
 bool Router::saveState(const std::string &path, std::string &error) const
 {
     std::lock_guard<std::mutex> lock(impl_->mutex);
-    if (!writeFileAtomically(path, modelToJson(impl_->model), error)) {
-        return false;
-    }
     if (path == impl_->statePath) {
-        impl_->stamp = stampOf(path);
+        qx::posix::FileLock stateLock;
+        return impl_->lockState(stateLock, error) && impl_->persist(impl_->model, error);
     }
-    return true;
+    return writeFileAtomically(path, modelToJson(impl_->model), error);
 }
 
 bool Router::loadState(const std::string &path, std::string &error)
@@ -265,14 +290,14 @@ bool Router::useStateFile(const std::string &path, std::string &error)
     Impl &impl = *impl_;
     if (path.empty()) {
         impl.statePath.clear();
-        impl.stamp = FileStamp{};
+        impl.fileText.reset();
         return true;
     }
     Model before = impl.model;
     std::string previousPath = impl.statePath;
-    FileStamp previousStamp = impl.stamp;
+    std::optional<std::string> previousText = impl.fileText;
     impl.statePath = path;
-    impl.stamp = FileStamp{};
+    impl.fileText.reset();
     bool missing = false;
     if (impl.load(path, missing, error) || missing) {
         error.clear();
@@ -280,7 +305,7 @@ bool Router::useStateFile(const std::string &path, std::string &error)
     }
     impl.model = std::move(before);
     impl.statePath = previousPath;
-    impl.stamp = previousStamp;
+    impl.fileText = std::move(previousText);
     return false;
 }
 

@@ -1,7 +1,5 @@
 #include "StateFile.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 
 #include "qxPosix/AtomicReplace.h"
@@ -16,25 +14,28 @@ constexpr mode_t stateFileMode = 0644;
 
 } // namespace
 
-bool FileStamp::operator==(const FileStamp &other) const
+std::string lockFileOf(const std::string &statePath)
 {
-    return exists == other.exists && device == other.device && inode == other.inode && size == other.size &&
-           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+    return statePath + ".lock";
 }
 
-FileStamp stampOf(const std::string &path)
+bool lockStateFile(const std::string &statePath, qx::posix::FileLock &lock, std::string &error)
 {
-    struct stat info {};
-    FileStamp stamp;
-    if (stat(path.c_str(), &info) != 0) {
-        return stamp;
+    const std::string path = lockFileOf(statePath);
+    qx::posix::Status status = qx::posix::FileLock::acquire(path, stateFileMode, kStateLockWait, lock);
+    if (status.error == ENOENT) {
+        return true; // no folder, so no state to share: the write reports it
     }
-    stamp.exists = true;
-    stamp.device = info.st_dev;
-    stamp.inode = info.st_ino;
-    stamp.size = info.st_size;
-    stamp.modified = info.st_mtim;
-    return stamp;
+    if (!status.ok()) {
+        error = status.message;
+        if (pid_t holder = qx::posix::FileLock::holderOf(path); holder > 0) {
+            error += " (pid " + std::to_string(holder) + ")";
+        }
+        return false;
+    }
+    // Best effort: a lock file of another user may be read-only to us.
+    (void)lock.recordHolder();
+    return true;
 }
 
 bool readWholeFile(const std::string &path, std::string &text, bool &missing, std::string &error)

@@ -1,30 +1,25 @@
 // The state file on disk: read whole (a regular file of bounded size), written
-// atomically (qx::posix::replaceFile), and a stamp to notice when another
-// process replaced it.
+// atomically (qx::posix::replaceFile), and the lock beside it that every
+// process serving the router holds for a read-modify-write of it.
 #pragma once
 
-#include <sys/types.h>
-
-#include <ctime>
+#include <chrono>
 #include <string>
+
+#include "qxPosix/FileLock.h"
 
 namespace qx::sim {
 
-struct FileStamp {
-    bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{};
+// How long a request waits for another process's read-modify-write: one
+// request's worth of work, with room for a loaded machine.
+inline constexpr std::chrono::milliseconds kStateLockWait{10000};
 
-    bool operator==(const FileStamp &other) const;
-    bool operator!=(const FileStamp &other) const
-    {
-        return !(*this == other);
-    }
-};
+// "<path>.lock", beside the state file (which is replaced by rename, so it
+// cannot carry the lock itself).
+std::string lockFileOf(const std::string &statePath);
 
-FileStamp stampOf(const std::string &path);
+// False with "PATH.lock: reason" when the lock cannot be had within kStateLockWait.
+bool lockStateFile(const std::string &statePath, qx::posix::FileLock &lock, std::string &error);
 
 // False with "PATH: reason" on failure. Missing is set when the file does not exist.
 bool readWholeFile(const std::string &path, std::string &text, bool &missing, std::string &error);

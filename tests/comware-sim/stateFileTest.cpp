@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <set>
 
 #include "simTestSupport.h"
 
@@ -216,12 +217,13 @@ TEST(StateFile, SeparateRunsOfAToolSeeTheSameRouter)
     ASSERT_TRUE(secondRun.useStateFile(path, error)) << error;
     EXPECT_EQ(secondRun.lookupIfIndex(channelName), 4u);
     EXPECT_EQ(secondRun.stateJson(), readFile(path));
-    // Only the state file is left in the folder: the temporary files were renamed.
-    size_t files = 0;
-    for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator(dir.file(""))) {
-        files++;
+    // Only the state file and its lock file are left in the folder: the
+    // temporary files were renamed.
+    std::set<std::string> files;
+    for (const auto &entry : std::filesystem::directory_iterator(dir.file(""))) {
+        files.insert(entry.path().filename());
     }
-    EXPECT_EQ(files, 1u);
+    EXPECT_EQ(files, (std::set<std::string>{"router.json", "router.json.lock"}));
 }
 
 TEST(StateFile, ARouterSeesWhatAnotherProcessWroteToItsFile)
@@ -236,6 +238,45 @@ TEST(StateFile, ARouterSeesWhatAnotherProcessWroteToItsFile)
     EXPECT_EQ(monitor.lookupIfIndex(channelName), 4u);
     ASSERT_TRUE(succeeds(sendModuleRequest(monitor, ddrInit)));
     EXPECT_EQ(rowsText(apply, "DDR/DDRCircularEnable/CircularEnable"), "Enable=1 IfIndex=4");
+}
+
+// Processes that serve one router take turns on its state file: each
+// request reloads the file under its lock, so none is lost however the
+// processes interleave.
+TEST(StateFile, ParallelProcessesLoseNoRequest)
+{
+    constexpr int kProcesses = 12;
+    constexpr int kRowsEach = 6;
+    ScratchDir dir;
+    const std::string path = dir.file("router.json");
+    std::vector<pid_t> children;
+    for (int process = 0; process < kProcesses; ++process) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            Router router;
+            std::string error;
+            int failures = router.useStateFile(path, error) ? 0 : 1;
+            for (int row = 0; row < kRowsEach; ++row) {
+                std::string number = std::to_string(1 + process * kRowsEach + row);
+                std::string body = "<DDR> <DiaGroupRule> <GroupRule> <GroupNumber>" + number +
+                                   "</GroupNumber> <IpProtocol>0</IpProtocol> </GroupRule> </DiaGroupRule> </DDR>";
+                failures += router.editConfig(editRpc(body), EditOp::Merge).ok() ? 0 : 1;
+            }
+            _exit(failures);
+        }
+        ASSERT_GT(pid, 0);
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = -1;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "process " << pid << " status " << status;
+    }
+
+    Router after;
+    std::string error;
+    ASSERT_TRUE(after.loadState(path, error)) << error;
+    EXPECT_EQ(after.rows("DDR/DiaGroupRule/GroupRule").size(), static_cast<size_t>(kProcesses * kRowsEach));
 }
 
 TEST(StateFile, ACorruptedFileStopsRequestsAndStaysAsItIs)
