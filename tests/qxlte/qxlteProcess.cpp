@@ -114,7 +114,7 @@ std::map<std::string, std::string> Snapshot(const std::string &dir)
     std::map<std::string, std::string> files;
     std::error_code error;
     for (const auto &entry : std::filesystem::recursive_directory_iterator(dir, error)) {
-        if (entry.is_regular_file()) {
+        if (entry.is_regular_file() && entry.path().extension() != ".lock") {
             files[std::filesystem::relative(entry.path(), dir).string()] = ReadFile(entry.path().string());
         }
     }

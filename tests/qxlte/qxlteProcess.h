@@ -36,6 +36,8 @@ class TempDir {
 };
 
 // Every file below Dir by its path relative to it, with its bytes.
+// Lock files (*.lock) hold no state, only a holder's pid while held, and
+// are left out.
 std::map<std::string, std::string> Snapshot(const std::string &dir);
 
 std::string ReadFile(const std::string &path);

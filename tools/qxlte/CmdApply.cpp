@@ -51,6 +51,9 @@ int runApply(Context &context, const ParsedOptions &options)
 
     StateDir stateDir(context.global.stateDir);
     stateDir.ensureWritable();
+    // Held until the configuration is stored and applied: a parallel apply or
+    // monitor tick sees either all of it or none.
+    qx::posix::FileLock changing = stateDir.lockForChange();
     InterfaceStore store(stateDir);
     JsonPtr layer3 = store.load(ifName);
     std::unique_ptr<Device> device = Device::open(context.global.device, stateDir);

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
 
 #include "Command.h"
@@ -42,9 +43,14 @@ using EventPtr = std::unique_ptr<event, EventFree>;
 
 struct Loop {
     Context *context = nullptr;
+    const StateDir *stateDir = nullptr;
     event_base *base = nullptr;
     SentRequests *sent = nullptr;
-    unsigned long count = 0; // 0: until a signal
+    // The state directory's change lock, held for one tick (and from the
+    // restore through the first tick, which must see the switch it set).
+    qx::posix::FileLock changing;
+    std::exception_ptr failure; // of a tick, thrown once the loop has ended
+    unsigned long count = 0;    // 0: until a signal
     unsigned long ticks = 0;
     const char *stoppedBy = nullptr;
 };
@@ -58,12 +64,22 @@ void say(const std::string &text)
 void onTick(evutil_socket_t fd, short events, void *arg)
 {
     Loop &loop = *static_cast<Loop *>(arg);
+    if (!loop.changing.held()) {
+        try {
+            loop.changing = loop.stateDir->lockForChange();
+        } catch (...) {
+            loop.failure = std::current_exception();
+            event_base_loopbreak(loop.base);
+            return;
+        }
+    }
     ++loop.ticks;
     loop.sent->mark();
     QXCtrl_LTEH3CMonitorCallBack(fd, events, nullptr);
     std::string text = "tick " + std::to_string(loop.ticks) + ": ";
     text += loop.sent->count() == 0 ? "nothing sent\n" : loop.sent->countText() + "\n";
     text += loop.sent->render(loop.context->style, {loop.context->fullRequestText(), 4});
+    loop.changing.release();
     say(text);
     if (loop.count != 0 && loop.ticks >= loop.count) {
         event_base_loopbreak(loop.base);
@@ -110,6 +126,9 @@ int runMonitor(Context &context, const ParsedOptions &options)
 
     StateDir stateDir(context.global.stateDir);
     stateDir.ensureWritable();
+    qx::posix::FileLock instance = stateDir.claimMonitor();
+    Loop loop;
+    loop.changing = stateDir.lockForChange();
     InterfaceStore store(stateDir);
     std::unique_ptr<Device> device = Device::open(context.global.device, stateDir);
     std::unique_ptr<SentRequests> sent = device->watchRequests();
@@ -118,8 +137,8 @@ int runMonitor(Context &context, const ParsedOptions &options)
     if (!base) {
         throw Failure("libevent: cannot create an event base");
     }
-    Loop loop;
     loop.context = &context;
+    loop.stateDir = &stateDir;
     loop.base = base.get();
     loop.sent = sent.get();
     loop.count = count;
@@ -149,6 +168,9 @@ int runMonitor(Context &context, const ParsedOptions &options)
     event_active(timer.get(), EV_TIMEOUT, 0); // the first check at once, the next after the interval
     if (event_base_dispatch(base.get()) < 0) {
         throw Failure("libevent: the event loop failed");
+    }
+    if (loop.failure) {
+        std::rethrow_exception(loop.failure);
     }
     say(std::string("stopped") + (loop.stoppedBy != nullptr ? std::string(" by ") + loop.stoppedBy : "") + " after " +
         std::to_string(loop.ticks) + " tick" + (loop.ticks == 1 ? "" : "s") + "\n");

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "Errors.h"
 #include "qxPosix/Directory.h"
@@ -16,6 +17,13 @@ namespace {
 
 constexpr char kInterfacesSubdir[] = "interfaces";
 constexpr char kRouterStateName[] = "router.json";
+constexpr char kChangeLockName[] = "qxlte.lock";
+constexpr char kMonitorLockName[] = "monitor.lock";
+constexpr mode_t kLockFileMode = 0600;
+// A monitor records its pid just after it took the lock: a second one that
+// looks in between waits this long for the pid to show.
+constexpr std::chrono::milliseconds kHolderShowsWithin{1000};
+constexpr std::chrono::milliseconds kHolderPoll{10};
 constexpr char kFileSuffix[] = ".json";
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
@@ -61,6 +69,41 @@ void makeDirectories(const std::string &path)
     if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
         throw Failure("state directory " + path + " is not a directory");
     }
+}
+
+// " (pid N)", or "" when the lock file names no holder within the bound.
+std::string holderText(const std::string &lockPath)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + kHolderShowsWithin;
+    for (;;) {
+        pid_t holder = qx::posix::FileLock::holderOf(lockPath);
+        if (holder > 0) {
+            return " (pid " + std::to_string(holder) + ")";
+        }
+        if (std::chrono::steady_clock::now() >= giveUp) {
+            return "";
+        }
+        std::this_thread::sleep_for(kHolderPoll);
+    }
+}
+
+// The lock, recorded with this process's pid; Failure otherwise, with Held
+// as the message when another process holds it.
+qx::posix::FileLock takeLock(const std::string &lockPath, std::chrono::milliseconds wait, const std::string &held)
+{
+    qx::posix::FileLock lock;
+    qx::posix::Status status = qx::posix::FileLock::acquire(lockPath, kLockFileMode, wait, lock);
+    if (status.error == EWOULDBLOCK) {
+        throw Failure(held + holderText(lockPath));
+    }
+    if (!status.ok()) {
+        throw Failure(status.message);
+    }
+    status = lock.recordHolder();
+    if (!status.ok()) {
+        throw Failure(status.message);
+    }
+    return lock;
 }
 
 } // namespace
@@ -119,6 +162,19 @@ void StateDir::ensureWritable() const
     }
     close(fd);
     unlink(probe.c_str());
+}
+
+qx::posix::FileLock StateDir::lockForChange() const
+{
+    return takeLock(path_ + "/" + kChangeLockName, kChangeLockWait,
+                    "state directory " + path_ + " is still being changed by another qxlte after " +
+                        std::to_string(kChangeLockWait.count() / 1000) + " s");
+}
+
+qx::posix::FileLock StateDir::claimMonitor() const
+{
+    return takeLock(path_ + "/" + kMonitorLockName, std::chrono::milliseconds(0),
+                    "another monitor runs on state directory " + path_);
 }
 
 void checkInterfaceName(const std::string &ifName)

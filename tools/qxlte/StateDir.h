@@ -2,12 +2,17 @@
 // interface's layer-3 JSON object and the simulated router's state.
 //
 //   <dir>/interfaces/<encoded interface name>.json
-//   <dir>/router.json
+//   <dir>/router.json        (and router.json.lock, the router's own lock)
+//   <dir>/qxlte.lock         held by the qxlte that changes the state
+//   <dir>/monitor.lock       held by the running monitor, with its pid
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
+
+#include "qxPosix/FileLock.h"
 
 namespace qxlte {
 
@@ -30,9 +35,19 @@ class StateDir {
     // written there; Failure naming the directory otherwise.
     void ensureWritable() const;
 
+    // One writer at a time: held for the span of a command that changes the
+    // state (apply, the monitor's restore and each of its ticks). Waits at
+    // most kChangeLockWait for another qxlte, then Failure naming its pid.
+    qx::posix::FileLock lockForChange() const;
+    // One monitor at a time: Failure naming the pid of the one that runs.
+    qx::posix::FileLock claimMonitor() const;
+
   private:
     std::string path_;
 };
+
+// Another qxlte's command may take its NETCONF time bounds several times over.
+inline constexpr std::chrono::milliseconds kChangeLockWait{60000};
 
 // Comware names are short; the bound keeps an encoded name (at most three
 // bytes per byte) within a file name's 255 bytes.

@@ -1,0 +1,134 @@
+// One writer at a time on a state directory: parallel applies and monitors
+// serialize and lose nothing, and a second monitor refuses to start, naming
+// the pid of the one that runs.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+#include <regex>
+#include <set>
+#include <thread>
+
+#include "qxComwareSim/Router.h"
+#include "qxlteProcess.h"
+
+namespace qxltetest {
+namespace {
+
+constexpr int kParallelApplies = 20;
+constexpr int kParallelMonitors = 10;
+constexpr char kChannel[] = "Eth-channel1/0/0:0";
+constexpr char kStoredFile[] = "Eth-channel1%2F0%2F0%3A0";
+
+std::unique_ptr<qx::sim::Router> LoadRouter(const std::string &path)
+{
+    auto router = std::make_unique<qx::sim::Router>();
+    std::string error;
+    EXPECT_TRUE(router->loadState(path, error)) << error;
+    return router;
+}
+
+std::string AdminStatusOf(const qx::sim::Router &router, const std::string &name)
+{
+    for (const qx::sim::InterfaceInfo &info : router.interfaces()) {
+        if (info.name == name) {
+            return std::to_string(info.adminStatus);
+        }
+    }
+    return "absent";
+}
+
+// The pid named in "another monitor runs on state directory DIR (pid N)".
+pid_t RefusingHolder(const Outcome &outcome, const std::string &stateDir)
+{
+    std::smatch match;
+    const std::regex refusal("qxlte: another monitor runs on state directory (.*) \\(pid ([0-9]+)\\)\n");
+    if (!std::regex_search(outcome.err, match, refusal) || match[1] != stateDir) {
+        return 0;
+    }
+    return static_cast<pid_t>(std::stol(match[2]));
+}
+
+TEST(QxlteConcurrency, ParallelAppliesAndMonitorsLoseNothing)
+{
+    Qxlte qxlte;
+    struct Run {
+        std::vector<std::string> args;
+        Outcome outcome;
+    };
+    std::vector<Run> runs;
+    for (int i = 0; i < kParallelApplies; ++i) {
+        runs.push_back({{"apply", i % 2 == 0 ? "--enable" : "--disable", "--apn", "apn" + std::to_string(i)}, {}});
+    }
+    for (int i = 0; i < kParallelMonitors; ++i) {
+        runs.push_back({{"monitor", "--count", "1"}, {}});
+    }
+    std::vector<std::thread> threads;
+    for (Run &run : runs) {
+        threads.emplace_back([&qxlte, &run] { run.outcome = qxlte.Run(run.args); });
+    }
+    for (std::thread &thread : threads) {
+        thread.join();
+    }
+
+    size_t monitorsRan = 0;
+    for (const Run &run : runs) {
+        if (run.args[0] == "apply") {
+            EXPECT_EQ(run.outcome.status, 0) << Describe(run.args, run.outcome);
+        } else if (run.outcome.status == 0) {
+            EXPECT_NE(run.outcome.out.find("stopped after 1 tick"), std::string::npos) << run.outcome.out;
+            ++monitorsRan;
+        } else {
+            // Refused while another ran: exit 1, naming a pid (which is gone by now).
+            EXPECT_EQ(run.outcome.status, 1) << Describe(run.args, run.outcome);
+            EXPECT_GT(RefusingHolder(run.outcome, qxlte.StateDir()), 0) << Describe(run.args, run.outcome);
+        }
+    }
+    EXPECT_GE(monitorsRan, 1u);
+
+    // The last configuration stored, applied in series on a fresh router,
+    // gives the same router: nothing of the set-up was lost on the way.
+    const std::string stored = ReadFile(qxlte.InterfaceFile(kStoredFile));
+    const bool enabled = stored.find("\"lteEnable\": true") != std::string::npos;
+    ASSERT_TRUE(enabled || stored.find("\"lteEnable\": false") != std::string::npos) << stored;
+    std::unique_ptr<qx::sim::Router> router = LoadRouter(qxlte.StateDir() + "/router.json");
+    EXPECT_EQ(AdminStatusOf(*router, kChannel), enabled ? "1" : "2") << stored;
+
+    Qxlte serial;
+    std::smatch apn;
+    ASSERT_TRUE(std::regex_search(stored, apn, std::regex("\"apn\": \"(apn[0-9]+)\""))) << stored;
+    std::vector<std::string> apply = {"apply", enabled ? "--enable" : "--disable", "--apn", apn[1]};
+    ASSERT_EQ(serial.Run(apply).status, 0);
+    ASSERT_EQ(serial.Run({"monitor", "--count", "1"}).status, 0);
+    EXPECT_EQ(router->stateJson(), LoadRouter(serial.StateDir() + "/router.json")->stateJson());
+    EXPECT_EQ(ReadFile(serial.InterfaceFile(kStoredFile)), stored);
+}
+
+// The monitor holds the state directory for its ticks only: an apply runs
+// between them, while a second monitor is refused for as long as it runs.
+TEST(QxlteConcurrency, ASecondMonitorRefusesNamingTheFirst)
+{
+    Qxlte qxlte;
+    Qxlte::Background first = qxlte.Start({"monitor", "--interval", "3600000"});
+    ASSERT_TRUE(Qxlte::WaitForOutput(first, "tick 1:")) << first.out;
+
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        std::vector<std::string> second = {"monitor", "--count", "1"};
+        Outcome refused = qxlte.Run(second);
+        EXPECT_EQ(refused.status, 1) << Describe(second, refused);
+        EXPECT_EQ(RefusingHolder(refused, qxlte.StateDir()), first.pid) << Describe(second, refused);
+        EXPECT_EQ(refused.out, "") << "a refused monitor did something";
+    }
+    std::vector<std::string> apply = {"apply", "--enable"};
+    Outcome applied = qxlte.Run(apply);
+    EXPECT_EQ(applied.status, 0) << Describe(apply, applied);
+
+    ASSERT_EQ(kill(first.pid, SIGTERM), 0);
+    Outcome ended = Qxlte::Finish(first);
+    EXPECT_EQ(ended.status, 0) << ended.out;
+    Outcome after = qxlte.Run({"monitor", "--count", "1"});
+    EXPECT_EQ(after.status, 0) << Describe({"monitor", "--count", "1"}, after);
+}
+
+} // namespace
+} // namespace qxltetest
