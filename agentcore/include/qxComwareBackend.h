@@ -19,6 +19,14 @@
 
 namespace qx::agent {
 
+// What came of a backend's last call, as the device answered it: the channel
+// counts requests and lookups by it (quorvexComwareChannel.h).
+enum class ComwareOutcome {
+    Answered,   // a usable answer; a negative send result is then a refusal
+    Refused,    // the device answered with a refusal (an rpc-error)
+    Unanswered, // no usable answer: time-out, lost session, framing error, wrong message-id, no device
+};
+
 class ComwareBackend {
   public:
     virtual ~ComwareBackend() = default;
@@ -30,6 +38,12 @@ class ComwareBackend {
                           QX_COMWARE_NETCONF_EDIT_OPT_E editOperation, uint32_t flags) = 0;
     // Releases the connection; a later call may open it again.
     virtual void close() = 0;
+    // The outcome of the last lookupIfIndex or send. A backend that always
+    // answers need not say so.
+    virtual ComwareOutcome lastOutcome() const
+    {
+        return ComwareOutcome::Answered;
+    }
 };
 
 using ComwareBackendFactory = std::unique_ptr<ComwareBackend> (*)();

@@ -15,6 +15,7 @@ namespace {
 std::mutex g_channelMutex;
 std::unique_ptr<ComwareBackend> g_backend;
 ComwareBackendFactory g_defaultBackend = nullptr;
+QX_COMWARE_CHANNEL_COUNTS g_counts = {};
 
 // Caller holds g_channelMutex.
 ComwareBackend &currentBackend()
@@ -26,6 +27,31 @@ ComwareBackend &currentBackend()
         g_backend = std::make_unique<ComwareNoDevice>();
     }
     return *g_backend;
+}
+
+// Caller holds g_channelMutex.
+void countLookup(ComwareOutcome outcome, uint32_t ifIndex)
+{
+    g_counts.LookupsDone++;
+    if (outcome != ComwareOutcome::Answered) {
+        g_counts.LookupsFailed++;
+        g_counts.LastLookup = QX_COMWARE_LOOKUP_NOT_ASKED;
+    } else {
+        g_counts.LastLookup = ifIndex != 0 ? QX_COMWARE_LOOKUP_FOUND : QX_COMWARE_LOOKUP_ABSENT;
+    }
+}
+
+// Caller holds g_channelMutex.
+void countRequest(ComwareOutcome outcome, QX_ERR_T result)
+{
+    g_counts.RequestsSent++;
+    if (outcome == ComwareOutcome::Unanswered) {
+        g_counts.RequestsUnanswered++;
+    } else if (outcome == ComwareOutcome::Refused || result < 0) {
+        g_counts.RequestsRefused++;
+    } else {
+        g_counts.RequestsAccepted++;
+    }
 }
 
 } // namespace
@@ -53,8 +79,11 @@ void withComwareBackend(const std::function<void(ComwareBackend &backend)> &use)
 
 } // namespace qx::agent
 
+using qx::agent::countLookup;
+using qx::agent::countRequest;
 using qx::agent::currentBackend;
 using qx::agent::g_channelMutex;
+using qx::agent::g_counts;
 
 extern "C" QX_EXPORT uint32_t QX_ComwareGetIfIndexByName(const char *IfName)
 {
@@ -62,7 +91,10 @@ extern "C" QX_EXPORT uint32_t QX_ComwareGetIfIndexByName(const char *IfName)
         return 0;
     }
     std::lock_guard<std::mutex> lock(g_channelMutex);
-    return currentBackend().lookupIfIndex(IfName);
+    qx::agent::ComwareBackend &backend = currentBackend();
+    uint32_t ifIndex = backend.lookupIfIndex(IfName);
+    countLookup(backend.lastOutcome(), ifIndex);
+    return ifIndex;
 }
 
 extern "C" QX_EXPORT QX_ERR_T QX_ComwareNetconfSendRequestSyncXml(const char *XmlRequest,
@@ -74,10 +106,28 @@ extern "C" QX_EXPORT QX_ERR_T QX_ComwareNetconfSendRequestSyncXml(const char *Xm
         return -EINVAL;
     }
     std::lock_guard<std::mutex> lock(g_channelMutex);
-    return currentBackend().send(XmlRequest, Operation, EditOperation, Flags);
+    qx::agent::ComwareBackend &backend = currentBackend();
+    QX_ERR_T result = backend.send(XmlRequest, Operation, EditOperation, Flags);
+    countRequest(backend.lastOutcome(), result);
+    return result;
 }
 
 extern "C" QX_EXPORT void QX_ComwareChannelClose(void)
 {
     qx::agent::installComwareBackend(nullptr);
+}
+
+extern "C" QX_EXPORT void QX_ComwareChannelGetCounts(QX_COMWARE_CHANNEL_COUNTS *Counts)
+{
+    if (Counts == nullptr) {
+        return;
+    }
+    std::lock_guard<std::mutex> lock(g_channelMutex);
+    *Counts = g_counts;
+}
+
+extern "C" QX_EXPORT void QX_ComwareChannelResetCounts(void)
+{
+    std::lock_guard<std::mutex> lock(g_channelMutex);
+    g_counts = {};
 }

@@ -12,6 +12,10 @@ class ComwareNoDevice : public ComwareBackend {
     QX_ERR_T send(const char *xmlRequest, QX_COMWARE_NETCONF_OPT_E operation,
                   QX_COMWARE_NETCONF_EDIT_OPT_E editOperation, uint32_t flags) override;
     void close() override;
+    ComwareOutcome lastOutcome() const override
+    {
+        return ComwareOutcome::Unanswered;
+    }
 
   private:
     void sayOnce();

@@ -81,6 +81,7 @@ NetconfSshBackend::Exchange NetconfSshBackend::exchange(std::string_view request
                                                         const std::optional<std::string> &messageId)
 {
     Exchange outcome;
+    lastOutcome_ = ComwareOutcome::Unanswered;
     outcome.result = ensureSession();
     if (outcome.result < 0) {
         return outcome;
@@ -108,6 +109,11 @@ NetconfSshBackend::Exchange NetconfSshBackend::exchange(std::string_view request
                                  target_.c_str(), outcome.reply.messageId->c_str(), messageId->c_str());
             dropSession();
             outcome.result = -EPROTO;
+        }
+        if (outcome.result == 0) {
+            lastOutcome_ = netconf::editResult(outcome.reply) < 0 && outcome.reply.kind == netconf::ReplyKind::Errors
+                               ? ComwareOutcome::Refused
+                               : ComwareOutcome::Answered;
         }
         return outcome;
     }
@@ -186,6 +192,7 @@ uint32_t NetconfSshBackend::lookupIfIndex(const char *ifName)
     LookupAnswer answer = interfaceIndexFromReply(outcome.reply, settings_.dataNamespace, ifName);
     if (!answer.problem.empty()) {
         QX_NETCONF_SSH_ERROR("lookup of %s: %s; answering 0\n", ifName, answer.problem.c_str());
+        lastOutcome_ = ComwareOutcome::Unanswered; // a row whose index cannot be read is no answer
     }
     return answer.ifIndex;
 }

@@ -30,6 +30,11 @@ class NetconfSshBackend : public ComwareBackend {
                   QX_COMWARE_NETCONF_EDIT_OPT_E editOperation, uint32_t flags) override;
     // close-session, then the connection goes.
     void close() override;
+    // Set by every exchange: a reply with an rpc-error is a refusal.
+    ComwareOutcome lastOutcome() const override
+    {
+        return lastOutcome_;
+    }
 
   private:
     struct Exchange {
@@ -52,6 +57,7 @@ class NetconfSshBackend : public ComwareBackend {
     std::string target_;
     std::unique_ptr<NetconfSshSession> session_;
     uint64_t lookupsSent_ = 0;
+    ComwareOutcome lastOutcome_ = ComwareOutcome::Answered;
 };
 
 } // namespace qx::agent

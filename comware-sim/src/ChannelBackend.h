@@ -21,6 +21,11 @@ class ChannelBackend : public agent::ComwareBackend {
     QX_ERR_T send(const char *xmlRequest, QX_COMWARE_NETCONF_OPT_E operation,
                   QX_COMWARE_NETCONF_EDIT_OPT_E editOperation, uint32_t flags) override;
     void close() override;
+    // The router answers every call; a negative result is its refusal.
+    agent::ComwareOutcome lastOutcome() const override
+    {
+        return agent::ComwareOutcome::Answered;
+    }
 
     const std::shared_ptr<Router> &router() const
     {
