@@ -48,7 +48,7 @@ TEST_F(QxlteSession, EnableBeforeTheInterfacesThenMonitorStartsTheServiceAndShow
         << monitored.out;
     EXPECT_TRUE(Holds(monitored.out, "tick 1: 8 NETCONF requests sent")) << monitored.out;
     EXPECT_TRUE(Holds(monitored.out, "QX_NETCONF_CHANNEL_EDIT_XML")) << monitored.out;
-    EXPECT_TRUE(Holds(monitored.out, "tick 2: nothing sent")) << monitored.out;
+    EXPECT_FALSE(Holds(monitored.out, "tick 2")) << "a tick that sent nothing is not shown without -v";
     EXPECT_TRUE(Holds(monitored.out, "stopped after 2 ticks")) << monitored.out;
 
     Outcome shown = Ok({"show"});
@@ -82,9 +82,14 @@ TEST_F(QxlteSession, EncodedMessageFromFileOrStandardInputActsLikeTheFlags)
     EXPECT_TRUE(Holds(fromFile.out, "converted:  single-PDN, Enable TRUE, Apn \"3gnet\"")) << fromFile.out;
     EXPECT_TRUE(Holds(StoredChannelObject(), "\"carrier\": \"cucc\"")) << StoredChannelObject();
 
-    // The module compares Enable only: another APN is no change.
+    // The module compares Enable only: another APN is stored, and the device
+    // is left alone.
     Outcome fromStdin = Ok({"apply", "-"}, EncodeSinglePdn(true, "internet"));
-    EXPECT_TRUE(Holds(fromStdin.out, "Apn \"3gnet\" -> unchanged")) << fromStdin.out;
+    EXPECT_TRUE(Holds(fromStdin.out, "Apn \"3gnet\" -> the same for the device")) << fromStdin.out;
+    EXPECT_TRUE(Holds(fromStdin.out, "(apn \"3gnet\" -> \"internet\", carrier \"cucc\" -> \"manual\")"))
+        << fromStdin.out;
+    EXPECT_TRUE(Holds(fromStdin.out, "applied:    nothing: QXCtrl_LteConfIsSame finds nothing the device needs"))
+        << fromStdin.out;
     EXPECT_TRUE(Holds(StoredChannelObject(), "\"carrier\": \"manual\"")) << StoredChannelObject();
     EXPECT_TRUE(Holds(StoredChannelObject(), "\"apn\": \"internet\""));
 }
@@ -110,7 +115,7 @@ TEST_F(QxlteSession, EachInterfaceHasItsOwnFileAndOnlyTheChannelIsApplied)
 TEST_F(QxlteSession, BootVariantWithoutCellularInterfaceKeepsTheChannelFromBeingMade)
 {
     Ok({"apply", "--enable"});
-    Outcome monitored = Ok({"--sim-boot", "no-cellular", "monitor", "--count", "1", "--interval", "1"});
+    Outcome monitored = Ok({"-v", "--sim-boot", "no-cellular", "monitor", "--count", "1", "--interval", "1"});
     EXPECT_TRUE(Holds(monitored.out, "tick 1: nothing sent")) << monitored.out;
 
     Outcome shown = Ok({"show"});
@@ -124,7 +129,8 @@ TEST_F(QxlteSession, InjectedFailureIsNamedAndTheConfigurationStaysStored)
     Ok({"monitor", "--count", "1", "--interval", "1"});
 
     // The stop's result is not examined; the start's first request fails.
-    std::vector<std::string> args = {"--sim-faults", "fail-request=2:-5", "apply", "--enable", "--apn", "ctnet"};
+    std::vector<std::string> args = {"--sim-faults", "fail-request=2:-5", "apply", "--force", "--enable", "--apn",
+                                     "ctnet"};
     Outcome failed = m_qxlte.Run(args);
     EXPECT_EQ(failed.status, 1) << Describe(args, failed);
     EXPECT_TRUE(Holds(failed.err, "QXCtrl_LteEnableIpv4 failed: EIO (-5) (the configuration stays stored)"))

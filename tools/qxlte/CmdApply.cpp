@@ -1,6 +1,8 @@
 // qxlte apply: a configuration converted, compared with the stored one,
-// stored in the interface's layer-3 object and applied to the device.
+// stored in the interface's layer-3 object and applied to the device when
+// the module's comparison finds a change the device must see.
 #include <cstring>
+#include <map>
 
 #include "Command.h"
 #include "Errors.h"
@@ -27,6 +29,60 @@ LteMessage messageFrom(const ParsedOptions &options)
         throw UsageError("say --enable or --disable, or give an encoded LteConf message (see 'qxlte apply --help')");
     }
     return LteMessage::singlePdn(options.has("enable"), options.value("apn"));
+}
+
+// An object's members as compact JSON values, by name.
+using JsonFields = std::map<std::string, std::string>;
+
+JsonFields fieldsOf(json_object *object)
+{
+    JsonFields fields;
+    if (object == nullptr) {
+        return fields;
+    }
+    json_object_object_foreach(object, key, value)
+    {
+        fields[key] = value == nullptr ? "null" : json_object_to_json_string_ext(value, JSON_C_TO_STRING_PLAIN);
+    }
+    return fields;
+}
+
+// "apn \"3gnet\" -> \"internet\", carrier ..." for the members that differ;
+// empty when none does.
+std::string fieldChanges(const JsonFields &before, const JsonFields &after)
+{
+    std::map<std::string, std::pair<std::string, std::string>> changed;
+    for (const auto &[name, value] : before) {
+        auto now = after.find(name);
+        if (now == after.end() || now->second != value) {
+            changed[name] = {value, now == after.end() ? "(gone)" : now->second};
+        }
+    }
+    for (const auto &[name, value] : after) {
+        if (before.count(name) == 0) {
+            changed[name] = {"(none)", value};
+        }
+    }
+    std::string text;
+    for (const auto &[name, values] : changed) {
+        text += (text.empty() ? "" : ", ") + printable(name) + " " + printable(values.first) + " -> " +
+                printable(values.second);
+    }
+    return text;
+}
+
+// True only when the device was asked for every LTE interface and lacks one.
+bool lteInterfacesMissing(const Device &device)
+{
+    bool missing = false;
+    for (const char *name : kLteInterfaceNames) {
+        InterfaceLookup lookup = device.lookUp(name);
+        if (!lookup.asked) {
+            return false;
+        }
+        missing = missing || lookup.ifIndex == 0;
+    }
+    return missing;
 }
 
 } // namespace
@@ -60,10 +116,11 @@ int runApply(Context &context, const ParsedOptions &options)
 
     StoredConf stored = restoreConf(layer3.get());
     QXCTRL_LTE_CONF inForce = confInForce(stored);
-    BOOL same = QXCtrl_LteConfIsSame(&inForce, &conf);
+    bool same = QXCtrl_LteConfIsSame(&inForce, &conf) == TRUE;
     print("  stored:     " + (stored.conf ? describeConf(*stored.conf) : std::string("none")) + " -> " +
-          style.paint(same == TRUE ? "unchanged" : "changed", same == TRUE ? Color::None : Color::Bold) + "\n");
+          style.paint(same ? "the same for the device" : "changed", same ? Color::None : Color::Bold) + "\n");
 
+    JsonFields before = fieldsOf(layer3.get());
     if (!layer3) {
         layer3.reset(json_object_new_object());
     }
@@ -72,23 +129,37 @@ int runApply(Context &context, const ParsedOptions &options)
         throw Failure("QXCtrl_LteConfToJson failed: " + resultName(result) + "; nothing stored");
     }
     store.save(ifName, layer3.get());
-    print("  saved:      " + store.fileOf(ifName) + "\n");
+    std::string changes = fieldChanges(before, fieldsOf(layer3.get()));
+    print("  saved:      " + store.fileOf(ifName) + " (" + (changes.empty() ? "nothing changed" : changes) + ")\n");
+    print("  device:     " + device->description() + "\n");
+
+    if (same && !options.has("force")) {
+        print("  applied:    nothing: QXCtrl_LteConfIsSame finds nothing the device needs ('--force' applies it "
+              "anyway)\n");
+        return kExitOk;
+    }
 
     std::unique_ptr<SentRequests> sent = device->watchRequests();
     sent->mark();
     BOOL applicable = _QXCtrl_LteConfCheck(ifName.c_str(), &conf);
     result = QXCtrl_LteEnableIpv4(ifName.c_str(), &conf);
-    print("  device:     " + device->description() + "\n");
-    print("  applied:    QXCtrl_LteEnableIpv4 returned " + resultName(result) + ", " + sent->countText() + "\n");
+    StepTally tally = sent->tally();
+    print("  applied:    QXCtrl_LteEnableIpv4 returned " + resultName(result) + ", " + tallyText(tally) + "\n");
     if (applicable == FALSE) {
         print("  (the module applies single-PDN configurations to " QXCTRL_LTE_CHANNEL_IF_NAME " only)\n");
-    } else if (result >= 0 && sent->count() == 0 && !device->hasLteInterfaces()) {
+    } else if (result >= 0 && tally.sent == 0 && !tally.failed() && lteInterfacesMissing(*device)) {
         print("  (the LTE interfaces do not exist yet: the module recorded the switch, and\n"
               "   'qxlte monitor' runs its event callback, which creates them and starts the service)\n");
     }
     print(sent->render(style, {context.fullRequestText(), 4}));
     if (result < 0) {
         throw Failure("QXCtrl_LteEnableIpv4 failed: " + resultName(result) + " (the configuration stays stored)");
+    }
+    if (tally.failed()) {
+        // The module goes on from some failures by design; the device still
+        // did not do what was asked.
+        throw Failure("QXCtrl_LteEnableIpv4 returned " + resultName(result) + " but " + failureText(tally) +
+                      " (the configuration stays stored)");
     }
     return kExitOk;
 }

@@ -45,7 +45,13 @@ struct Loop {
     Context *context = nullptr;
     const StateDir *stateDir = nullptr;
     event_base *base = nullptr;
+    event *timer = nullptr;
+    timeval interval = {};
+    bool timerStarted = false;
+    bool everyTick = false; // -v: a line for each tick, not only for those that sent or failed
     SentRequests *sent = nullptr;
+    unsigned long failedTicks = 0;
+    bool restoreFailed = false;
     // The state directory's change lock, held for one tick (and from the
     // restore through the first tick, which must see the switch it set).
     qx::posix::FileLock changing;
@@ -61,9 +67,28 @@ void say(const std::string &text)
     (void)std::fflush(stdout); // a watcher (or a test) sees each tick as it happens
 }
 
+// The first tick runs at once, unscheduled; the timer starts from it, so
+// that the next one comes an interval later, not two.
+bool startTimer(Loop &loop)
+{
+    if (loop.timerStarted) {
+        return true;
+    }
+    loop.timerStarted = true;
+    if (event_add(loop.timer, &loop.interval) != 0) {
+        loop.failure = std::make_exception_ptr(Failure("libevent: cannot start the timer"));
+        event_base_loopbreak(loop.base);
+        return false;
+    }
+    return true;
+}
+
 void onTick(evutil_socket_t fd, short events, void *arg)
 {
     Loop &loop = *static_cast<Loop *>(arg);
+    if (!startTimer(loop)) {
+        return;
+    }
     if (!loop.changing.held()) {
         try {
             loop.changing = loop.stateDir->lockForChange();
@@ -76,11 +101,16 @@ void onTick(evutil_socket_t fd, short events, void *arg)
     ++loop.ticks;
     loop.sent->mark();
     QXCtrl_LTEH3CMonitorCallBack(fd, events, nullptr);
+    StepTally tally = loop.sent->tally();
+    bool quiet = tally.sent == 0 && !tally.failed();
+    loop.failedTicks += tally.failed() ? 1 : 0;
     std::string text = "tick " + std::to_string(loop.ticks) + ": ";
-    text += loop.sent->count() == 0 ? "nothing sent\n" : loop.sent->countText() + "\n";
+    text += quiet ? "nothing sent\n" : tallyText(tally) + "\n";
     text += loop.sent->render(loop.context->style, {loop.context->fullRequestText(), 4});
     loop.changing.release();
-    say(text);
+    if (!quiet || loop.everyTick) {
+        say(text);
+    }
     if (loop.count != 0 && loop.ticks >= loop.count) {
         event_base_loopbreak(loop.base);
     }
@@ -97,8 +127,11 @@ void onStopSignal(evutil_socket_t signalNumber, short, void *arg)
     event_base_loopbreak(loop.base);
 }
 
-void restoreStoredConfigurations(const InterfaceStore &store, const Loop &loop)
+// False when a restore failed or the device refused or left unanswered a
+// request or lookup it caused.
+bool restoreStoredConfigurations(const InterfaceStore &store, const Loop &loop)
 {
+    bool allDone = true;
     const Style &style = loop.context->style;
     for (const std::string &ifName : store.interfaces()) {
         JsonPtr layer3 = store.load(ifName);
@@ -110,10 +143,28 @@ void restoreStoredConfigurations(const InterfaceStore &store, const Loop &loop)
         }
         loop.sent->mark();
         QX_ERR_T result = QXCtrl_LteEnableIpv4(ifName.c_str(), &*stored.conf);
+        StepTally tally = loop.sent->tally();
+        allDone = allDone && result >= 0 && !tally.failed();
         print("restore " + ifName + ": " + describeConf(*stored.conf) + ", QXCtrl_LteEnableIpv4 returned " +
-              style.paint(resultName(result), result < 0 ? Color::Red : Color::None) + ", " + loop.sent->countText() +
-              "\n");
+              style.paint(resultName(result), result < 0 ? Color::Red : Color::None) + ", " + tallyText(tally) + "\n");
         print(loop.sent->render(style, {loop.context->fullRequestText(), 4}));
+    }
+    return allDone;
+}
+
+// Failure naming what went wrong, once the loop has ended.
+void checkRun(const Loop &loop)
+{
+    std::string what;
+    if (loop.restoreFailed) {
+        what = "a restore failed";
+    }
+    if (loop.failedTicks != 0) {
+        what += (what.empty() ? "" : "; ") + std::to_string(loop.failedTicks) + " of " + std::to_string(loop.ticks) +
+                " calls had a request refused or unanswered or a lookup fail";
+    }
+    if (!what.empty()) {
+        throw Failure(what + " (see above)");
     }
 }
 
@@ -152,20 +203,21 @@ int runMonitor(Context &context, const ParsedOptions &options)
         signalEvents.push_back(std::move(ev));
     }
     EventPtr timer(event_new(base.get(), -1, EV_PERSIST, onTick, &loop));
-    struct timeval interval = {static_cast<time_t>(intervalMs / 1000),
-                               static_cast<suseconds_t>((intervalMs % 1000) * 1000)};
-    if (!timer || event_add(timer.get(), &interval) != 0) {
-        throw Failure("libevent: cannot start the timer");
+    if (!timer) {
+        throw Failure("libevent: cannot make the timer");
     }
+    loop.timer = timer.get();
+    loop.interval = {static_cast<time_t>(intervalMs / 1000), static_cast<suseconds_t>((intervalMs % 1000) * 1000)};
+    loop.everyTick = context.global.verbosity >= 1;
 
     if (!options.has("no-restore")) {
-        restoreStoredConfigurations(store, loop);
+        loop.restoreFailed = !restoreStoredConfigurations(store, loop);
     }
     say("monitor: QXCtrl_LTEH3CMonitorCallBack every " + std::to_string(intervalMs) + " ms" +
         (count != 0 ? ", " + std::to_string(count) + (count == 1 ? " time" : " times") : ", until SIGINT or SIGTERM") +
         "\n");
     say("device:  " + device->description() + "\n");
-    event_active(timer.get(), EV_TIMEOUT, 0); // the first check at once, the next after the interval
+    event_active(timer.get(), EV_TIMEOUT, 0); // the first check at once; it starts the timer
     if (event_base_dispatch(base.get()) < 0) {
         throw Failure("libevent: the event loop failed");
     }
@@ -174,6 +226,7 @@ int runMonitor(Context &context, const ParsedOptions &options)
     }
     say(std::string("stopped") + (loop.stoppedBy != nullptr ? std::string(" by ") + loop.stoppedBy : "") + " after " +
         std::to_string(loop.ticks) + " tick" + (loop.ticks == 1 ? "" : "s") + "\n");
+    checkRun(loop);
     return kExitOk;
 }
 

@@ -3,6 +3,7 @@
 #include "Errors.h"
 #include "InterfaceStore.h"
 #include "LteConfView.h"
+#include "SentRequests.h"
 #include "StateDir.h"
 #include "Terminal.h"
 
@@ -51,9 +52,14 @@ int runShow(Context &context, const ParsedOptions & /*options*/)
 
     std::unique_ptr<Device> device = Device::open(context.global.device, stateDir);
     print("\n" + context.style.paint("Device: " + device->description(), Color::Bold) + "\n");
+    ChannelTally asked;
     print(device->renderState(context.style));
+    StepTally tally = asked.sinceStart();
     if (!allRead) {
         throw Failure("a stored configuration could not be read (see above)");
+    }
+    if (tally.failed()) {
+        throw Failure("the device could not be read: " + failureText(tally) + " (see above)");
     }
     return kExitOk;
 }

@@ -123,7 +123,11 @@ const std::vector<Command> &allCommands()
             "It is converted (QXCtrl_LtePbToConf), compared with the configuration\n"
             "stored for the interface (QXCtrl_LteConfIsSame), written into the\n"
             "interface's layer-3 JSON object in the state directory\n"
-            "(QXCtrl_LteConfToJson) and applied to the device (QXCtrl_LteEnableIpv4).\n"
+            "(QXCtrl_LteConfToJson) and applied to the device (QXCtrl_LteEnableIpv4)\n"
+            "only when the comparison finds a change the device must see (it compares\n"
+            "Enable only: a new APN alone is stored, not applied); --force applies it\n"
+            "anyway. The exit status is 1 when the device refused or did not answer a\n"
+            "request or a lookup, even where the module goes on and returns success.\n"
             "A refused conversion stores nothing and names the module's result, e.g.\n"
             "EOVERFLOW (-79) for an APN of 63 characters or more.\n"
             "The requests that went out are listed: on the simulated router with their\n"
@@ -135,6 +139,7 @@ const std::vector<Command> &allCommands()
                 {"enable", 0, nullptr, "LTE service on"},
                 {"disable", 0, nullptr, "LTE service off"},
                 {"apn", 0, "APN", "the access point name (at most 62 characters; default none)"},
+                {"force", 0, nullptr, "apply even when the device needs nothing"},
             },
             runApply,
         },
@@ -146,7 +151,8 @@ const std::vector<Command> &allCommands()
             "configuration it restores to (QXCtrl_LteJsonToConf). Then the device's\n"
             "interfaces, LTE channel settings, dialer rules and management services;\n"
             "over NETCONF only whether the LTE interfaces exist and their indexes (the\n"
-            "channel's lookups). Nothing is changed.\n",
+            "channel's lookups; \"could not be read\", and exit status 1, when the\n"
+            "router could not be asked). Nothing is changed.\n",
             0,
             {},
             runShow,
@@ -160,8 +166,10 @@ const std::vector<Command> &allCommands()
             "memory only. Then calls QXCtrl_LTEH3CMonitorCallBack at once and every\n"
             "interval; while the cellular or channel interface is missing it creates\n"
             "them and starts the service as configured. Each call's requests are\n"
-            "listed (over NETCONF by the names the module confirms them with). Ends\n"
-            "after --count calls, or cleanly on SIGINT or SIGTERM.\n",
+            "listed (over NETCONF by the names the module confirms them with), for\n"
+            "the calls that sent something or failed (-v: every call). Ends after\n"
+            "--count calls, or cleanly on SIGINT or SIGTERM; the exit status is 1 when\n"
+            "a restore or a call had a request refused or unanswered or a lookup fail.\n",
             0,
             {
                 {"interval", 0, "MS", kIntervalHelp.c_str(), 1, kMaxIntervalMs, kDefaultIntervalMs},

@@ -2,6 +2,7 @@
 
 #include "Errors.h"
 #include "NetconfDevice.h"
+#include "SentRequests.h"
 #include "SimulatedRouter.h"
 
 namespace qxlte {
@@ -38,6 +39,15 @@ std::unique_ptr<Device> Device::open(const DeviceOptions &options, const StateDi
         return std::make_unique<NetconfRouter>(options.deviceText, options.netconf);
     }
     return SimulatedRouter::inStateDir(options, stateDir);
+}
+
+InterfaceLookup Device::lookUp(const char *ifName) const
+{
+    ChannelTally tally;
+    InterfaceLookup lookup;
+    lookup.ifIndex = ifIndexOf(ifName);
+    lookup.asked = tally.sinceStart().lookupsFailed == 0;
+    return lookup;
 }
 
 bool Device::hasLteInterfaces() const

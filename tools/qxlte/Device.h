@@ -37,6 +37,12 @@ struct DeviceOptions {
 // the channel interface the module creates on it.
 constexpr const char *kLteInterfaceNames[] = {QXCTRL_LTE_CELLULAR_IF_NAME, QXCTRL_LTE_CHANNEL_IF_NAME};
 
+// An interface as the device told it: ifIndex 0 with asked is no such interface.
+struct InterfaceLookup {
+    uint32_t ifIndex = 0;
+    bool asked = true; // false: the router could not be asked (refused, unanswered)
+};
+
 enum class DeviceKind { Simulator, Netconf };
 
 // UsageError for a device text that names no device qxlte can drive.
@@ -63,6 +69,9 @@ class Device {
     }
     // ifIndex of an interface, 0 when it does not exist.
     virtual uint32_t ifIndexOf(const char *ifName) const = 0;
+    // ifIndexOf, and whether the device could be asked at all (a lookup
+    // that failed answers 0 too).
+    InterfaceLookup lookUp(const char *ifName) const;
     // Whether both of kLteInterfaceNames exist.
     bool hasLteInterfaces() const;
     // What 'qxlte show' prints of the device.

@@ -43,17 +43,9 @@ void connectNetconf(const std::string &deviceText, const NetconfOptions &options
 // went on from.
 class ConfirmedRequests : public SentRequests, public LogListener {
   public:
-    void mark() override
-    {
-        confirmed_.clear();
-    }
     size_t count() const override
     {
         return confirmed_.size();
-    }
-    std::string countText() const override
-    {
-        return std::to_string(count()) + " NETCONF request" + (count() == 1 ? "" : "s") + " done";
     }
     std::string render(const Style &style, const RequestListOptions &options) const override
     {
@@ -69,6 +61,12 @@ class ConfirmedRequests : public SentRequests, public LogListener {
         if (isRequestConfirmation(message)) {
             confirmed_.push_back(requestNameOf(message));
         }
+    }
+
+  protected:
+    void onMark() override
+    {
+        confirmed_.clear();
     }
 
   private:
@@ -107,8 +105,10 @@ std::string NetconfRouter::renderState(const Style &style) const
 {
     Table table({"Name", "IfIndex"});
     for (const char *name : kLteInterfaceNames) {
-        uint32_t ifIndex = ifIndexOf(name);
-        table.addRow({name, ifIndex != 0 ? Cell(std::to_string(ifIndex)) : Cell("absent", Color::Yellow)});
+        InterfaceLookup lookup = lookUp(name);
+        table.addRow({name, !lookup.asked         ? Cell("could not be read", Color::Red)
+                            : lookup.ifIndex != 0 ? Cell(std::to_string(lookup.ifIndex))
+                                                  : Cell("absent", Color::Yellow)});
     }
     return "LTE interfaces (QX_ComwareGetIfIndexByName)\n" + table.render(style) +
            "The LTE channel settings, dialer rules and management services are shown for\n"

@@ -54,22 +54,19 @@ class RouterRequests : public SentRequests {
   public:
     explicit RouterRequests(const SimulatedRouter &router) : router_(router) {}
 
-    void mark() override
-    {
-        markedSequence_ = router_.newestSequence();
-    }
     size_t count() const override
     {
         return router_.requestsAfter(markedSequence_).size();
     }
-    std::string countText() const override
-    {
-        size_t sent = count();
-        return std::to_string(sent) + " NETCONF request" + (sent == 1 ? "" : "s") + " sent";
-    }
     std::string render(const Style &style, const RequestListOptions &options) const override
     {
         return renderRequests(router_.requestsAfter(markedSequence_), style, options);
+    }
+
+  protected:
+    void onMark() override
+    {
+        markedSequence_ = router_.newestSequence();
     }
 
   private:
