@@ -1,0 +1,49 @@
+// qxlte over NETCONF against a router that cannot be asked: a lookup that
+// got no usable answer is never shown as a missing interface, and the
+// command fails.
+#include <pwd.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "qxlteProcess.h"
+#include "sshdServer.h"
+
+namespace qxltetest {
+namespace {
+
+struct UnreadableCase {
+    const char *name;
+    const char *misbehave; // from the first rpc on, on every session
+};
+
+const UnreadableCase kUnreadable[] = {
+    {"GarbledReply", "garble-at=1"},
+    {"ReplyToAnotherMessageId", "wrong-id-at=1"},
+    {"SessionLost", "exit-at=1"},
+};
+
+class QxlteShowUnreadable : public ::testing::TestWithParam<UnreadableCase> {};
+
+TEST_P(QxlteShowUnreadable, SaysCouldNotBeReadAndFails)
+{
+    auto server = ncssh::SshdServer::Start({"--misbehave", GetParam().misbehave});
+    ASSERT_NE(server, nullptr);
+    const passwd *user = getpwuid(getuid());
+    ASSERT_NE(user, nullptr);
+    std::string target = std::string("netconf://") + user->pw_name + "@127.0.0.1:" + std::to_string(server->Port());
+    std::vector<std::string> args = {
+        "--device", target, "--identity", server->IdentityFile(), "--known-hosts", server->KnownHostsFile(), "show"};
+    Qxlte qxlte;
+    Outcome shown = qxlte.Run(args);
+    EXPECT_EQ(shown.status, 1) << Describe(args, shown);
+    EXPECT_NE(shown.out.find("Cellular1/0/0       could not be read"), std::string::npos) << shown.out;
+    EXPECT_EQ(shown.out.find("absent"), std::string::npos) << shown.out;
+    EXPECT_NE(shown.err.find("the device could not be read: 2 lookups failed"), std::string::npos) << shown.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(QxlteOverNetconf, QxlteShowUnreadable, testing::ValuesIn(kUnreadable),
+                         [](const testing::TestParamInfo<UnreadableCase> &info) { return info.param.name; });
+
+} // namespace
+} // namespace qxltetest
