@@ -23,17 +23,38 @@ const UnreadableCase kUnreadable[] = {
     {"SessionLost", "exit-at=1"},
 };
 
+std::vector<std::string> DeviceArgs(const ncssh::SshdServer &server)
+{
+    const passwd *user = getpwuid(getuid());
+    std::string target = std::string("netconf://") + (user != nullptr ? user->pw_name : "") +
+                         "@127.0.0.1:" + std::to_string(server.Port());
+    return {"--device", target, "--identity", server.IdentityFile(), "--known-hosts", server.KnownHostsFile()};
+}
+
+// apply's first lookup gets no usable answer: the module takes it for a
+// missing interface and returns success; qxlte fails and does not say the
+// interfaces do not exist.
+TEST(QxlteApplyUnreadable, FailsAndNeverSaysTheInterfacesDoNotExist)
+{
+    auto server = ncssh::SshdServer::Start({"--misbehave", "garble-at=1"});
+    ASSERT_NE(server, nullptr);
+    std::vector<std::string> args = DeviceArgs(*server);
+    args.insert(args.end(), {"apply", "--enable"});
+    Qxlte qxlte;
+    Outcome applied = qxlte.Run(args);
+    EXPECT_EQ(applied.status, 1) << Describe(args, applied);
+    EXPECT_EQ(applied.out.find("do not exist yet"), std::string::npos) << applied.out;
+    EXPECT_NE(applied.out.find("lookup failed"), std::string::npos) << applied.out;
+}
+
 class QxlteShowUnreadable : public ::testing::TestWithParam<UnreadableCase> {};
 
 TEST_P(QxlteShowUnreadable, SaysCouldNotBeReadAndFails)
 {
     auto server = ncssh::SshdServer::Start({"--misbehave", GetParam().misbehave});
     ASSERT_NE(server, nullptr);
-    const passwd *user = getpwuid(getuid());
-    ASSERT_NE(user, nullptr);
-    std::string target = std::string("netconf://") + user->pw_name + "@127.0.0.1:" + std::to_string(server->Port());
-    std::vector<std::string> args = {
-        "--device", target, "--identity", server->IdentityFile(), "--known-hosts", server->KnownHostsFile(), "show"};
+    std::vector<std::string> args = DeviceArgs(*server);
+    args.push_back("show");
     Qxlte qxlte;
     Outcome shown = qxlte.Run(args);
     EXPECT_EQ(shown.status, 1) << Describe(args, shown);
