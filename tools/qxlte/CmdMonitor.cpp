@@ -16,6 +16,7 @@
 #include "LteConfView.h"
 #include "SentRequests.h"
 #include "StateDir.h"
+#include "TickTimer.h"
 #include "qxCtrlLte.h"
 
 namespace qxlte {
@@ -45,9 +46,6 @@ struct Loop {
     Context *context = nullptr;
     const StateDir *stateDir = nullptr;
     event_base *base = nullptr;
-    event *timer = nullptr;
-    timeval interval = {};
-    bool timerStarted = false;
     bool everyTick = false; // -v: a line for each tick, not only for those that sent or failed
     SentRequests *sent = nullptr;
     unsigned long failedTicks = 0;
@@ -67,28 +65,9 @@ void say(const std::string &text)
     (void)std::fflush(stdout); // a watcher (or a test) sees each tick as it happens
 }
 
-// The first tick runs at once, unscheduled; the timer starts from it, so
-// that the next one comes an interval later, not two.
-bool startTimer(Loop &loop)
-{
-    if (loop.timerStarted) {
-        return true;
-    }
-    loop.timerStarted = true;
-    if (event_add(loop.timer, &loop.interval) != 0) {
-        loop.failure = std::make_exception_ptr(Failure("libevent: cannot start the timer"));
-        event_base_loopbreak(loop.base);
-        return false;
-    }
-    return true;
-}
-
 void onTick(evutil_socket_t fd, short events, void *arg)
 {
     Loop &loop = *static_cast<Loop *>(arg);
-    if (!startTimer(loop)) {
-        return;
-    }
     if (!loop.changing.held()) {
         try {
             loop.changing = loop.stateDir->lockForChange();
@@ -202,12 +181,12 @@ int runMonitor(Context &context, const ParsedOptions &options)
         }
         signalEvents.push_back(std::move(ev));
     }
-    EventPtr timer(event_new(base.get(), -1, EV_PERSIST, onTick, &loop));
-    if (!timer) {
+    TickTimer timer(base.get(),
+                    {static_cast<time_t>(intervalMs / 1000), static_cast<suseconds_t>((intervalMs % 1000) * 1000)},
+                    onTick, &loop);
+    if (!timer.made()) {
         throw Failure("libevent: cannot make the timer");
     }
-    loop.timer = timer.get();
-    loop.interval = {static_cast<time_t>(intervalMs / 1000), static_cast<suseconds_t>((intervalMs % 1000) * 1000)};
     loop.everyTick = context.global.verbosity >= 1;
 
     if (!options.has("no-restore")) {
@@ -217,9 +196,12 @@ int runMonitor(Context &context, const ParsedOptions &options)
         (count != 0 ? ", " + std::to_string(count) + (count == 1 ? " time" : " times") : ", until SIGINT or SIGTERM") +
         "\n");
     say("device:  " + device->description() + "\n");
-    event_active(timer.get(), EV_TIMEOUT, 0); // the first check at once; it starts the timer
+    timer.start();
     if (event_base_dispatch(base.get()) < 0) {
         throw Failure("libevent: the event loop failed");
+    }
+    if (timer.failed()) {
+        throw Failure("libevent: cannot start the timer");
     }
     if (loop.failure) {
         std::rethrow_exception(loop.failure);
