@@ -15,12 +15,14 @@ namespace {
 struct UnreadableCase {
     const char *name;
     const char *misbehave; // from the first rpc on, on every session
+    bool shortReplyBound;  // for the router that never answers
 };
 
 const UnreadableCase kUnreadable[] = {
-    {"GarbledReply", "garble-at=1"},
-    {"ReplyToAnotherMessageId", "wrong-id-at=1"},
-    {"SessionLost", "exit-at=1"},
+    {"GarbledReply", "garble-at=1", false},
+    {"ReplyToAnotherMessageId", "wrong-id-at=1", false},
+    {"SessionLost", "exit-at=1", false},
+    {"NoReplyInTime", "stall-at=1", true},
 };
 
 std::vector<std::string> DeviceArgs(const ncssh::SshdServer &server)
@@ -54,6 +56,9 @@ TEST_P(QxlteShowUnreadable, SaysCouldNotBeReadAndFails)
     auto server = ncssh::SshdServer::Start({"--misbehave", GetParam().misbehave});
     ASSERT_NE(server, nullptr);
     std::vector<std::string> args = DeviceArgs(*server);
+    if (GetParam().shortReplyBound) {
+        args.insert(args.end(), {"--reply-timeout", "1000"});
+    }
     args.push_back("show");
     Qxlte qxlte;
     Outcome shown = qxlte.Run(args);
