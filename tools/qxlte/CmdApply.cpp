@@ -1,6 +1,7 @@
 // qxlte apply: a configuration converted, compared with the stored one,
 // stored in the interface's layer-3 object and applied to the device when
 // the module's comparison finds a change the device must see.
+#include <cstdio>
 #include <cstring>
 #include <map>
 
@@ -11,9 +12,35 @@
 #include "LteMessage.h"
 #include "SentRequests.h"
 #include "StateDir.h"
+#include "Terminal.h"
 
 namespace qxlte {
 namespace {
+
+// The stored layer-3 object is JSON, which carries UTF-8 text only: an APN
+// of other bytes would be written raw (and refused by JSON parsers) or, if
+// escaped, restored as a different APN.
+void checkApnIsUtf8(const char *field, const char *apn)
+{
+    size_t badOffset = 0;
+    if (apn != nullptr && !isValidUtf8(apn, &badOffset)) {
+        char byte[8];
+        (void)std::snprintf(byte, sizeof byte, "0x%02x", static_cast<unsigned char>(apn[badOffset]));
+        throw Failure(std::string(field) + " is not valid UTF-8 (byte " + byte + " at offset " +
+                      std::to_string(badOffset) + "): the stored JSON object carries UTF-8 text only; nothing stored");
+    }
+}
+
+void checkApns(const LteConf &message)
+{
+    checkApnIsUtf8("apn", message.apn);
+    if (message.singlepdn != nullptr) {
+        checkApnIsUtf8("singlePdn.apn", message.singlepdn->apn);
+    }
+    if (message.multipdn != nullptr) {
+        checkApnIsUtf8("multiPdn.apn", message.multipdn->apn);
+    }
+}
 
 LteMessage messageFrom(const ParsedOptions &options)
 {
@@ -92,11 +119,12 @@ int runApply(Context &context, const ParsedOptions &options)
     std::string ifName = options.value("interface", QXCTRL_LTE_CHANNEL_IF_NAME);
     checkInterfaceName(ifName);
     LteMessage message = messageFrom(options);
+    checkApns(*message.get());
 
     const Style &style = context.style;
 
     // Bad input is refused before anything in the state directory is touched.
-    print(ifName + ": " + message.describe() + "\n");
+    print(printable(ifName) + ": " + message.describe() + "\n");
     QXCTRL_LTE_CONF conf;
     std::memset(&conf, 0, sizeof conf);
     QX_ERR_T result = QXCtrl_LtePbToConf(message.get(), &conf);
@@ -130,7 +158,8 @@ int runApply(Context &context, const ParsedOptions &options)
     }
     store.save(ifName, layer3.get());
     std::string changes = fieldChanges(before, fieldsOf(layer3.get()));
-    print("  saved:      " + store.fileOf(ifName) + " (" + (changes.empty() ? "nothing changed" : changes) + ")\n");
+    print("  saved:      " + printable(store.fileOf(ifName)) + " (" + (changes.empty() ? "nothing changed" : changes) +
+          ")\n");
     print("  device:     " + device->description() + "\n");
 
     if (same && !options.has("force")) {

@@ -5,6 +5,7 @@
 #include "Command.h"
 #include "DialerScan.h"
 #include "Errors.h"
+#include "JsonOutput.h"
 #include "Terminal.h"
 
 namespace qxlte {
@@ -42,16 +43,46 @@ std::string plural(size_t count, const char *singular, const char *pluralForm)
     return std::to_string(count) + " " + (count == 1 ? singular : pluralForm);
 }
 
+std::string summaryOf(const DialerScanResult &scan)
+{
+    return std::string("_QXCtrl_LteSinglePdnDisable") + (scan.dryRun ? " (dry run)" : "") + " returned " +
+           resultName(scan.result) + ": " + (scan.dryRun ? "would end " : "ended ") +
+           plural(scan.endedCount(), "dialer process", "dialer processes") + ", " +
+           plural(scan.tooLongToExamine, "command line", "command lines") + " of " +
+           std::to_string(kModuleExaminedCmdLineBytes) + " bytes or more not examined";
+}
+
+int reportJson(const DialerScanResult &scan)
+{
+    JsonArray processes;
+    for (const DialerProcess &process : scan.processes) {
+        JsonObject entry;
+        entry.number("pid", process.pid)
+            .text("commandLine", process.commandLine)
+            .plain("verdict", verdictOf(scan, process).text)
+            .object("kill", resultJson(process.killResult));
+        processes.add(std::move(entry));
+    }
+    JsonObject report;
+    report.flag("dryRun", scan.dryRun)
+        .object("result", resultJson(scan.result))
+        .array("processes", std::move(processes))
+        .number("ended", static_cast<int64_t>(scan.endedCount()))
+        .number("tooLongToExamine", static_cast<int64_t>(scan.tooLongToExamine))
+        .number("examinedBytes", static_cast<int64_t>(kModuleExaminedCmdLineBytes));
+    printJsonLine(report);
+    if (scan.result < 0) {
+        throw Failure(summaryOf(scan));
+    }
+    return kExitOk;
+}
+
 int report(const Context &context, const DialerScanResult &scan)
 {
     for (const DialerProcess &process : scan.processes) {
         print(processLine(context, scan, process));
     }
-    std::string summary = std::string("_QXCtrl_LteSinglePdnDisable") + (scan.dryRun ? " (dry run)" : "") +
-                          " returned " + resultName(scan.result) + ": " + (scan.dryRun ? "would end " : "ended ") +
-                          plural(scan.endedCount(), "dialer process", "dialer processes") + ", " +
-                          plural(scan.tooLongToExamine, "command line", "command lines") + " of " +
-                          std::to_string(kModuleExaminedCmdLineBytes) + " bytes or more not examined";
+    std::string summary = summaryOf(scan);
     if (scan.result < 0) {
         throw Failure(summary);
     }
@@ -61,14 +92,16 @@ int report(const Context &context, const DialerScanResult &scan)
 
 } // namespace
 
-int runDialerList(Context &context, const ParsedOptions & /*options*/)
+int runDialerList(Context &context, const ParsedOptions &options)
 {
-    return report(context, scanDialers(true));
+    DialerScanResult scan = scanDialers(true);
+    return options.has("json") ? reportJson(scan) : report(context, scan);
 }
 
-int runDialerStop(Context &context, const ParsedOptions & /*options*/)
+int runDialerStop(Context &context, const ParsedOptions &options)
 {
-    return report(context, scanDialers(false));
+    DialerScanResult scan = scanDialers(false);
+    return options.has("json") ? reportJson(scan) : report(context, scan);
 }
 
 } // namespace qxlte

@@ -1,6 +1,7 @@
 // qxlte modem: what the module detects of the LTE driver and hardware.
 #include "Command.h"
 #include "Errors.h"
+#include "JsonOutput.h"
 #include "Terminal.h"
 #include "qxCtrlLte.h"
 
@@ -10,31 +11,43 @@ namespace {
 struct ModeName {
     QXCTRL_LTE_TYPE mode;
     const char *text;
+    const char *word; // for --json
 };
 
 constexpr ModeName kModeNames[] = {
-    {QXCTRL_LTE_TYPE_SINGLE_PDN, "single-PDN"},
-    {QXCTRL_LTE_TYPE_MULTI_PDN, "multi-PDN"},
-    {QXCTRL_LTE_TYPE_NONE, "none (no GobiNet driver, or a mode it does not know)"},
+    {QXCTRL_LTE_TYPE_SINGLE_PDN, "single-PDN", "single-pdn"},
+    {QXCTRL_LTE_TYPE_MULTI_PDN, "multi-PDN", "multi-pdn"},
+    {QXCTRL_LTE_TYPE_NONE, "none (no GobiNet driver, or a mode it does not know)", "none"},
 };
 
-std::string modeText(QXCTRL_LTE_TYPE mode)
+std::string modeText(QXCTRL_LTE_TYPE mode, bool word = false)
 {
     for (const ModeName &entry : kModeNames) {
         if (entry.mode == mode) {
-            return entry.text;
+            return word ? entry.word : entry.text;
         }
     }
     return "type " + std::to_string(static_cast<int>(mode));
 }
 
+void printModemJson(QXCTRL_LTE_TYPE mode, BOOL tm22, BOOL esim)
+{
+    JsonObject modem;
+    modem.plain("gobiNetMode", modeText(mode, true)).flag("tm22", tm22 == TRUE).flag("esimSwitch", esim == TRUE);
+    printJsonLine(modem);
+}
+
 } // namespace
 
-int runModem(Context &context, const ParsedOptions & /*options*/)
+int runModem(Context &context, const ParsedOptions &options)
 {
     QXCTRL_LTE_TYPE mode = QXCtrl_LteGetGobiNetMode();
     BOOL tm22 = QXCtrl_LteModuleCheckIsTM22();
     BOOL esim = QXCtrl_LteModuleGetTugeEsimSwitch();
+    if (options.has("json")) {
+        printModemJson(mode, tm22, esim);
+        return kExitOk;
+    }
 
     Table table({"What", "Operation", "Answer"});
     table.addRow({"GobiNet PDN mode", "QXCtrl_LteGetGobiNetMode", modeText(mode)});

@@ -116,7 +116,7 @@ bool restoreStoredConfigurations(const InterfaceStore &store, const Loop &loop)
         JsonPtr layer3 = store.load(ifName);
         StoredConf stored = restoreConf(layer3.get());
         if (!stored.conf) {
-            print("restore " + ifName + ": nothing to apply (QXCtrl_LteJsonToConf returned " +
+            print("restore " + printable(ifName) + ": nothing to apply (QXCtrl_LteJsonToConf returned " +
                   resultName(stored.result) + ")\n");
             continue;
         }
@@ -124,7 +124,7 @@ bool restoreStoredConfigurations(const InterfaceStore &store, const Loop &loop)
         QX_ERR_T result = QXCtrl_LteEnableIpv4(ifName.c_str(), &*stored.conf);
         StepTally tally = loop.sent->tally();
         allDone = allDone && result >= 0 && !tally.failed();
-        print("restore " + ifName + ": " + describeConf(*stored.conf) + ", QXCtrl_LteEnableIpv4 returned " +
+        print("restore " + printable(ifName) + ": " + describeConf(*stored.conf) + ", QXCtrl_LteEnableIpv4 returned " +
               style.paint(resultName(result), result < 0 ? Color::Red : Color::None) + ", " + tallyText(tally) + "\n");
         print(loop.sent->render(style, {loop.context->fullRequestText(), 4}));
     }

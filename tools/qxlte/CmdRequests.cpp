@@ -7,6 +7,7 @@
 
 #include "Command.h"
 #include "Errors.h"
+#include "JsonOutput.h"
 #include "RequestView.h"
 #include "SimulatedRouter.h"
 #include "qxCtrlLte.h"
@@ -15,6 +16,53 @@ namespace qxlte {
 namespace {
 
 constexpr size_t kRequestCount = 8;
+
+void printRequestsJson(const std::vector<SentRequest> &requests, uint32_t channelIndex, uint32_t cellularIndex,
+                       bool readable)
+{
+    JsonArray list;
+    for (const SentRequest &request : requests) {
+        JsonObject entry;
+        if (request.name.empty()) {
+            entry.null("name");
+        } else {
+            entry.plain("name", request.name);
+        }
+        entry.plain("editOperation", request.editOperation).plain("xml", request.xml);
+        if (readable) {
+            JsonArray summary;
+            for (const std::string &line : summarizeRequest(request.xml)) {
+                summary.addPlain(line);
+            }
+            entry.array("summary", std::move(summary));
+        }
+        list.add(std::move(entry));
+    }
+    JsonObject printed;
+    printed.number("channelIndex", channelIndex)
+        .number("cellularIndex", cellularIndex)
+        .array("requests", std::move(list));
+    printJsonLine(printed);
+}
+
+std::string renderRequestsText(const std::vector<SentRequest> &requests, const Context &context, bool readable)
+{
+    std::string text;
+    for (const auto &request : requests) {
+        text += "# " + (request.name.empty() ? std::string("(not confirmed)") : request.name) + "  (edit operation " +
+                request.editOperation + ")\n";
+        if (!readable) {
+            text += request.xml + "\n";
+            continue;
+        }
+        for (const std::string &line : summarizeRequest(request.xml)) {
+            for (const std::string &piece : wrapSummaryLine(line, static_cast<size_t>(context.style.width()) - 2)) {
+                text += "  " + piece + "\n";
+            }
+        }
+    }
+    return text;
+}
 
 } // namespace
 
@@ -45,18 +93,10 @@ int runRequests(Context &context, const ParsedOptions &options)
     }
     auto requests = router->requestsAfter(0);
     bool readable = options.has("readable");
-    for (const auto &request : requests) {
-        print("# " + (request.name.empty() ? std::string("(not confirmed)") : request.name) + "  (edit operation " +
-              request.editOperation + ")\n");
-        if (readable) {
-            for (const std::string &line : summarizeRequest(request.xml)) {
-                for (const std::string &piece : wrapSummaryLine(line, static_cast<size_t>(context.style.width()) - 2)) {
-                    print("  " + piece + "\n");
-                }
-            }
-        } else {
-            print(request.xml + "\n");
-        }
+    if (options.has("json")) {
+        printRequestsJson(requests, channelIndex, cellularIndex, readable);
+    } else {
+        print(renderRequestsText(requests, context, readable));
     }
     size_t confirmed = 0;
     for (const auto &request : requests) {

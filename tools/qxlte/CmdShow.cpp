@@ -2,6 +2,7 @@
 #include "Command.h"
 #include "Errors.h"
 #include "InterfaceStore.h"
+#include "JsonOutput.h"
 #include "LteConfView.h"
 #include "SentRequests.h"
 #include "StateDir.h"
@@ -25,29 +26,98 @@ bool showStored(const InterfaceStore &store, const Style &style)
     }
     bool allRead = true;
     for (const std::string &name : names) {
-        print("  " + style.paint(name, Color::Bold) + "  " + store.fileOf(name) + "\n");
+        print("  " + style.paint(printable(name), Color::Bold) + "  " + printable(store.fileOf(name)) + "\n");
         try {
             JsonPtr layer3 = store.load(name);
             StoredConf stored = restoreConf(layer3.get());
-            print("    object:    " + (layer3 ? compactJson(layer3.get()) : std::string("(gone)")) + "\n");
+            print("    object:    " + (layer3 ? printable(compactJson(layer3.get())) : std::string("(gone)")) + "\n");
             print("    restores:  " +
                   (stored.conf ? describeConf(*stored.conf)
                                : "nothing (QXCtrl_LteJsonToConf returned " + resultName(stored.result) + ")") +
                   "\n");
         } catch (const Failure &failure) {
-            print("    " + style.paint(failure.what(), Color::Red) + "\n");
+            print("    " + style.paint(printable(failure.what()), Color::Red) + "\n");
             allRead = false;
         }
     }
     return allRead;
 }
 
+JsonObject storedJson(const InterfaceStore &store, const std::string &name, bool &allRead)
+{
+    JsonObject entry;
+    entry.text("interface", name).text("file", store.fileOf(name));
+    try {
+        JsonPtr layer3 = store.load(name);
+        StoredConf stored = restoreConf(layer3.get());
+        entry.adopt("object", layer3 ? printableCopy(layer3.get()) : nullptr);
+        entry.object("restoreResult", resultJson(stored.result));
+        if (stored.conf) {
+            entry.object("restores", confJson(*stored.conf));
+        } else {
+            entry.null("restores");
+        }
+        entry.null("error");
+    } catch (const Failure &failure) {
+        entry.null("object").null("restoreResult").null("restores").text("error", failure.what());
+        allRead = false;
+    }
+    return entry;
+}
+
+// The LTE interfaces by the channel's lookups ("unread": the router could
+// not be asked, its answer 0 is no absence).
+JsonArray lteInterfacesJson(const Device &device)
+{
+    JsonArray interfaces;
+    for (const char *name : kLteInterfaceNames) {
+        InterfaceLookup lookup = device.lookUp(name);
+        JsonObject entry;
+        entry.plain("name", name);
+        if (lookup.ifIndex != 0) {
+            entry.number("ifIndex", lookup.ifIndex);
+        } else {
+            entry.null("ifIndex");
+        }
+        entry.plain("status", !lookup.asked ? "unread" : lookup.ifIndex != 0 ? "present" : "absent");
+        interfaces.add(std::move(entry));
+    }
+    return interfaces;
+}
+
+int showJson(const Context &context, const StateDir &stateDir, const InterfaceStore &store)
+{
+    bool allRead = true;
+    JsonArray stored;
+    for (const std::string &name : store.interfaces()) {
+        stored.add(storedJson(store, name, allRead));
+    }
+    std::unique_ptr<Device> device = Device::open(context.global.device, stateDir);
+    ChannelTally asked;
+    JsonObject deviceJson;
+    deviceJson.text("description", device->description()).array("lteInterfaces", lteInterfacesJson(*device));
+    StepTally tally = asked.sinceStart();
+    JsonObject shown;
+    shown.array("stored", std::move(stored)).object("device", std::move(deviceJson));
+    printJsonLine(shown);
+    if (!allRead) {
+        throw Failure("a stored configuration could not be read (see \"error\" in the output)");
+    }
+    if (tally.failed()) {
+        throw Failure("the device could not be read: " + failureText(tally));
+    }
+    return kExitOk;
+}
+
 } // namespace
 
-int runShow(Context &context, const ParsedOptions & /*options*/)
+int runShow(Context &context, const ParsedOptions &options)
 {
     StateDir stateDir(context.global.stateDir);
     InterfaceStore store(stateDir);
+    if (options.has("json")) {
+        return showJson(context, stateDir, store);
+    }
     bool allRead = showStored(store, context.style);
 
     std::unique_ptr<Device> device = Device::open(context.global.device, stateDir);

@@ -6,6 +6,7 @@
 
 #include "Command.h"
 #include "DialerScan.h"
+#include "JsonOutput.h"
 #include "qxCtrlLte.h"
 #include "qxComwareSim/Router.h"
 #include "quorvexNetconfSsh.h"
@@ -140,6 +141,7 @@ const std::vector<Command> &allCommands()
                 {"disable", 0, nullptr, "LTE service off"},
                 {"apn", 0, "APN", "the access point name (at most 62 characters; default none)"},
                 {"force", 0, nullptr, "apply even when the device needs nothing"},
+                kJsonOption,
             },
             runApply,
         },
@@ -154,7 +156,7 @@ const std::vector<Command> &allCommands()
             "channel's lookups; \"could not be read\", and exit status 1, when the\n"
             "router could not be asked). Nothing is changed.\n",
             0,
-            {},
+            {kJsonOption},
             runShow,
         },
         {
@@ -175,6 +177,7 @@ const std::vector<Command> &allCommands()
                 {"interval", 0, "MS", kIntervalHelp.c_str(), 1, kMaxIntervalMs, kDefaultIntervalMs},
                 {"count", 0, "N", "stop after N calls (default 0: until SIGINT or SIGTERM)", 0, kMaxCount, 0},
                 {"no-restore", 0, nullptr, "do not apply the stored configurations first"},
+                kJsonOption,
             },
             runMonitor,
         },
@@ -187,7 +190,7 @@ const std::vector<Command> &allCommands()
             "an activation on a router with a TM22 module, so off in a fresh run).\n"
             "Without lsusb the TM22 answer is 'no', with the module's error line.\n",
             0,
-            {},
+            {kJsonOption},
             runModem,
         },
         {
@@ -196,7 +199,7 @@ const std::vector<Command> &allCommands()
             "show the single-PDN dialer processes (ECM_DEMO) that 'dialer stop' would end",
             kDialerListHelp.c_str(),
             0,
-            {},
+            {kJsonOption},
             runDialerList,
         },
         {
@@ -205,7 +208,7 @@ const std::vector<Command> &allCommands()
             "end every single-PDN dialer process (ECM_DEMO) on this machine",
             kDialerStopHelp.c_str(),
             0,
-            {},
+            {kJsonOption},
             runDialerStop,
         },
         {
@@ -224,6 +227,7 @@ const std::vector<Command> &allCommands()
                 {"channel-index", 0, "N", kChannelIndexHelp.c_str(), 1, kMaxIfIndex, kSimDefaults.channelIfIndex},
                 {"cellular-index", 0, "N", kCellularIndexHelp.c_str(), 1, kMaxIfIndex, kSimDefaults.cellularIfIndex},
                 {"readable", 0, nullptr, "each request as its elements and leaves instead of the text"},
+                kJsonOption,
             },
             runRequests,
         },

@@ -18,7 +18,9 @@ constexpr TypeName kTypeNames[] = {
     {QXCTRL_LTE_TYPE_MULTI_PDN, "multi-PDN"},
 };
 
-std::string typeName(QXCTRL_LTE_TYPE type)
+} // namespace
+
+std::string confTypeName(QXCTRL_LTE_TYPE type)
 {
     for (const TypeName &entry : kTypeNames) {
         if (entry.type == type) {
@@ -28,8 +30,6 @@ std::string typeName(QXCTRL_LTE_TYPE type)
     return "type " + std::to_string(static_cast<int>(type));
 }
 
-} // namespace
-
 const char *boolName(BOOL value)
 {
     return value == FALSE ? "FALSE" : "TRUE";
@@ -37,7 +37,7 @@ const char *boolName(BOOL value)
 
 std::string describeConf(const QXCTRL_LTE_CONF &conf)
 {
-    std::string text = typeName(conf.LteType);
+    std::string text = confTypeName(conf.LteType);
     if (conf.LteType == QXCTRL_LTE_TYPE_SINGLE_PDN) {
         const QXCTRL_LTE_SINGLE_PDN_CONF &single = conf.SinglePdnConf;
         std::string apn(single.Apn, strnlen(single.Apn, sizeof single.Apn));

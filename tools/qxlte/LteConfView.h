@@ -10,6 +10,9 @@
 
 namespace qxlte {
 
+// "none", "single-PDN", "multi-PDN".
+std::string confTypeName(QXCTRL_LTE_TYPE type);
+
 // "single-PDN, Enable TRUE, Apn "cmnet"" (the APN made printable).
 std::string describeConf(const QXCTRL_LTE_CONF &conf);
 

@@ -55,6 +55,16 @@ class ConfirmedRequests : public SentRequests, public LogListener {
         }
         return text;
     }
+    std::vector<SentRequest> list() const override
+    {
+        std::vector<SentRequest> requests;
+        for (const std::string &name : confirmed_) {
+            SentRequest request;
+            request.name = name;
+            requests.push_back(std::move(request));
+        }
+        return requests;
+    }
     void onLine(const LogLine &line) override
     {
         std::string message = logMessage(line.text);

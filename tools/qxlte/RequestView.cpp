@@ -185,7 +185,7 @@ std::string renderRequests(const std::vector<SentRequest> &requests, const Style
                            ? static_cast<size_t>(style.width()) - bodyIndent.size()
                            : 60;
         if (!ok) {
-            text += bodyIndent + wrapWords("device: " + request.refusal, width + bodyIndent.size(),
+            text += bodyIndent + wrapWords("device: " + printable(request.refusal), width + bodyIndent.size(),
                                            bodyIndent.size() + 4, bodyIndent.size());
         }
         if (options.fullText) {

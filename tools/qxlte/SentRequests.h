@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "RequestView.h"
 #include "Terminal.h"
@@ -75,6 +76,8 @@ class SentRequests {
     // The requests as renderRequests shows them, or one line naming each
     // confirmed request.
     virtual std::string render(const Style &style, const RequestListOptions &options) const = 0;
+    // The requests as records, for --json: over NETCONF the confirmed names only.
+    virtual std::vector<SentRequest> list() const = 0;
 
   protected:
     virtual void onMark() = 0;

@@ -62,6 +62,10 @@ class RouterRequests : public SentRequests {
     {
         return renderRequests(router_.requestsAfter(markedSequence_), style, options);
     }
+    std::vector<SentRequest> list() const override
+    {
+        return router_.requestsAfter(markedSequence_);
+    }
 
   protected:
     void onMark() override

@@ -37,11 +37,22 @@ class Style {
 // Columns a UTF-8 text takes (one per code point; escapes of colour excluded).
 size_t displayWidth(const std::string &text);
 
-// Text from outside (an APN, a file's bytes) made safe to print on one line:
-// control characters and backslashes as \n, \t, \\ or \xNN.
-std::string printable(const std::string &text);
+// Texts from outside longer than this are shown cut, with their length.
+inline constexpr size_t kShownBytes = 256;
 
-// A table of aligned columns for the terminal.
+// Text from outside (an APN, a file's bytes, a router's names) made safe to
+// print on one line: control characters (C1 included), DEL and backslashes as
+// \n, \r, \t, \\ or \xNN, and each byte that is not part of valid UTF-8 as
+// \xNN. A text over MaxBytes shows its first MaxBytes (cut where a character
+// begins), then "… (N bytes)".
+std::string printable(const std::string &text, size_t maxBytes = kShownBytes);
+
+// Whether Text is valid UTF-8 (no overlong forms, surrogates or code points
+// past U+10FFFF); when not, BadOffset is where the first bad byte is.
+bool isValidUtf8(const std::string &text, size_t *badOffset = nullptr);
+
+// A table of aligned columns for the terminal; each cell's text is made
+// printable when the row is added.
 struct Cell {
     std::string text;
     Color color = Color::None;

@@ -8,11 +8,15 @@
 #include "GlobalOptions.h"
 #include "Help.h"
 #include "LogSink.h"
+#include "Terminal.h"
 
 namespace qxlte {
 namespace {
 
 constexpr char kHelpWord[] = "help";
+// An error line may quote a router's or a file's text: escaped, and cut only
+// when absurdly long.
+constexpr size_t kErrorLineBytes = 4096;
 
 struct Invocation {
     const Command *command = nullptr; // null: no command named
@@ -134,7 +138,7 @@ int run(const std::vector<std::string> &args)
 void reportError(const std::string &text)
 {
     (void)std::fflush(stdout);
-    (void)std::fprintf(stderr, "qxlte: %s\n", text.c_str());
+    (void)std::fprintf(stderr, "qxlte: %s\n", printable(text, kErrorLineBytes).c_str());
 }
 
 } // namespace

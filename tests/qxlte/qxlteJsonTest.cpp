@@ -1,0 +1,245 @@
+// --json: every line of standard output is one JSON object that a strict
+// parser (UTF-8 checked) takes, with the keys and types the README lists;
+// texts from files reach the output escaped, and an APN that is not UTF-8 is
+// refused before anything is stored.
+#include <gtest/gtest.h>
+#include <json-c/json.h>
+
+#include <memory>
+#include <sys/stat.h>
+
+#include "qxlteMessages.h"
+#include "qxlteProcess.h"
+
+namespace qxltetest {
+namespace {
+
+struct JsonRelease {
+    void operator()(json_object *object) const
+    {
+        json_object_put(object);
+    }
+};
+using JsonPtr = std::unique_ptr<json_object, JsonRelease>;
+
+// Each line parsed strictly; a line that does not parse fails the test.
+std::vector<JsonPtr> ParseLines(const std::string &out)
+{
+    std::vector<JsonPtr> objects;
+    size_t start = 0;
+    while (start < out.size()) {
+        size_t end = out.find('\n', start);
+        EXPECT_NE(end, std::string::npos) << "the last line has no newline: " << out;
+        if (end == std::string::npos) {
+            break;
+        }
+        std::string line = out.substr(start, end - start);
+        start = end + 1;
+        json_tokener *tokener = json_tokener_new();
+        json_tokener_set_flags(tokener, JSON_TOKENER_STRICT | JSON_TOKENER_VALIDATE_UTF8);
+        JsonPtr object(json_tokener_parse_ex(tokener, line.c_str(), static_cast<int>(line.size())));
+        bool parsed = json_tokener_get_error(tokener) == json_tokener_success &&
+                      json_tokener_get_parse_end(tokener) == line.size();
+        json_tokener_free(tokener);
+        EXPECT_TRUE(parsed && json_object_is_type(object.get(), json_type_object)) << "not a JSON object: " << line;
+        if (parsed) {
+            objects.push_back(std::move(object));
+        }
+    }
+    return objects;
+}
+
+// The value at a dotted path ("device.lteInterfaces.0.status"); nullptr for
+// JSON null and for a path that is not there (Found tells them apart).
+json_object *At(json_object *object, const std::string &path, bool &found)
+{
+    found = true;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t dot = path.find('.', start);
+        std::string step = path.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        if (json_object_is_type(object, json_type_array)) {
+            size_t index = std::stoul(step);
+            if (index >= json_object_array_length(object)) {
+                found = false;
+                return nullptr;
+            }
+            object = json_object_array_get_idx(object, index);
+        } else if (!json_object_object_get_ex(object, step.c_str(), &object)) {
+            found = false;
+            return nullptr;
+        }
+        if (dot == std::string::npos) {
+            break;
+        }
+        start = dot + 1;
+    }
+    return object;
+}
+
+// A key and its type, and its value as compact JSON when Value is not empty.
+struct Expected {
+    std::string path;
+    json_type type;
+    std::string value = {};
+};
+
+void ExpectKeys(json_object *object, const std::vector<Expected> &keys, const std::string &context)
+{
+    for (const Expected &key : keys) {
+        bool found = false;
+        json_object *value = At(object, key.path, found);
+        EXPECT_TRUE(found) << context << ": no " << key.path << " in " << json_object_to_json_string(object);
+        EXPECT_EQ(json_object_get_type(value), key.type)
+            << context << ": " << key.path << " in " << json_object_to_json_string(object);
+        if (!key.value.empty()) {
+            EXPECT_EQ(json_object_to_json_string_ext(value, JSON_C_TO_STRING_PLAIN | JSON_C_TO_STRING_NOSLASHESCAPE),
+                      key.value)
+                << context << ": " << key.path;
+        }
+    }
+}
+
+std::string ValueText(json_object *object, const std::string &path)
+{
+    bool found = false;
+    json_object *value = At(object, path, found);
+    return found && json_object_is_type(value, json_type_string) ? json_object_get_string(value) : "(not a string)";
+}
+
+class QxlteJson : public ::testing::Test {
+  protected:
+    Outcome Run(const std::vector<std::string> &args, int status = 0, const std::string &input = {})
+    {
+        Outcome outcome = m_qxlte.Run(args, input);
+        EXPECT_EQ(outcome.status, status) << Describe(args, outcome);
+        return outcome;
+    }
+
+    Qxlte m_qxlte;
+};
+
+struct CommandCase {
+    const char *name;
+    std::vector<std::vector<std::string>> before; // commands run first, each to succeed
+    std::vector<std::string> args;
+    size_t lines;
+    std::vector<Expected> keys; // of the last line
+};
+
+const CommandCase kCommandCases[] = {
+    {"show on a fresh router",
+     {},
+     {"show", "--json"},
+     1,
+     {{"stored", json_type_array, "[]"},
+      {"device.description", json_type_string},
+      {"device.lteInterfaces.0.name", json_type_string, "\"Cellular1/0/0\""},
+      {"device.lteInterfaces.0.ifIndex", json_type_int, "3"},
+      {"device.lteInterfaces.0.status", json_type_string, "\"present\""},
+      {"device.lteInterfaces.1.ifIndex", json_type_null},
+      {"device.lteInterfaces.1.status", json_type_string, "\"absent\""}}},
+    {"show after an apply",
+     {{"apply", "--enable", "--apn", "cmnet"}},
+     {"show", "--json"},
+     1,
+     {{"stored.0.interface", json_type_string, "\"Eth-channel1/0/0:0\""},
+      {"stored.0.file", json_type_string},
+      {"stored.0.object.apn", json_type_string, "\"cmnet\""},
+      {"stored.0.restoreResult.code", json_type_int, "0"},
+      {"stored.0.restores", json_type_object, "{\"type\":\"single-PDN\",\"enable\":true,\"apn\":\"cmnet\"}"},
+      {"stored.0.error", json_type_null}}},
+    {"modem",
+     {},
+     {"modem", "--json"},
+     1,
+     {{"gobiNetMode", json_type_string}, {"tm22", json_type_boolean}, {"esimSwitch", json_type_boolean}}},
+    {"requests",
+     {},
+     {"requests", "--json", "--readable", "--channel-index", "9"},
+     1,
+     {{"channelIndex", json_type_int, "9"},
+      {"cellularIndex", json_type_int, "3"},
+      {"requests.0.name", json_type_string, "\"QX_NETCONF_CELLULAR_DEL_XML\""},
+      {"requests.0.editOperation", json_type_string, "\"remove\""},
+      {"requests.0.xml", json_type_string},
+      {"requests.0.summary.0", json_type_string, "\"top: remove\""},
+      {"requests.7.name", json_type_string, "\"QX_NETCONF_CHANNEL_EDIT_XML\""}}},
+};
+
+TEST_F(QxlteJson, EachCommandPrintsObjectsWithTheDocumentedKeys)
+{
+    for (const CommandCase &entry : kCommandCases) {
+        SCOPED_TRACE(entry.name);
+        Qxlte qxlte;
+        for (const auto &args : entry.before) {
+            Outcome before = qxlte.Run(args);
+            ASSERT_EQ(before.status, 0) << Describe(args, before);
+        }
+        Outcome outcome = qxlte.Run(entry.args);
+        EXPECT_EQ(outcome.status, 0) << Describe(entry.args, outcome);
+        std::vector<JsonPtr> lines = ParseLines(outcome.out);
+        ASSERT_EQ(lines.size(), entry.lines) << outcome.out;
+        ExpectKeys(lines.back().get(), entry.keys, entry.name);
+    }
+}
+
+// Bytes written into the state directory by hand: an interface name with an
+// escape sequence (the file name decodes to it) and an APN that is not UTF-8.
+TEST_F(QxlteJson, TextsFromFilesAreEscapedInTextAndJson)
+{
+    std::string name = "%1B%5B31mevil";
+    mkdir((m_qxlte.StateDir() + "/interfaces").c_str(), 0700);
+    WriteFile(m_qxlte.InterfaceFile(name), "{\"lteEnable\": true, \"apn\": \"a\xff\x1b]0;b\"}\n");
+
+    Outcome text = Run({"show"});
+    EXPECT_EQ(text.out.find('\x1b'), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("\\x1b[31mevil"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("a\\xff"), std::string::npos) << text.out;
+
+    Outcome json = Run({"show", "--json"});
+    std::vector<JsonPtr> lines = ParseLines(json.out);
+    ASSERT_EQ(lines.size(), 1U) << json.out;
+    EXPECT_EQ(ValueText(lines[0].get(), "stored.0.interface"), "\\x1b[31mevil");
+    EXPECT_EQ(ValueText(lines[0].get(), "stored.0.object.apn"), "a\\xff\\x1b]0;b");
+}
+
+TEST_F(QxlteJson, ApplyRefusesAnApnThatIsNotUtf8AndStoresNothing)
+{
+    struct Case {
+        const char *name;
+        std::vector<std::string> args;
+        std::string input;
+    };
+    const Case cases[] = {
+        {"flag, a lone byte", {"apply", "--enable", "--apn", "net\xff"}, ""},
+        {"flag, an overlong slash", {"apply", "--enable", "--apn", "a\xc0\xaf"}, ""},
+        {"flag, a surrogate", {"apply", "--enable", "--apn", "\xed\xa0\x80"}, ""},
+        {"message, cut in a character", {"apply", "-"}, EncodeSinglePdn(true, "ab\xe4\xb8")},
+    };
+    for (const Case &entry : cases) {
+        SCOPED_TRACE(entry.name);
+        Outcome outcome = Run(entry.args, 1, entry.input);
+        EXPECT_NE(outcome.err.find("apn is not valid UTF-8"), std::string::npos) << outcome.err;
+        EXPECT_NE(outcome.err.find("nothing stored"), std::string::npos) << outcome.err;
+        EXPECT_FALSE(Snapshot(m_qxlte.StateDir()).count("interfaces/Eth-channel1%2F0%2F0%3A0.json"));
+    }
+
+    // UTF-8 beyond ASCII is an APN like any other, and comes back as it was.
+    Run({"apply", "--enable", "--apn", "\xe4\xb8\xad\xe5\x9b\xbd"});
+    Outcome shown = Run({"show", "--json"});
+    std::vector<JsonPtr> lines = ParseLines(shown.out);
+    ASSERT_EQ(lines.size(), 1U);
+    EXPECT_EQ(ValueText(lines[0].get(), "stored.0.restores.apn"), "\xe4\xb8\xad\xe5\x9b\xbd");
+}
+
+TEST_F(QxlteJson, ALongApnIsShownCutWithItsLength)
+{
+    std::string apn(100000, 'a');
+    Outcome outcome = Run({"apply", "--enable", "--apn", apn}, 1);
+    EXPECT_NE(outcome.out.find("\xe2\x80\xa6 (100000 bytes)"), std::string::npos) << outcome.out.substr(0, 400);
+    EXPECT_LT(outcome.out.size(), 1000U);
+}
+
+} // namespace
+} // namespace qxltetest
