@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <vector>
 
 #include "Command.h"
 #include "Errors.h"
@@ -74,28 +75,44 @@ JsonFields fieldsOf(json_object *object)
     return fields;
 }
 
-// "apn \"3gnet\" -> \"internet\", carrier ..." for the members that differ;
-// empty when none does.
-std::string fieldChanges(const JsonFields &before, const JsonFields &after)
+// A stored member whose value the apply changed; "(none)" for a member that
+// was not there, "(gone)" for one that is no longer.
+struct FieldChange {
+    std::string name;
+    std::string before;
+    std::string after;
+};
+
+std::vector<FieldChange> fieldChanges(const JsonFields &before, const JsonFields &after)
 {
-    std::map<std::string, std::pair<std::string, std::string>> changed;
+    std::map<std::string, FieldChange> changed;
     for (const auto &[name, value] : before) {
         auto now = after.find(name);
         if (now == after.end() || now->second != value) {
-            changed[name] = {value, now == after.end() ? "(gone)" : now->second};
+            changed[name] = {name, value, now == after.end() ? "(gone)" : now->second};
         }
     }
     for (const auto &[name, value] : after) {
         if (before.count(name) == 0) {
-            changed[name] = {"(none)", value};
+            changed[name] = {name, "(none)", value};
         }
     }
-    std::string text;
-    for (const auto &[name, values] : changed) {
-        text += (text.empty() ? "" : ", ") + printable(name) + " " + printable(values.first) + " -> " +
-                printable(values.second);
+    std::vector<FieldChange> list;
+    for (auto &entry : changed) {
+        list.push_back(std::move(entry.second));
     }
-    return text;
+    return list;
+}
+
+// "apn \"3gnet\" -> \"internet\", carrier ...", or "nothing changed".
+std::string describeChanges(const std::vector<FieldChange> &changes)
+{
+    std::string text;
+    for (const FieldChange &change : changes) {
+        text += (text.empty() ? "" : ", ") + printable(change.name) + " " + printable(change.before) + " -> " +
+                printable(change.after);
+    }
+    return text.empty() ? "nothing changed" : text;
 }
 
 // True only when the device was asked for every LTE interface and lacks one.
@@ -157,9 +174,8 @@ int runApply(Context &context, const ParsedOptions &options)
         throw Failure("QXCtrl_LteConfToJson failed: " + resultName(result) + "; nothing stored");
     }
     store.save(ifName, layer3.get());
-    std::string changes = fieldChanges(before, fieldsOf(layer3.get()));
-    print("  saved:      " + printable(store.fileOf(ifName)) + " (" + (changes.empty() ? "nothing changed" : changes) +
-          ")\n");
+    std::vector<FieldChange> changes = fieldChanges(before, fieldsOf(layer3.get()));
+    print("  saved:      " + printable(store.fileOf(ifName)) + " (" + describeChanges(changes) + ")\n");
     print("  device:     " + device->description() + "\n");
 
     if (same && !options.has("force")) {
