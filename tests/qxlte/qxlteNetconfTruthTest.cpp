@@ -49,6 +49,22 @@ TEST(QxlteApplyUnreadable, FailsAndNeverSaysTheInterfacesDoNotExist)
     EXPECT_NE(applied.out.find("lookup failed"), std::string::npos) << applied.out;
 }
 
+// The router refuses the third edit of the set-up: the tick's summary counts
+// it, where it used to say only what the module confirmed, and monitor fails.
+TEST(QxlteMonitorRefused, CountsTheRefusedRequestAndFails)
+{
+    auto server = ncssh::SshdServer::Start({"--faults", "fail-request=3"});
+    ASSERT_NE(server, nullptr);
+    std::vector<std::string> args = DeviceArgs(*server);
+    args.insert(args.end(), {"monitor", "--count", "1", "--interval", "1", "--no-restore"});
+    Qxlte qxlte;
+    Outcome monitored = qxlte.Run(args);
+    EXPECT_EQ(monitored.status, 1) << Describe(args, monitored);
+    EXPECT_NE(monitored.out.find("tick 1: 4 NETCONF requests sent: 3 accepted, 1 refused"), std::string::npos)
+        << monitored.out;
+    EXPECT_EQ(monitored.out.find(" done"), std::string::npos) << monitored.out;
+}
+
 class QxlteShowUnreadable : public ::testing::TestWithParam<UnreadableCase> {};
 
 TEST_P(QxlteShowUnreadable, SaysCouldNotBeReadAndFails)
