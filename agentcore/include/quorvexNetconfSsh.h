@@ -37,13 +37,15 @@
  *     any other tag                            -5  EIO
  *   (one table for both devices, netconf/'s qxNetconf/ErrorTags.h, so the
  *   simulated router gives the same results); every rpc-error
- *   is logged with its tag, severity, path and message.
+ *   is logged with its tag, severity, path (when it has one), message and
+ *   error-info (when it has one), each escaped.
  * Failures of the session itself (errno names; the numbers are the build
  * target's):
  *   -ETIMEDOUT     no whole reply within ReplyTimeoutMs
  *   -ECONNRESET    the session was lost during the call
  *   -EPROTO        a framing error, a reply that is not well-formed, that
- *                  answers another message-id, or holds neither ok nor errors
+ *                  answers another message-id or carries none, or holds
+ *                  neither ok nor errors
  *   and the connection failures below when the session had to be opened.
  * After a time-out, a framing error or a reply that cannot be read the session
  * is closed: every request of the LTE module carries message-id 101, so a late
@@ -59,12 +61,14 @@
  *
  * Connection failures:
  *   -EINVAL        bad settings
+ *   -EHOSTUNREACH  the host name could not be resolved
  *   -ECONNREFUSED  the host could not be reached or the SSH handshake failed
  *   -EKEYREJECTED  the host key is not in the known-hosts file, or differs
  *   -EACCES        the identity could not be read or was refused
  *   -ETIMEDOUT     a step of the set-up, or the router's hello, took longer
  *                  than ConnectTimeoutMs
  *   -EPROTO        no subsystem "netconf", or a hello that cannot be used
+ *                  (a server hello without a session-id ends the session)
  *
  * Log lines go through the agent core's log sink under module id
  * QX_NETCONF_SSH_LOG_MODULE_ID (thresholds as quorvexAgentCore.h has them):

@@ -104,7 +104,13 @@ NetconfSshBackend::Exchange NetconfSshBackend::exchange(std::string_view request
                                  outcome.reply.problem.c_str());
             dropSession();
             outcome.result = -EPROTO;
-        } else if (messageId && outcome.reply.messageId && *outcome.reply.messageId != *messageId) {
+        } else if (messageId && !outcome.reply.messageId) {
+            // RFC 6241 section 4.2: the reply carries the rpc's message-id; without one it answers nothing known.
+            QX_NETCONF_SSH_ERROR("reply from %s carries no message-id while '%s' was asked; closing the session\n",
+                                 target_.c_str(), messageId->c_str());
+            dropSession();
+            outcome.result = -EPROTO;
+        } else if (messageId && *outcome.reply.messageId != *messageId) {
             QX_NETCONF_SSH_ERROR("reply from %s answers message-id '%s' while '%s' was asked; closing the session\n",
                                  target_.c_str(), outcome.reply.messageId->c_str(), messageId->c_str());
             dropSession();
@@ -142,13 +148,16 @@ NetconfSshBackend::Exchange NetconfSshBackend::exchange(std::string_view request
 void NetconfSshBackend::logRpcErrors(const netconf::RpcReply &reply) const
 {
     for (const netconf::RpcError &error : reply.errors) {
+        // Path and info only when the router gave them; each piece is escaped by the log line.
+        std::string path = error.path.empty() ? "" : ", path " + error.path;
+        std::string info = error.info.empty() ? "" : " (error-info: " + error.info + ")";
         if (error.isWarning()) {
-            QX_NETCONF_SSH_WARNING("rpc-error from %s: tag %s, severity %s, path %s: %s\n", target_.c_str(),
-                                   error.tag.c_str(), error.severity.c_str(), error.path.c_str(),
-                                   error.message.c_str());
+            QX_NETCONF_SSH_WARNING("rpc-error from %s: tag %s, severity %s%s: %s%s\n", target_.c_str(),
+                                   error.tag.c_str(), error.severity.c_str(), path.c_str(), error.message.c_str(),
+                                   info.c_str());
         } else {
-            QX_NETCONF_SSH_ERROR("rpc-error from %s: tag %s, severity %s, path %s: %s\n", target_.c_str(),
-                                 error.tag.c_str(), error.severity.c_str(), error.path.c_str(), error.message.c_str());
+            QX_NETCONF_SSH_ERROR("rpc-error from %s: tag %s, severity %s%s: %s%s\n", target_.c_str(), error.tag.c_str(),
+                                 error.severity.c_str(), path.c_str(), error.message.c_str(), info.c_str());
         }
     }
 }

@@ -1,5 +1,8 @@
 #include "qxNetconfSshSession.h"
 
+#include <netdb.h>
+#include <sys/socket.h>
+
 #include <cerrno>
 #include <climits>
 
@@ -51,6 +54,20 @@ std::string knownHostsPath(ssh_session ssh)
     std::string text = path;
     ssh_string_free_char(path);
     return text;
+}
+
+// Asked only after a failed connect, to tell a name that does not resolve
+// from a host that does not answer.
+bool resolvable(const std::string &host)
+{
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo *found = nullptr;
+    if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0) {
+        return false;
+    }
+    freeaddrinfo(found);
+    return true;
 }
 
 bool fail(SessionFailure &failure, QX_ERR_T code, std::string reason)
@@ -145,6 +162,10 @@ bool NetconfSshSession::connect(const NetconfSshSettings &settings, const qxagen
         if (deadline.Passed()) {
             return fail(failure, -ETIMEDOUT,
                         "no SSH connection to " + settings.target() + " within " + msText(settings.connectTimeout));
+        }
+        if (!resolvable(settings.host)) {
+            return fail(failure, -EHOSTUNREACH,
+                        "cannot resolve the host name of " + settings.target() + ": " + lastError());
         }
         return fail(failure, -ECONNREFUSED, "cannot connect to " + settings.target() + ": " + lastError());
     }
@@ -258,6 +279,10 @@ bool NetconfSshSession::exchangeHellos(const NetconfSshSettings &settings, const
     std::optional<netconf::Framing> framing = netconf::negotiatedFraming(peer, true);
     if (!framing) {
         return fail(failure, -EPROTO, settings.target() + " offers no NETCONF base version 1.0 or 1.1");
+    }
+    // RFC 6241 section 8.1: a server hello without a session-id ends the session.
+    if (!peer.sessionId) {
+        return fail(failure, -EPROTO, settings.target() + " sent a hello without a session-id: session ended");
     }
     framing_ = *framing;
     decoder_.setFraming(framing_);

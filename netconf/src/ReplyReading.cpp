@@ -15,6 +15,22 @@ std::string childText(const xmlNode *parent, std::string_view name)
     return leaf == nullptr ? std::string() : trimmedText(leaf);
 }
 
+std::string errorInfo(const xmlNode *parent)
+{
+    const xmlNode *info = childElement(parent, "error-info", baseNamespace);
+    if (info == nullptr) {
+        return {};
+    }
+    std::string text;
+    for (const xmlNode *child = firstElementChild(info); child != nullptr; child = child->next) {
+        if (child->type != XML_ELEMENT_NODE) {
+            continue;
+        }
+        text += (text.empty() ? "" : ", ") + std::string(localName(child)) + "=" + trimmedText(child);
+    }
+    return text.empty() ? trimmedText(info) : text;
+}
+
 RpcError readRpcError(const xmlNode *node)
 {
     RpcError error;
@@ -26,6 +42,7 @@ RpcError readRpcError(const xmlNode *node)
     }
     error.path = childText(node, "error-path");
     error.message = childText(node, "error-message");
+    error.info = errorInfo(node);
     return error;
 }
 

@@ -297,6 +297,7 @@ const MisbehaviourCase kMisbehaviours[] = {
     {"ReplyNotWellFormed", "garble-at=2", -EPROTO, "unreadable reply"},
     {"ReplyToAnotherMessageId", "wrong-id-at=2", -EPROTO, "answers message-id '101-stale' while '101' was asked"},
     {"BrokenChunkHeader", "bad-chunk-at=2", -EPROTO, "framing error"},
+    {"ReplyWithoutMessageId", "no-id-at=2", -EPROTO, "carries no message-id while '101' was asked"},
 };
 
 class MisbehavingRouter : public ChannelOverSsh, public testing::WithParamInterface<MisbehaviourCase> {};
@@ -342,6 +343,34 @@ TEST_F(ChannelOverSsh, RouterThatNeverSaysHelloFailsTheConnectionInTime)
     settings.ConnectTimeoutMs = kShortConnectMs;
     EXPECT_EQ(Use(settings), -ETIMEDOUT);
     EXPECT_NE(ReasonText().find("no hello from"), std::string::npos) << ReasonText();
+}
+
+// RFC 6241 section 8.1: the client ends a session whose server hello has no session-id.
+TEST_F(ChannelOverSsh, ServerHelloWithoutSessionIdEndsTheSession)
+{
+    StartServer({"--misbehave", "no-session-id"});
+    EXPECT_EQ(Use(Server->Settings()), -EPROTO);
+    EXPECT_NE(ReasonText().find("sent a hello without a session-id"), std::string::npos) << ReasonText();
+    EXPECT_TRUE(Server->ReceivedRpcs().empty()) << "nothing sent on that session";
+}
+
+TEST_F(ChannelOverSsh, RpcErrorLogLineCarriesInfoAndAPathOnlyWhenGiven)
+{
+    StartServer({"--misbehave", "refuse-at=2:in-use"});
+    ASSERT_EQ(Use(Server->Settings()), 0) << ReasonText();
+    ASSERT_EQ(Send(svc::GoldenText(svc::kCellularInit)), 0);
+    EXPECT_EQ(Send(svc::GoldenText(svc::kCellularInit)), -EBUSY);
+    EXPECT_EQ(Send(svc::GoldenText(svc::kCellularInit)), -EEXIST) << "not applied when refused; session kept";
+    EXPECT_EQ(Log.Count("rpc-error from 127.0.0.1:" + std::to_string(Server->Port()) +
+                        ": tag in-use, severity error: refused by --misbehave (error-info: bad-element=edit-config)"),
+              1U)
+        << Log.All();
+    EXPECT_EQ(
+        Log.Count(
+            "tag data-exists, severity error, path /rpc/edit-config/config/top/Ifmgr/CellularChannel/Interface: "),
+        1U)
+        << Log.All();
+    EXPECT_EQ(Log.Count("path :"), 0U) << Log.All();
 }
 
 TEST_F(ChannelOverSsh, CloseEndsTheSessionWithCloseSession)

@@ -111,4 +111,15 @@ TEST(NetconfSshApi, NoServerAtTheAddressIsAConnectionFailure)
     EXPECT_NE(std::string(error).find("127.0.0.1:1"), std::string::npos) << error;
 }
 
+TEST(NetconfSshApi, NameThatDoesNotResolveIsNotARefusedConnection)
+{
+    QX_NETCONF_SSH_SETTINGS settings;
+    QX_NetconfSshSettingsInit(&settings);
+    settings.Host = "no-such-router.invalid"; // RFC 6761: never resolves
+    char error[256] = "";
+    EXPECT_EQ(QX_ComwareChannelUseNetconfSsh(&settings, error, sizeof error), -EHOSTUNREACH);
+    EXPECT_NE(std::string(error).find("cannot resolve the host name of no-such-router.invalid:830"), std::string::npos)
+        << error;
+}
+
 } // namespace

@@ -80,7 +80,43 @@ TEST(ReplyReading, ErrorFieldsAndMessageIdAreRead)
     EXPECT_EQ(error.severity, "error");
     EXPECT_EQ(error.path, "/rpc/edit-config/config/top/DDR");
     EXPECT_EQ(error.message, "DDR given twice");
+    EXPECT_EQ(error.info, "") << "no error-info";
 }
+
+struct InfoCase {
+    const char *Name;
+    std::string ErrorInfo;
+    std::string Expected;
+};
+
+void PrintTo(const InfoCase &Case, std::ostream *Out)
+{
+    *Out << Case.Name;
+}
+
+const InfoCase kInfoCases[] = {
+    {"OneElement", "<error-info><bad-element>APN</bad-element></error-info>", "bad-element=APN"},
+    {"ElementsInOrder", "<error-info><session-id>7</session-id><bad-element>\n DDR </bad-element></error-info>",
+     "session-id=7, bad-element=DDR"},
+    {"ForeignNamespaceElement", "<error-info><x:why xmlns:x='urn:x'>busy</x:why></error-info>", "why=busy"},
+    {"TextOnly", "<error-info> locked by 12 </error-info>", "locked by 12"},
+    {"Empty", "<error-info/>", ""},
+};
+
+class ErrorInfo : public testing::TestWithParam<InfoCase> {};
+
+TEST_P(ErrorInfo, IsReadIntoOneLine)
+{
+    RpcReply reply = readRpcReply("<rpc-reply xmlns='urn:ietf:params:xml:ns:netconf:base:1.0'><rpc-error>"
+                                  "<error-tag>in-use</error-tag>" +
+                                  GetParam().ErrorInfo + "</rpc-error></rpc-reply>");
+    ASSERT_EQ(reply.kind, ReplyKind::Errors) << reply.problem;
+    ASSERT_EQ(reply.errors.size(), 1U);
+    EXPECT_EQ(reply.errors[0].info, GetParam().Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(ReplyReading, ErrorInfo, testing::ValuesIn(kInfoCases),
+                         [](const testing::TestParamInfo<InfoCase> &Info) { return Info.param.Name; });
 
 struct KindCase {
     const char *Name;

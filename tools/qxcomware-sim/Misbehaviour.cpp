@@ -1,17 +1,45 @@
 #include "Misbehaviour.h"
 
+#include "qxNetconf/ErrorTags.h"
+
 namespace qxsim {
 namespace {
 
-struct CountedItem {
-    std::string_view name;
-    unsigned Misbehaviour::*rpc;
+namespace netconf = qx::netconf;
+
+constexpr unsigned long maxRpcNumber = 1000000;
+constexpr unsigned long maxDelayMs = 600000;
+
+// What follows the '=' of an item.
+enum class Value {
+    None,      // a flag: no '='
+    Rpc,       // N
+    Ms,        // MS
+    RpcAndMs,  // N:MS
+    RpcAndTag, // N:TAG
 };
 
-constexpr CountedItem countedItems[] = {
-    {"stall-at", &Misbehaviour::stallAt},        {"exit-at", &Misbehaviour::exitAt},
-    {"garble-at", &Misbehaviour::garbleAt},      {"wrong-id-at", &Misbehaviour::wrongIdAt},
-    {"bad-chunk-at", &Misbehaviour::badChunkAt},
+struct Item {
+    std::string_view name;
+    Value value;
+    bool Misbehaviour::*flag;
+    unsigned Misbehaviour::*rpc;
+    uint32_t Misbehaviour::*ms;
+    std::string Misbehaviour::*tag;
+};
+
+constexpr Item items[] = {
+    {"no-hello", Value::None, &Misbehaviour::noHello, nullptr, nullptr, nullptr},
+    {"no-session-id", Value::None, &Misbehaviour::noSessionId, nullptr, nullptr, nullptr},
+    {"stall-at", Value::Rpc, nullptr, &Misbehaviour::stallAt, nullptr, nullptr},
+    {"delay-at", Value::RpcAndMs, nullptr, &Misbehaviour::delayAt, &Misbehaviour::delayMs, nullptr},
+    {"delay-every", Value::Ms, nullptr, nullptr, &Misbehaviour::delayEveryMs, nullptr},
+    {"exit-at", Value::Rpc, nullptr, &Misbehaviour::exitAt, nullptr, nullptr},
+    {"garble-at", Value::Rpc, nullptr, &Misbehaviour::garbleAt, nullptr, nullptr},
+    {"wrong-id-at", Value::Rpc, nullptr, &Misbehaviour::wrongIdAt, nullptr, nullptr},
+    {"no-id-at", Value::Rpc, nullptr, &Misbehaviour::noIdAt, nullptr, nullptr},
+    {"bad-chunk-at", Value::Rpc, nullptr, &Misbehaviour::badChunkAt, nullptr, nullptr},
+    {"refuse-at", Value::RpcAndTag, nullptr, &Misbehaviour::refuseAt, nullptr, &Misbehaviour::refuseTag},
 };
 
 bool readNumber(std::string_view text, unsigned long max, unsigned long &value)
@@ -29,43 +57,82 @@ bool readNumber(std::string_view text, unsigned long max, unsigned long &value)
     return value >= 1 && value <= max;
 }
 
-bool parseItem(std::string_view item, Misbehaviour &parsed)
+bool knownTag(std::string_view tag)
 {
-    if (item == "no-hello") {
-        parsed.noHello = true;
-        return true;
-    }
-    size_t equals = item.find('=');
-    if (equals == std::string_view::npos) {
-        return false;
-    }
-    std::string_view name = item.substr(0, equals);
-    std::string_view value = item.substr(equals + 1);
-    unsigned long number = 0;
-    for (const CountedItem &counted : countedItems) {
-        if (name == counted.name) {
-            if (!readNumber(value, 1000000, number)) {
-                return false;
-            }
-            parsed.*counted.rpc = static_cast<unsigned>(number);
+    for (int i = 0; i <= static_cast<int>(netconf::ErrorTag::PartialOperation); i++) {
+        if (tag == netconf::errorTagName(static_cast<netconf::ErrorTag>(i))) {
             return true;
         }
     }
-    if (name == "delay-at") {
-        size_t colon = value.find(':');
-        unsigned long ms = 0;
-        if (colon == std::string_view::npos || !readNumber(value.substr(0, colon), 1000000, number) ||
-            !readNumber(value.substr(colon + 1), 600000, ms)) {
+    return false;
+}
+
+bool readValue(const Item &item, std::string_view value, Misbehaviour &parsed)
+{
+    unsigned long number = 0;
+    unsigned long ms = 0;
+    size_t colon = value.find(':');
+    std::string_view first = value.substr(0, colon);
+    std::string_view second = colon == std::string_view::npos ? std::string_view() : value.substr(colon + 1);
+    switch (item.value) {
+    case Value::None: return false;
+    case Value::Rpc:
+        if (!readNumber(value, maxRpcNumber, number)) {
             return false;
         }
-        parsed.delayAt = static_cast<unsigned>(number);
-        parsed.delayMs = static_cast<uint32_t>(ms);
-        return true;
+        break;
+    case Value::Ms:
+        if (!readNumber(value, maxDelayMs, ms)) {
+            return false;
+        }
+        break;
+    case Value::RpcAndMs:
+        if (colon == std::string_view::npos || !readNumber(first, maxRpcNumber, number) ||
+            !readNumber(second, maxDelayMs, ms)) {
+            return false;
+        }
+        break;
+    case Value::RpcAndTag:
+        if (colon == std::string_view::npos || !readNumber(first, maxRpcNumber, number) || !knownTag(second)) {
+            return false;
+        }
+        parsed.*item.tag = std::string(second);
+        break;
+    }
+    if (item.rpc != nullptr) {
+        parsed.*item.rpc = static_cast<unsigned>(number);
+    }
+    if (item.ms != nullptr) {
+        parsed.*item.ms = static_cast<uint32_t>(ms);
+    }
+    return true;
+}
+
+bool parseItem(std::string_view text, Misbehaviour &parsed)
+{
+    size_t equals = text.find('=');
+    std::string_view name = text.substr(0, equals);
+    for (const Item &item : items) {
+        if (name != item.name) {
+            continue;
+        }
+        if (item.value == Value::None) {
+            if (equals != std::string_view::npos) {
+                return false;
+            }
+            parsed.*item.flag = true;
+            return true;
+        }
+        return equals != std::string_view::npos && readValue(item, text.substr(equals + 1), parsed);
     }
     return false;
 }
 
 } // namespace
+
+const char *const misbehaviourNames = "no-hello, no-session-id, stall-at=N, delay-at=N:MS, delay-every=MS, "
+                                      "exit-at=N, garble-at=N, wrong-id-at=N, no-id-at=N, bad-chunk-at=N, "
+                                      "refuse-at=N:TAG";
 
 bool parseMisbehaviour(std::string_view text, Misbehaviour &misbehaviour, std::string &error)
 {
@@ -74,9 +141,7 @@ bool parseMisbehaviour(std::string_view text, Misbehaviour &misbehaviour, std::s
         size_t comma = text.find(',');
         std::string_view item = text.substr(0, comma);
         if (!parseItem(item, parsed)) {
-            error = "bad misbehaviour '" + std::string(item) +
-                    "' (no-hello, stall-at=N, delay-at=N:MS, exit-at=N, garble-at=N, wrong-id-at=N, "
-                    "bad-chunk-at=N)";
+            error = "bad misbehaviour '" + std::string(item) + "' (" + misbehaviourNames + ")";
             return false;
         }
         text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);

@@ -35,6 +35,36 @@ void changeMessageId(std::string &reply)
     }
 }
 
+// The reply without its message-id attribute, for no-id-at.
+void dropMessageId(std::string &reply)
+{
+    size_t start = reply.find(messageIdAttribute);
+    size_t end = start == std::string::npos ? start : reply.find('\'', start + messageIdAttribute.size());
+    if (end != std::string::npos) {
+        reply.erase(start - 1, end + 2 - start);
+    }
+}
+
+// An rpc-error of Tag for refuse-at: no error-path, the rpc's operation named
+// in error-info.
+std::string refusal(const std::string &rpc, const std::string &tag)
+{
+    std::string error;
+    netconf::XmlDocPtr doc = netconf::parseXml(rpc, error);
+    const xmlNode *root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
+    std::string messageId;
+    bool hasId = root != nullptr && netconf::attributeValue(root, "message-id", messageId);
+    std::string_view operation = netconf::localName(netconf::firstElementChild(root));
+    std::string reply = "<rpc-reply xmlns='" + std::string(netconf::baseNamespace) + "'";
+    if (hasId) {
+        reply += " message-id='" + netconf::xmlEscape(messageId) + "'";
+    }
+    return reply + "><rpc-error>" + netconf::textElement("error-type", netconf::applicationLayer) +
+           netconf::textElement("error-tag", tag) + netconf::textElement("error-severity", "error") +
+           "<error-message xml:lang='en'>refused by --misbehave</error-message><error-info>" +
+           netconf::textElement("bad-element", operation) + "</error-info></rpc-error></rpc-reply>";
+}
+
 bool isCloseSession(const std::string &rpc, std::string &messageId)
 {
     std::string error;
@@ -114,7 +144,11 @@ bool NetconfServer::exchangeHellos()
         capabilities.emplace_back(netconf::base11Capability);
     }
     capabilities.emplace_back(writableRunningCapability);
-    if (!send(netconf::helloMessage(capabilities, static_cast<uint32_t>(getpid())))) {
+    std::optional<uint32_t> sessionId;
+    if (!options_.misbehaviour.noSessionId) {
+        sessionId = static_cast<uint32_t>(getpid());
+    }
+    if (!send(netconf::helloMessage(capabilities, sessionId))) {
         return false;
     }
     std::string text;
@@ -181,10 +215,17 @@ int NetconfServer::run()
             return 0;
         }
         bool closeSession = false;
-        std::string reply = answer(rpc, closeSession);
+        std::string reply =
+            rpcNumber == misbehave.refuseAt ? refusal(rpc, misbehave.refuseTag) : answer(rpc, closeSession);
         // Applied at once, answered late: the late reply is the only difference.
         if (rpcNumber == misbehave.delayAt) {
             std::this_thread::sleep_for(std::chrono::milliseconds(misbehave.delayMs));
+        }
+        if (misbehave.delayEveryMs != 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(misbehave.delayEveryMs));
+        }
+        if (rpcNumber == misbehave.noIdAt) {
+            dropMessageId(reply);
         }
         if (rpcNumber == misbehave.garbleAt) {
             reply.resize(reply.size() / 2);

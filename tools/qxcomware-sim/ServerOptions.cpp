@@ -58,9 +58,10 @@ const char *const usageText =
     "  --base10-only      offer NETCONF base:1.0 only (end-of-message framing)\n"
     "  --max-chunk BYTES  cut replies into chunks of at most BYTES\n"
     "  --record FILE      append every rpc received to FILE, each ended by a zero byte\n"
-    "  --misbehave LIST   for testing clients: no-hello, stall-at=N, delay-at=N:MS,\n"
-    "                     exit-at=N, garble-at=N, wrong-id-at=N, bad-chunk-at=N\n"
-    "                     (rpcs counted from 1)\n";
+    "  --misbehave LIST   for testing clients: no-hello, no-session-id, stall-at=N,\n"
+    "                     delay-at=N:MS, delay-every=MS, exit-at=N, garble-at=N,\n"
+    "                     wrong-id-at=N, no-id-at=N, bad-chunk-at=N, refuse-at=N:TAG\n"
+    "                     (rpcs counted from 1 in each session)\n";
 
 ParseOutcome parseServerOptions(int argc, char **argv, ServerOptions &options, std::string &error)
 {

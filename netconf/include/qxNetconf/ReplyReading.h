@@ -20,6 +20,9 @@ struct RpcError {
     std::string severity; // "error" or "warning"; an error without one counts as "error"
     std::string path;
     std::string message;
+    // error-info as "name=text" per element, joined by ", " (its text alone
+    // when it holds no element): what names the bad element or the holder.
+    std::string info;
 
     bool isWarning() const
     {
