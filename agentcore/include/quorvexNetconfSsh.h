@@ -55,9 +55,25 @@
  * Lookups. QX_ComwareGetIfIndexByName sends a <get> with a subtree filter on
  * Ifmgr/Interfaces/Interface by Name in the Comware data namespace and reads
  * IfIndex from the reply; 0 when the interface is absent or the lookup failed
- * (logged). Never cached. A lookup changes nothing on the router, so one whose
- * session is lost during the call is tried once more on a new session: for the
- * module a failed lookup reads as a missing interface.
+ * (logged). A lookup changes nothing on the router, so one whose session is
+ * lost during the call is tried once more on a new session.
+ *
+ * Time. Each reply is awaited at most ReplyTimeoutMs, each connection
+ * ConnectTimeoutMs, and neither beyond the deadline a tool set for its whole
+ * operation (QX_ComwareChannelSetDeadline). A failed lookup answers 0 like an
+ * absent interface, and the module cannot tell them apart, so the channel
+ * does: after a call with no usable answer (time-out, framing error, wrong or
+ * missing message-id, lost session not reopened) or a refused lookup, it holds
+ * off for HoldOffMs (default QX_NETCONF_SSH_HOLD_OFF_DEFAULT_MS; changed for the
+ * session in place with QX_ComwareChannelSetHoldOff, 0 there: none): every
+ * request fails at once with -EAGAIN, unsent, and a lookup answers the index
+ * the router last confirmed for that name, so a module sees its interfaces
+ * still there and sends nothing. Confirmed indexes serve only that: no edit
+ * ever goes out on one. The channel's counts (quorvexComwareChannel.h) tell
+ * "the router has none" from "the router could not be asked". A refused edit
+ * is an answer and starts no hold-off. QX_ComwareChannelCancel, safe in a
+ * signal handler, ends a reply's or the hello's wait within 50 ms and fails
+ * it as a time-out.
  *
  * Connection failures:
  *   -EINVAL        bad settings
@@ -89,6 +105,7 @@ QX_EXTERN_C_BEGIN
 #define QX_NETCONF_SSH_CONNECT_TIMEOUT_DEFAULT_MS 10000U
 #define QX_NETCONF_SSH_REPLY_TIMEOUT_DEFAULT_MS 30000U
 #define QX_NETCONF_SSH_TIMEOUT_MAX_MS 600000U
+#define QX_NETCONF_SSH_HOLD_OFF_DEFAULT_MS 10000U
 #define QX_NETCONF_SSH_LOG_MODULE_ID 256U
 
 typedef struct _QX_NETCONF_SSH_SETTINGS {
@@ -101,6 +118,7 @@ typedef struct _QX_NETCONF_SSH_SETTINGS {
     uint32_t ConnectTimeoutMs;  /* TCP connect, SSH set-up and the hello; 0: the default */
     uint32_t ReplyTimeoutMs;    /* each reply; 0: the default */
     const char *DataNamespace;  /* Comware data namespace of lookups; NULL or "": the build's default */
+    uint32_t HoldOffMs;         /* the channel's hold-off after a failure (see below); 0: the default */
 } QX_NETCONF_SSH_SETTINGS;
 
 /* Every field at its default (a zeroed structure means the same). */

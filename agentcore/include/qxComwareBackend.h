@@ -10,9 +10,11 @@
 #define QX_COMWARE_BACKEND_H
 
 #ifdef __cplusplus
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "quorvexComwareNetconf.h"
 #include "quorvexPlatformDefs.h"
@@ -48,9 +50,17 @@ class ComwareBackend {
 
 using ComwareBackendFactory = std::unique_ptr<ComwareBackend> (*)();
 
-// Puts Backend behind the channel, closing the one before; null leaves the
-// channel to make its default on next use.
-QX_EXPORT void installComwareBackend(std::unique_ptr<ComwareBackend> backend);
+// Puts Backend behind the channel, closing the one before, with its hold-off
+// period (quorvexComwareChannel.h; zero: none); null leaves the channel to
+// make its default on next use.
+QX_EXPORT void installComwareBackend(std::unique_ptr<ComwareBackend> backend,
+                                     std::chrono::milliseconds holdOff = std::chrono::milliseconds(0));
+
+// Set by QX_ComwareChannelCancel: a backend's waits end at once.
+QX_EXPORT bool comwareCallCancelled();
+// The end of the operation a tool set (QX_ComwareChannelSetDeadline); a
+// backend's waits end there at the latest. Nullopt when none is set.
+QX_EXPORT std::optional<std::chrono::steady_clock::time_point> comwareOperationDeadline();
 
 // What the channel makes when it has no backend; null: no device.
 QX_EXPORT void setDefaultComwareBackend(ComwareBackendFactory factory);

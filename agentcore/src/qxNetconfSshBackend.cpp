@@ -86,7 +86,8 @@ NetconfSshBackend::Exchange NetconfSshBackend::exchange(std::string_view request
     if (outcome.result < 0) {
         return outcome;
     }
-    qxagent::Deadline deadline(settings_.replyTimeout);
+    std::chrono::milliseconds bound = withinOperation(settings_.replyTimeout);
+    qxagent::Deadline deadline(bound);
     std::string detail;
     std::string text;
     ExchangeStatus status = session_->write(request, deadline, detail);
@@ -125,9 +126,16 @@ NetconfSshBackend::Exchange NetconfSshBackend::exchange(std::string_view request
     }
     switch (status) {
     case ExchangeStatus::TimedOut:
-        QX_NETCONF_SSH_ERROR("no reply from %s within %lld ms; closing the session so that a late reply cannot "
+        QX_NETCONF_SSH_ERROR("no reply from %s within %lld ms%s; closing the session so that a late reply cannot "
                              "answer a later request\n",
-                             target_.c_str(), static_cast<long long>(settings_.replyTimeout.count()));
+                             target_.c_str(), static_cast<long long>(bound.count()),
+                             bound < settings_.replyTimeout ? " (the operation's deadline)" : "");
+        outcome.result = -ETIMEDOUT;
+        break;
+    case ExchangeStatus::Cancelled:
+        QX_NETCONF_SSH_ERROR("waiting for %s cancelled; closing the session so that a late reply cannot answer a "
+                             "later request\n",
+                             target_.c_str());
         outcome.result = -ETIMEDOUT;
         break;
     case ExchangeStatus::Lost:

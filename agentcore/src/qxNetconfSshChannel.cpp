@@ -164,11 +164,12 @@ extern "C" QX_EXPORT QX_ERR_T QX_ComwareChannelUseNetconfSsh(const QX_NETCONF_SS
     if (!qx::agent::readNetconfSshSettings(*Settings, settings, error)) {
         return qx::agent::refuse(-EINVAL, error, ErrText, ErrTextSize);
     }
+    std::chrono::milliseconds holdOff = settings.holdOff;
     auto backend = std::make_unique<qx::agent::NetconfSshBackend>(std::move(settings));
     qx::agent::SessionFailure failure;
     if (!backend->connect(failure)) {
         return qx::agent::refuse(failure.code, failure.reason, ErrText, ErrTextSize);
     }
-    qx::agent::installComwareBackend(std::move(backend));
+    qx::agent::installComwareBackend(std::move(backend), holdOff);
     return 0;
 }

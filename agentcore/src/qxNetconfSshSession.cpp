@@ -3,9 +3,11 @@
 #include <netdb.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 
+#include "qxComwareBackend.h"
 #include "qxNetconf/Hello.h"
 
 namespace qx::agent {
@@ -16,6 +18,8 @@ constexpr const char *subsystemName = "netconf";
 constexpr size_t readChunkBytes = size_t{16} * 1024;
 // Closing the channel and the connection never waits longer than this.
 constexpr int64_t closeBoundMs = 1000;
+// A reply's wait looks at the cancel flag this often.
+constexpr int64_t cancelCheckMs = 50;
 
 std::string msText(std::chrono::milliseconds timeout)
 {
@@ -79,9 +83,20 @@ bool fail(SessionFailure &failure, QX_ERR_T code, std::string reason)
 
 } // namespace
 
+std::chrono::milliseconds withinOperation(std::chrono::milliseconds bound)
+{
+    std::optional<std::chrono::steady_clock::time_point> end = comwareOperationDeadline();
+    if (!end) {
+        return bound;
+    }
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(*end - std::chrono::steady_clock::now());
+    return std::clamp(left, std::chrono::milliseconds(0), bound);
+}
+
 std::unique_ptr<NetconfSshSession> NetconfSshSession::open(const NetconfSshSettings &settings, SessionFailure &failure)
 {
-    qxagent::Deadline deadline(settings.connectTimeout);
+    std::chrono::milliseconds budget = withinOperation(settings.connectTimeout);
+    qxagent::Deadline deadline(budget);
     std::unique_ptr<NetconfSshSession> session(new NetconfSshSession());
     bool opened = session->connect(settings, deadline, failure) && session->checkHostKey(settings, failure) &&
                   session->authenticate(settings, deadline, failure) && session->openSubsystem(deadline, failure) &&
@@ -90,8 +105,8 @@ std::unique_ptr<NetconfSshSession> NetconfSshSession::open(const NetconfSshSetti
         // A step that ran out of time says so, whatever libssh made of it.
         if (deadline.Passed() && failure.code != -ETIMEDOUT && failure.code != -EKEYREJECTED) {
             fail(failure, -ETIMEDOUT,
-                 "no NETCONF session with " + settings.target() + " within " + msText(settings.connectTimeout) + " (" +
-                     failure.reason + ")");
+                 "no NETCONF session with " + settings.target() + " within " + msText(budget) + " (" + failure.reason +
+                     ")");
         }
         return nullptr;
     }
@@ -269,6 +284,8 @@ bool NetconfSshSession::exchangeHellos(const NetconfSshSettings &settings, const
     case ExchangeStatus::TimedOut:
         return fail(failure, -ETIMEDOUT,
                     "no hello from " + settings.target() + " within " + msText(settings.connectTimeout));
+    case ExchangeStatus::Cancelled:
+        return fail(failure, -ETIMEDOUT, "waiting for the hello from " + settings.target() + " cancelled");
     case ExchangeStatus::Lost: return fail(failure, -ECONNRESET, "hello: " + detail);
     case ExchangeStatus::FramingError: return fail(failure, -EPROTO, "hello: " + detail);
     }
@@ -304,6 +321,9 @@ bool NetconfSshSession::idleAndOpen()
 ExchangeStatus NetconfSshSession::write(std::string_view message, const qxagent::Deadline &deadline,
                                         std::string &detail)
 {
+    if (comwareCallCancelled()) {
+        return ExchangeStatus::Cancelled;
+    }
     std::string framed = netconf::frameMessage(framing_, message);
     if (framed.size() > UINT32_MAX / 2) {
         detail = "message too long";
@@ -330,11 +350,14 @@ ExchangeStatus NetconfSshSession::read(std::string &message, const qxagent::Dead
         case netconf::DecodeStatus::Error: detail = decoder_.error(); return ExchangeStatus::FramingError;
         case netconf::DecodeStatus::NeedMore: break;
         }
+        if (comwareCallCancelled()) {
+            return ExchangeStatus::Cancelled;
+        }
         int64_t left = deadline.RemainingMs();
         if (left == 0) {
             return ExchangeStatus::TimedOut;
         }
-        int waitMs = left > INT_MAX ? INT_MAX : static_cast<int>(left);
+        int waitMs = static_cast<int>(std::min(left, cancelCheckMs));
         int count = ssh_channel_read_timeout(channel_, buffer, sizeof buffer, 0, waitMs);
         if (count == SSH_ERROR) {
             detail = "cannot read from the session: " + lastError();

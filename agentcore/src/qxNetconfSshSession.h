@@ -26,14 +26,18 @@ struct SessionFailure {
 enum class ExchangeStatus {
     Done,
     TimedOut,     // the deadline passed first
+    Cancelled,    // QX_ComwareChannelCancel was called
     Lost,         // the router or the connection went away
     FramingError, // the router's bytes are not NETCONF framing
 };
 
+// Bound, cut to what is left of the operation's deadline (0 once it passed).
+std::chrono::milliseconds withinOperation(std::chrono::milliseconds bound);
+
 class NetconfSshSession {
   public:
-    // Everything up to and including the hellos within Settings.connectTimeout;
-    // null with Failure set when a step fails.
+    // Everything up to and including the hellos within Settings.connectTimeout
+    // (and the operation's deadline); null with Failure set when a step fails.
     static std::unique_ptr<NetconfSshSession> open(const NetconfSshSettings &settings, SessionFailure &failure);
     ~NetconfSshSession();
     NetconfSshSession(const NetconfSshSession &) = delete;
@@ -44,7 +48,7 @@ class NetconfSshSession {
     bool idleAndOpen();
 
     ExchangeStatus write(std::string_view message, const qxagent::Deadline &deadline, std::string &detail);
-    // The next whole message from the router.
+    // The next whole message from the router; a cancel ends the wait.
     ExchangeStatus read(std::string &message, const qxagent::Deadline &deadline, std::string &detail);
 
     netconf::Framing framing() const

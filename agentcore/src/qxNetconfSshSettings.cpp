@@ -44,7 +44,8 @@ bool readNetconfSshSettings(const QX_NETCONF_SSH_SETTINGS &given, NetconfSshSett
     read.knownHostsFile = textOf(given.KnownHostsFile);
     read.acceptNewHostKey = given.AcceptNewHostKey != FALSE;
     if (!readTimeout(given.ConnectTimeoutMs, "connect time-out", read.connectTimeout, error) ||
-        !readTimeout(given.ReplyTimeoutMs, "reply time-out", read.replyTimeout, error)) {
+        !readTimeout(given.ReplyTimeoutMs, "reply time-out", read.replyTimeout, error) ||
+        !readTimeout(given.HoldOffMs, "hold-off", read.holdOff, error)) {
         return false;
     }
     if (given.DataNamespace != nullptr && given.DataNamespace[0] != '\0') {

@@ -278,7 +278,10 @@ TEST_F(ChannelOverSsh, LookupsAskInTheDataNamespaceOfTheSettings)
 }
 
 // A router that misbehaves at its second rpc: that call fails with the
-// result below and the session is closed; the next call opens a new one.
+// result below and the session is closed. During the hold-off that follows
+// nothing reaches the router: requests fail at once and lookups answer the
+// index it last confirmed, read as "could not be asked". Once the hold-off
+// ends, the next call opens a new session.
 struct MisbehaviourCase {
     const char *Name;
     const char *Misbehave;
@@ -314,7 +317,21 @@ TEST_P(MisbehavingRouter, FailsTheCallAndTheNextCallOpensANewSession)
 
     EXPECT_EQ(Send(svc::GoldenText(svc::kCellularInit)), GetParam().Expected);
     EXPECT_EQ(Log.Count(GetParam().Logged), 1U) << Log.All();
+    const size_t rpcsSoFar = Server->ReceivedRpcs().size();
 
+    QX_ComwareChannelResetCounts();
+    EXPECT_EQ(Send(svc::GoldenText(svc::kCellularInit)), -EAGAIN) << "held off";
+    EXPECT_EQ(Lookup("Cellular1/0/0"), 7U) << "the index the router confirmed";
+    EXPECT_EQ(Lookup(svc::kChannelIfName), 0U) << "never confirmed";
+    QX_COMWARE_CHANNEL_COUNTS counts;
+    QX_ComwareChannelGetCounts(&counts);
+    EXPECT_EQ(counts.RequestsUnanswered, 1U);
+    EXPECT_EQ(counts.LookupsFailed, 2U);
+    EXPECT_EQ(counts.LastLookup, QX_COMWARE_LOOKUP_NOT_ASKED);
+    EXPECT_EQ(Server->ReceivedRpcs().size(), rpcsSoFar) << "nothing reached the router";
+    EXPECT_EQ(Log.Count(" open in "), 1U) << "no session opened while held off: " << Log.All();
+
+    ASSERT_EQ(QX_ComwareChannelSetHoldOff(0), 0); // ends the hold-off
     EXPECT_EQ(Lookup("Cellular1/0/0"), 7U);
     EXPECT_EQ(Log.Count(" open in "), 2U) << "a second session: " << Log.All();
 }
@@ -330,6 +347,7 @@ TEST_F(ChannelOverSsh, LateReplyIsNeverTakenForTheNextRequest)
     QX_NETCONF_SSH_SETTINGS settings = Server->Settings();
     settings.ReplyTimeoutMs = kShortReplyMs;
     ASSERT_EQ(Use(settings), 0) << ReasonText();
+    ASSERT_EQ(QX_ComwareChannelSetHoldOff(0), 0); // the next request goes out at once
     ASSERT_EQ(Lookup("Cellular1/0/0"), 7U);
 
     EXPECT_EQ(Send(svc::GoldenText(svc::kCellularInit)), -ETIMEDOUT) << "applied, answered <ok/> too late";

@@ -164,5 +164,52 @@ INSTANTIATE_TEST_SUITE_P(NetconfSsh, ModuleOverSsh,
                                          FramingVariant{"EndOfMessageFraming", {"--base10-only"}}),
                          [](const testing::TestParamInfo<FramingVariant> &Info) { return Info.param.Name; });
 
+// One refused lookup at the monitor callback's first call, on a router that
+// is fully set up: the callback must not take it for a missing interface and
+// rebuild the set-up (an LTE outage and a new IfIndex). The hold-off that
+// the refusal starts keeps every edit from going out.
+class RefusedLookupOverSsh : public svc::SimulatedRouter {
+  protected:
+    void TearDown() override
+    {
+        svc::SimulatedRouter::TearDown();
+        Server.reset();
+    }
+
+    std::unique_ptr<SshdServer> Server;
+};
+
+TEST_F(RefusedLookupOverSsh, SendsNoEditAndTheInterfacesKeepTheirIndexes)
+{
+    Server = SshdServer::Start({"--misbehave", "refuse-at=1:resource-denied"});
+    ASSERT_NE(Server, nullptr);
+    BootRouter(svc::kGoldenBoot);
+    InitializeService();
+    ASSERT_EQ(svc::Observe(*Router), svc::FullService());
+    std::string error;
+    ASSERT_TRUE(Router->saveState(Server->StateFile(), error)) << error;
+    const std::string before = Server->ServedStateJson();
+    QX_ComwareChannelClose();
+
+    QX_NETCONF_SSH_SETTINGS settings = Server->Settings();
+    char reason[512] = "";
+    ASSERT_EQ(QX_ComwareChannelUseNetconfSsh(&settings, reason, sizeof reason), 0) << reason;
+    QX_ComwareChannelResetCounts();
+    RunMonitorCallback();
+
+    const std::vector<std::string> received = Server->ReceivedRpcs();
+    ASSERT_FALSE(received.empty());
+    EXPECT_NE(received.front().find("<get>"), std::string::npos) << "the refused lookup";
+    for (const std::string &rpc : received) {
+        EXPECT_EQ(rpc.find("<edit-config>"), std::string::npos) << rpc;
+    }
+    EXPECT_EQ(Server->ServedStateJson(), before) << "the IfIndexes stay";
+    QX_COMWARE_CHANNEL_COUNTS counts;
+    QX_ComwareChannelGetCounts(&counts);
+    EXPECT_GE(counts.LookupsFailed, 1U);
+    EXPECT_EQ(counts.RequestsAccepted, 0U);
+    EXPECT_EQ(counts.RequestsSent, counts.RequestsUnanswered) << "every request the module tried was held off";
+}
+
 } // namespace
 } // namespace ncssh

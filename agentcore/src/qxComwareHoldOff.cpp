@@ -1,0 +1,64 @@
+#include "qxComwareHoldOff.h"
+
+namespace qx::agent {
+
+namespace {
+// The names the module looks up are a handful; a bound all the same.
+constexpr size_t maxRemembered = 64;
+} // namespace
+
+void ComwareHoldOff::reset(std::chrono::milliseconds period)
+{
+    period_ = period;
+    started_ = false;
+    confirmed_.clear();
+}
+
+void ComwareHoldOff::setPeriod(std::chrono::milliseconds period)
+{
+    period_ = period;
+    started_ = false;
+}
+
+bool ComwareHoldOff::start(Clock::time_point now)
+{
+    if (period_.count() <= 0) {
+        return false;
+    }
+    started_ = true;
+    until_ = now + period_;
+    return true;
+}
+
+bool ComwareHoldOff::active(Clock::time_point now) const
+{
+    return started_ && now < until_;
+}
+
+int64_t ComwareHoldOff::remainingMs(Clock::time_point now) const
+{
+    if (!active(now)) {
+        return 0;
+    }
+    return std::chrono::ceil<std::chrono::milliseconds>(until_ - now).count();
+}
+
+void ComwareHoldOff::confirm(const std::string &ifName, uint32_t ifIndex)
+{
+    if (ifIndex == 0) {
+        confirmed_.erase(ifName);
+        return;
+    }
+    if (confirmed_.size() >= maxRemembered && confirmed_.count(ifName) == 0) {
+        confirmed_.erase(confirmed_.begin());
+    }
+    confirmed_[ifName] = ifIndex;
+}
+
+uint32_t ComwareHoldOff::remembered(const std::string &ifName) const
+{
+    auto found = confirmed_.find(ifName);
+    return found == confirmed_.end() ? 0 : found->second;
+}
+
+} // namespace qx::agent
