@@ -1,4 +1,4 @@
-// The module's own work, on the counting agent core: each request through the
+// The module's own work, on the fake agent core in its Count mode: each request through the
 // build-and-send step, the activation and the monitor callback with the
 // requests they send and the blocks they take, and the log statement.
 //
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "benchCounters.h"
-#include "countingAgentCore.h"
+#include "fakeAgentCore.h"
 
 #include "qxCtrlLte.h"
 #include "qxCtrlLteLog.h"
@@ -22,7 +22,7 @@
 namespace {
 
 using namespace qxbench;
-using namespace qxbench::counting;
+using namespace fake::counting;
 
 struct RequestCase {
     const char *Name;
@@ -174,6 +174,7 @@ void RegisterAll()
 
 int main(int argc, char **argv)
 {
+    fake::Reset(fake::Mode::Count);
     RegisterAll();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {

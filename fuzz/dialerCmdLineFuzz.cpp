@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
     // the scanning process itself is served.
     static const pid_t parent = getppid();
 
-    fake::Reset();
+    fake::Reset(fake::Mode::NoStrings);
     const std::string cmdLine(reinterpret_cast<const char *>(Data), Size);
     fake::Core().Files[CmdLinePath(self)] = cmdLine;
     if (parent > 0) {

@@ -35,7 +35,7 @@ bool IsUnwritten(const void *Field, size_t Size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
 {
-    fake::Reset();
+    fake::Reset(fake::Mode::NoStrings);
     const std::string text(reinterpret_cast<const char *>(Data), Size);
     json_object *layer3 = json_tokener_parse(text.c_str());
     // The agent hands over its layer-3 object, never another kind of value.

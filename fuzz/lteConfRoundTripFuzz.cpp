@@ -68,7 +68,7 @@ void CheckStoreAndRestore(const QXCTRL_LTE_CONF &Conf)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
 {
-    fake::Reset();
+    fake::Reset(fake::Mode::NoStrings);
     LteConf *message = lte_conf__unpack(nullptr, Size, Data);
     if (message == nullptr) {
         return 0;

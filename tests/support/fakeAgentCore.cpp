@@ -1,4 +1,5 @@
 #include "fakeAgentCore.h"
+#include "countingServices.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,7 +15,26 @@ namespace fake {
 namespace {
 
 AgentCore g_core;
+Mode g_mode = Mode::Record;
 std::recursive_mutex g_mutex; // the module may be called from several threads
+
+bool Counting()
+{
+    return g_mode == Mode::Count;
+}
+
+bool Records()
+{
+    return g_mode == Mode::Record;
+}
+
+// A line or trail record in NoStrings mode: formatted (the arguments are read
+// as the format says) into a buffer that is dropped.
+__attribute__((format(printf, 1, 0))) void FormatAndDrop(const char *Format, va_list Args)
+{
+    char line[1024];
+    (void)vsnprintf(line, sizeof line, Format, Args);
+}
 
 __attribute__((format(printf, 1, 0))) std::string Vformat(const char *Format, va_list Args)
 {
@@ -34,8 +54,12 @@ __attribute__((format(printf, 1, 0))) std::string Vformat(const char *Format, va
 // Records the call and tells whether it is the one scripted to fail.
 bool Enter(const char *Name)
 {
-    g_core.Calls.emplace_back(Name);
-    return g_core.FailCallAt >= 0 && static_cast<long>(g_core.Calls.size() - 1) == g_core.FailCallAt;
+    long position = g_core.CallCount++;
+    if (Records()) {
+        g_core.Calls.emplace_back(Name);
+        position = static_cast<long>(g_core.Calls.size()) - 1; // a test may have cleared Calls
+    }
+    return g_core.FailCallAt >= 0 && position == g_core.FailCallAt;
 }
 
 // The same for a service whose failure the module only tolerates.
@@ -48,6 +72,11 @@ __attribute__((format(printf, 3, 4))) void LogFunction(const char *Tag, uint32_t
 {
     va_list args;
     va_start(args, Format);
+    if (!Records()) {
+        FormatAndDrop(Format, args);
+        va_end(args);
+        return;
+    }
     LogLine line{Tag != nullptr ? Tag : "", Level, Format, Vformat(Format, args)};
     va_end(args);
     g_core.Lines.push_back(std::move(line));
@@ -80,7 +109,7 @@ AgentCore &Core()
     return g_core;
 }
 
-void Reset()
+void Reset(Mode NewMode)
 {
     std::lock_guard<std::recursive_mutex> lock(g_mutex);
     for (void *block : g_core.Live) {
@@ -88,6 +117,7 @@ void Reset()
     }
     g_core = AgentCore{};
     g_fakeFds.clear();
+    g_mode = NewMode;
 }
 
 std::vector<std::string> LineTexts()
@@ -113,11 +143,15 @@ std::vector<std::string> SentXml()
 using fake::g_core;
 using fake::g_mutex;
 using Guard = std::lock_guard<std::recursive_mutex>;
+namespace lean = fake::counting::services;
 
 extern "C" {
 
 void *QX_AgentMemZeroAlloc(size_t Size)
 {
+    if (fake::Counting()) {
+        return lean::MemZeroAlloc(Size);
+    }
     Guard lock(g_mutex);
     bool fail = fake::Enter("QX_AgentMemZeroAlloc");
     g_core.AllocSizes.push_back(Size);
@@ -132,6 +166,10 @@ void *QX_AgentMemZeroAlloc(size_t Size)
 
 void QX_AgentMemFree(void *Block)
 {
+    if (fake::Counting()) {
+        lean::MemFree(Block);
+        return;
+    }
     Guard lock(g_mutex);
     fake::Enter("QX_AgentMemFree");
     if (g_core.Live.erase(Block) == 0) {
@@ -144,10 +182,15 @@ void QX_AgentMemFree(void *Block)
 
 size_t QX_SNPrintf(char *Buf, size_t Size, const char *Format, ...)
 {
-    Guard lock(g_mutex);
-    bool fail = fake::Enter("QX_SNPrintf");
     va_list args;
     va_start(args, Format);
+    if (fake::Counting()) {
+        size_t len = lean::VSNPrintf(Buf, Size, Format, args);
+        va_end(args);
+        return len;
+    }
+    Guard lock(g_mutex);
+    bool fail = fake::Enter("QX_SNPrintf");
     int len = vsnprintf(Buf, Size, Format, args);
     va_end(args);
     if (fail) {
@@ -158,6 +201,9 @@ size_t QX_SNPrintf(char *Buf, size_t Size, const char *Format, ...)
 
 size_t QX_SafeStrCopy(char *Dst, size_t DstSize, const char *Src)
 {
+    if (fake::Counting()) {
+        return lean::SafeStrCopy(Dst, DstSize, Src);
+    }
     Guard lock(g_mutex);
     bool fail = fake::Enter("QX_SafeStrCopy");
     size_t len = strlen(Src);
@@ -176,6 +222,9 @@ size_t QX_SafeStrCopy(char *Dst, size_t DstSize, const char *Src)
 
 int QX_SafeStrCmp(const char *S1, const char *S2, size_t Bound)
 {
+    if (fake::Counting()) {
+        return lean::SafeStrCmp(S1, S2, Bound);
+    }
     Guard lock(g_mutex);
     fake::Enter("QX_SafeStrCmp");
     return strncmp(S1, S2, Bound);
@@ -183,9 +232,14 @@ int QX_SafeStrCmp(const char *S1, const char *S2, size_t Bound)
 
 QX_ERR_T QX_Open(QX_FILE *Fd, const char *Path, int Flags, unsigned int Mode)
 {
+    if (fake::Counting()) {
+        return lean::Open(Fd, Path, Flags, Mode);
+    }
     Guard lock(g_mutex);
     bool fail = fake::Enter("QX_Open");
-    g_core.Opened.emplace_back(Path);
+    if (fake::Records()) {
+        g_core.Opened.emplace_back(Path);
+    }
     auto scripted = g_core.OpenFails.find(Path);
     if (fail) {
         return -EACCES;
@@ -215,6 +269,9 @@ QX_ERR_T QX_Open(QX_FILE *Fd, const char *Path, int Flags, unsigned int Mode)
 
 QX_LEN_ERR_T QX_Read(QX_FILE Fd, void *Buf, size_t Count)
 {
+    if (fake::Counting()) {
+        return lean::Read(Fd, Buf, Count);
+    }
     Guard lock(g_mutex);
     bool fail = fake::Enter("QX_Read");
     if (fail) {
@@ -238,6 +295,9 @@ QX_LEN_ERR_T QX_Read(QX_FILE Fd, void *Buf, size_t Count)
 
 QX_ERR_T QX_Close(QX_FILE Fd)
 {
+    if (fake::Counting()) {
+        return lean::Close(Fd);
+    }
     Guard lock(g_mutex);
     bool fail = fake::EnterTolerated("QX_Close");
     g_core.Closed.push_back(Fd);
@@ -251,6 +311,9 @@ QX_ERR_T QX_Close(QX_FILE Fd)
 
 QX_ERR_T QX_KillPid(pid_t Pid)
 {
+    if (fake::Counting()) {
+        return lean::KillPid(Pid);
+    }
     Guard lock(g_mutex);
     bool fail = fake::Enter("QX_KillPid");
     g_core.Killed.push_back(Pid);
@@ -262,9 +325,14 @@ QX_ERR_T QX_KillPid(pid_t Pid)
 
 int QX_RTCExecCmd(const char *CmdLine, char *OutBuf, size_t OutSize)
 {
+    if (fake::Counting()) {
+        return lean::ExecCmd(CmdLine, OutBuf, OutSize);
+    }
     Guard lock(g_mutex);
     bool fail = fake::Enter("QX_RTCExecCmd");
-    g_core.Commands.emplace_back(CmdLine);
+    if (fake::Records()) {
+        g_core.Commands.emplace_back(CmdLine);
+    }
     if (fail || !g_core.ExecResult) {
         errno = ENOENT;
         return 0;
@@ -274,6 +342,9 @@ int QX_RTCExecCmd(const char *CmdLine, char *OutBuf, size_t OutSize)
 
 int QX_ThreadGetName(char *Buf, size_t Size)
 {
+    if (fake::Counting()) {
+        return lean::ThreadGetName(Buf, Size);
+    }
     Guard lock(g_mutex);
     bool fail = fake::EnterTolerated("QX_ThreadGetName");
     if (fail || !g_core.ThreadNameFound) {
@@ -285,6 +356,9 @@ int QX_ThreadGetName(char *Buf, size_t Size)
 
 int QX_LogTest(uint32_t ModuleId, uint32_t Level, uint32_t Direct, const char *FuncName)
 {
+    if (fake::Counting()) {
+        return lean::LogTest(ModuleId, Level, Direct, FuncName);
+    }
     Guard lock(g_mutex);
     if (fake::EnterTolerated("QX_LogTest")) {
         return 0;
@@ -294,6 +368,9 @@ int QX_LogTest(uint32_t ModuleId, uint32_t Level, uint32_t Direct, const char *F
 
 const QX_LOG_IMPL_ITEM *QX_LogGetImplItem(uint32_t ModuleId)
 {
+    if (fake::Counting()) {
+        return lean::LogGetImplItem(ModuleId);
+    }
     Guard lock(g_mutex);
     bool fail = fake::EnterTolerated("QX_LogGetImplItem");
     (void)ModuleId;
@@ -305,6 +382,9 @@ const QX_LOG_IMPL_ITEM *QX_LogGetImplItem(uint32_t ModuleId)
 
 const char *QX_AgentLogGetTag(void)
 {
+    if (fake::Counting()) {
+        return lean::LogGetTag();
+    }
     Guard lock(g_mutex);
     fake::Enter("QX_AgentLogGetTag");
     return "qxagent";
@@ -312,6 +392,9 @@ const char *QX_AgentLogGetTag(void)
 
 const char *QX_LogGetModuleName(uint32_t ModuleId)
 {
+    if (fake::Counting()) {
+        return lean::LogGetModuleName(ModuleId);
+    }
     Guard lock(g_mutex);
     fake::Enter("QX_LogGetModuleName");
     return ModuleId == 62 ? "LTE" : "UNKNOWN";
@@ -319,10 +402,18 @@ const char *QX_LogGetModuleName(uint32_t ModuleId)
 
 __attribute__((format(printf, 1, 2))) int QX_FlexLogSetFormatData(const char *Format, ...)
 {
+    if (fake::Counting()) {
+        return 0; // the trail is not kept
+    }
     Guard lock(g_mutex);
     bool fail = fake::EnterTolerated("QX_FlexLogSetFormatData");
     va_list args;
     va_start(args, Format);
+    if (!fake::Records()) {
+        fake::FormatAndDrop(Format, args);
+        va_end(args);
+        return fail ? -1 : g_core.FlexRefuse;
+    }
     std::string text = fake::Vformat(Format, args);
     va_end(args);
     if (fail) {
@@ -338,6 +429,9 @@ __attribute__((format(printf, 1, 2))) int QX_FlexLogSetFormatData(const char *Fo
 
 const char *QX_FlexLogGetFormatBuff(void)
 {
+    if (fake::Counting()) {
+        return lean::FlexLogGetFormatBuff();
+    }
     Guard lock(g_mutex);
     fake::Enter("QX_FlexLogGetFormatBuff");
     return g_core.FlexText.c_str();
@@ -345,6 +439,9 @@ const char *QX_FlexLogGetFormatBuff(void)
 
 void QX_FlexLogDataReset(void)
 {
+    if (fake::Counting()) {
+        return;
+    }
     Guard lock(g_mutex);
     fake::Enter("QX_FlexLogDataReset");
     g_core.FlexText.clear();
@@ -353,9 +450,14 @@ void QX_FlexLogDataReset(void)
 
 uint32_t QX_ComwareGetIfIndexByName(const char *IfName)
 {
+    if (fake::Counting()) {
+        return lean::GetIfIndexByName(IfName);
+    }
     Guard lock(g_mutex);
     bool fail = fake::Enter("QX_ComwareGetIfIndexByName");
-    g_core.Lookups.emplace_back(IfName);
+    if (fake::Records()) {
+        g_core.Lookups.emplace_back(IfName);
+    }
     if (g_core.OnLookup) {
         g_core.OnLookup(IfName);
     }
@@ -369,10 +471,15 @@ uint32_t QX_ComwareGetIfIndexByName(const char *IfName)
 QX_ERR_T QX_ComwareNetconfSendRequestSyncXml(const char *XmlRequest, QX_COMWARE_NETCONF_OPT_E Operation,
                                              QX_COMWARE_NETCONF_EDIT_OPT_E EditOperation, uint32_t Flags)
 {
+    if (fake::Counting()) {
+        return lean::SendRequest(XmlRequest, EditOperation);
+    }
     Guard lock(g_mutex);
     bool fail = fake::Enter("QX_ComwareNetconfSendRequestSyncXml");
-    fake::SentRequest sent{XmlRequest, Operation, EditOperation, Flags};
-    g_core.Sent.push_back(sent);
+    fake::SentRequest sent{fake::Records() ? XmlRequest : "", Operation, EditOperation, Flags};
+    if (fake::Records()) {
+        g_core.Sent.push_back(sent);
+    }
     if (g_core.OnSend) {
         g_core.OnSend(sent);
     }

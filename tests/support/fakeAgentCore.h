@@ -1,6 +1,13 @@
-// A scriptable agent core for the module's tests: the test program defines
-// every QX_ service the module imports, records what the module asked of it,
-// and answers as the test scripted. Reset it at the start of every test.
+// The fake agent core of the programs that host the module without the real
+// one (tests, fuzz targets, benchmarks): the program defines every QX_ service
+// the module imports. Three modes, chosen by Reset:
+//  - Record (the tests): records what the module asked of it and answers as
+//    the test scripted;
+//  - NoStrings (the fuzz targets): answers as scripted, records pids, open
+//    files and blocks but copies no string (calls are only counted);
+//  - Count (the benchmarks): each service does the least its contract allows
+//    and only counts (fake::counting), so a benchmark measures the module and
+//    not the bookkeeping around it.
 #pragma once
 
 #include <sys/types.h>
@@ -22,6 +29,8 @@ extern "C" {
 
 namespace fake {
 
+enum class Mode { Record, NoStrings, Count };
+
 struct LogLine {
     std::string Tag;
     uint32_t Level = 0;
@@ -37,10 +46,13 @@ struct SentRequest {
 };
 
 struct AgentCore {
-    // Every service call in order, by name ("QX_Open", "QX_ComwareGetIfIndexByName", ...).
+    // Every service call in order, by name ("QX_Open", "QX_ComwareGetIfIndexByName", ...);
+    // in NoStrings mode only CallCount grows.
     std::vector<std::string> Calls;
-    // When >= 0, the call with this position in Calls fails with the service's
-    // own failure (NULL, a negative errno, 0 for a lookup).
+    long CallCount = 0;
+    // When >= 0, the call with this position in Calls (in CallCount's count in
+    // NoStrings mode) fails with the service's own failure (NULL, a negative
+    // errno, 0 for a lookup).
     long FailCallAt = -1;
     // When set, FailCallAt also fails the services whose failure the module
     // only tolerates: QX_LogTest answers 0, QX_LogGetImplItem gives an item
@@ -97,10 +109,40 @@ struct AgentCore {
 };
 
 AgentCore &Core();
-void Reset();
+// Forgets everything scripted and recorded (blocks still live are freed) and
+// sets the mode; every test starts with it.
+void Reset(Mode NewMode = Mode::Record);
 
 // Helpers for tests.
 std::vector<std::string> LineTexts();
 std::vector<std::string> SentXml();
 
+namespace counting {
+
+// Interface indexes the router answers with.
+constexpr uint32_t kChannelIndex = 5;
+constexpr uint32_t kCellularIndex = 7;
+
+enum class RouterState {
+    Initialized,   // both interfaces exist
+    ChannelMissing // only the cellular one; a create request makes the channel
+};
+
+struct Counters {
+    uint64_t Sent = 0;        // requests handed to the channel
+    uint64_t SentBytes = 0;   // their characters
+    uint64_t Lookups = 0;     // interface-index lookups
+    uint64_t AgentAllocs = 0; // blocks taken with QX_AgentMemZeroAlloc
+    uint64_t AgentAllocBytes = 0;
+    uint64_t LinesPrinted = 0; // lines handed to the log function
+};
+
+void SetRouter(RouterState State);
+// Lines at or above Threshold are printed (to a function that discards them):
+// 0 prints all, 5 none. The agent's default is 2 (notice).
+void SetLogThreshold(uint32_t Threshold);
+Counters &Count();
+void ResetCount();
+
+} // namespace counting
 } // namespace fake

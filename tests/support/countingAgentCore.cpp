@@ -1,27 +1,24 @@
-// The agent core services of a benchmark program, as lean as their contracts
-// allow (quorvexIo.h, quorvexPlatformIo.h, quorvexLogTemplate.h,
-// quorvexComwareNetconf.h).
-#include "countingAgentCore.h"
-
+// Count mode of the fake agent core: requests sent to the Comware channel are
+// only counted, lookups are answered from two words, and the module's
+// allocations through the agent core are counted. Nothing is recorded per
+// call and no lock is taken (the benchmarks run the module on one thread).
 #include <fcntl.h>
 #include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "countingServices.h"
+#include "fakeAgentCore.h"
+
 extern "C" {
-#include "quorvexComwareNetconf.h"
-#include "quorvexIo.h"
-#include "quorvexLogTemplate.h"
-#include "quorvexPlatformIo.h"
 #include "qxCtrlLte.h"
 }
 
-namespace qxbench::counting {
+namespace fake::counting {
 namespace {
 
 Counters g_count;
@@ -69,34 +66,27 @@ void ResetCount()
     g_count = Counters{};
 }
 
-} // namespace qxbench::counting
+namespace services {
 
-using namespace qxbench::counting;
-
-extern "C" {
-
-void *QX_AgentMemZeroAlloc(size_t Size)
+void *MemZeroAlloc(size_t Size)
 {
     ++g_count.AgentAllocs;
     g_count.AgentAllocBytes += Size;
     return calloc(1, Size);
 }
 
-void QX_AgentMemFree(void *Block)
+void MemFree(void *Block)
 {
     free(Block);
 }
 
-size_t QX_SNPrintf(char *Buf, size_t Size, const char *Format, ...)
+size_t VSNPrintf(char *Buf, size_t Size, const char *Format, va_list Args)
 {
-    va_list args;
-    va_start(args, Format);
-    int needed = vsnprintf(Buf, Size, Format, args);
-    va_end(args);
+    int needed = vsnprintf(Buf, Size, Format, Args);
     return needed < 0 ? Size : static_cast<size_t>(needed);
 }
 
-size_t QX_SafeStrCopy(char *Dst, size_t DstSize, const char *Src)
+size_t SafeStrCopy(char *Dst, size_t DstSize, const char *Src)
 {
     size_t length = strlen(Src);
     if (length >= DstSize) {
@@ -109,12 +99,12 @@ size_t QX_SafeStrCopy(char *Dst, size_t DstSize, const char *Src)
     return length;
 }
 
-int QX_SafeStrCmp(const char *S1, const char *S2, size_t Bound)
+int SafeStrCmp(const char *S1, const char *S2, size_t Bound)
 {
     return strncmp(S1, S2, Bound);
 }
 
-QX_ERR_T QX_Open(QX_FILE *Fd, const char *Path, int Flags, unsigned int Mode)
+QX_ERR_T Open(QX_FILE *Fd, const char *Path, int Flags, unsigned int Mode)
 {
     int fd = open(Path, Flags | O_CLOEXEC, static_cast<mode_t>(Mode));
     if (fd < 0) {
@@ -124,19 +114,19 @@ QX_ERR_T QX_Open(QX_FILE *Fd, const char *Path, int Flags, unsigned int Mode)
     return 0;
 }
 
-QX_LEN_ERR_T QX_Read(QX_FILE Fd, void *Buf, size_t Count)
+QX_LEN_ERR_T Read(QX_FILE Fd, void *Buf, size_t Count)
 {
     ssize_t got = read(Fd, Buf, Count);
     return got < 0 ? -errno : static_cast<QX_LEN_ERR_T>(got);
 }
 
-QX_ERR_T QX_Close(QX_FILE Fd)
+QX_ERR_T Close(QX_FILE Fd)
 {
     return close(Fd) == 0 ? 0 : -errno;
 }
 
 // Nothing is ended from a benchmark.
-QX_ERR_T QX_KillPid(pid_t Pid)
+QX_ERR_T KillPid(pid_t Pid)
 {
     (void)Pid;
     return 0;
@@ -144,20 +134,20 @@ QX_ERR_T QX_KillPid(pid_t Pid)
 
 // Every command prints the same lsusb listing of a router without a TM22
 // module, as if it had run.
-int QX_RTCExecCmd(const char *CmdLine, char *OutBuf, size_t OutSize)
+int ExecCmd(const char *CmdLine, char *OutBuf, size_t OutSize)
 {
     static const char kLsusbListing[] = "Bus 001 Device 001: ID 1d6b:0002 Linux Foundation 2.0 root hub\n";
     (void)CmdLine;
-    (void)QX_SafeStrCopy(OutBuf, OutSize, kLsusbListing);
+    (void)SafeStrCopy(OutBuf, OutSize, kLsusbListing);
     return 1;
 }
 
-int QX_ThreadGetName(char *Buf, size_t Size)
+int ThreadGetName(char *Buf, size_t Size)
 {
     return pthread_getname_np(pthread_self(), Buf, Size);
 }
 
-int QX_LogTest(uint32_t ModuleId, uint32_t Level, uint32_t Direct, const char *FuncName)
+int LogTest(uint32_t ModuleId, uint32_t Level, uint32_t Direct, const char *FuncName)
 {
     (void)ModuleId;
     (void)Direct;
@@ -165,38 +155,30 @@ int QX_LogTest(uint32_t ModuleId, uint32_t Level, uint32_t Direct, const char *F
     return g_logThreshold != kLogOff && Level >= g_logThreshold ? 1 : 0;
 }
 
-const QX_LOG_IMPL_ITEM *QX_LogGetImplItem(uint32_t ModuleId)
+const QX_LOG_IMPL_ITEM *LogGetImplItem(uint32_t ModuleId)
 {
     (void)ModuleId;
     return &kLogItem;
 }
 
-const char *QX_AgentLogGetTag(void)
+const char *LogGetTag()
 {
     return "cpe-agent";
 }
 
-const char *QX_LogGetModuleName(uint32_t ModuleId)
+const char *LogGetModuleName(uint32_t ModuleId)
 {
     (void)ModuleId;
     return "LTE";
 }
 
 // The trail is not kept: an error's dump shows an empty one.
-int QX_FlexLogSetFormatData(const char *Format, ...)
-{
-    (void)Format;
-    return 0;
-}
-
-const char *QX_FlexLogGetFormatBuff(void)
+const char *FlexLogGetFormatBuff()
 {
     return "";
 }
 
-void QX_FlexLogDataReset(void) {}
-
-uint32_t QX_ComwareGetIfIndexByName(const char *IfName)
+uint32_t GetIfIndexByName(const char *IfName)
 {
     ++g_count.Lookups;
     if (strcmp(IfName, QXCTRL_LTE_CHANNEL_IF_NAME) == 0) {
@@ -205,11 +187,8 @@ uint32_t QX_ComwareGetIfIndexByName(const char *IfName)
     return kCellularIndex;
 }
 
-QX_ERR_T QX_ComwareNetconfSendRequestSyncXml(const char *XmlRequest, QX_COMWARE_NETCONF_OPT_E Operation,
-                                             QX_COMWARE_NETCONF_EDIT_OPT_E EditOperation, uint32_t Flags)
+QX_ERR_T SendRequest(const char *XmlRequest, QX_COMWARE_NETCONF_EDIT_OPT_E EditOperation)
 {
-    (void)Operation;
-    (void)Flags;
     ++g_count.Sent;
     g_count.SentBytes += strlen(XmlRequest);
     // Creating channel 0 of the cellular interface brings the channel
@@ -220,4 +199,5 @@ QX_ERR_T QX_ComwareNetconfSendRequestSyncXml(const char *XmlRequest, QX_COMWARE_
     return 0;
 }
 
-} // extern "C"
+} // namespace services
+} // namespace fake::counting
