@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "childProcess.h"
+#include "timedRun.h"
 #include "privateProcessTable.h"
 #include "processTable.h"
 #include "qxCtrlLte.h"

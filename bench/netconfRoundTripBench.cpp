@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "childProcess.h"
+#include "timedRun.h"
 #include "qxCtrlLte.h"
 #include "qxCtrlLteNetconfRequests.h"
 #include "quorvexAgentCore.h"

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "childProcess.h"
+#include "timedRun.h"
 
 namespace qxbench {
 namespace {

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include "childProcess.h"
+
 namespace dialertest {
 namespace {
 
@@ -51,32 +53,6 @@ std::string DescribeStatus(int Status)
         return name != nullptr ? std::string("SIG") + name : "signal " + std::to_string(WTERMSIG(Status));
     }
     return "exit " + std::to_string(WEXITSTATUS(Status));
-}
-
-pid_t WaitRetrying(pid_t Pid, int *Status, int Options)
-{
-    pid_t got;
-    do {
-        got = waitpid(Pid, Status, Options);
-    } while (got < 0 && errno == EINTR);
-    return got;
-}
-
-// In the child between fork and exec: async-signal-safe calls only.
-[[noreturn]] void ExecChild(const char *Program, char *const Argv[], bool IgnoreTerm, pid_t Parent, int ErrorFd)
-{
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    signal(SIGTERM, IgnoreTerm ? SIG_IGN : SIG_DFL);
-    signal(kProbeSignal, SIG_DFL);
-    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != Parent) {
-        _exit(127);
-    }
-    execv(Program, Argv);
-    int error = errno;
-    (void)!write(ErrorFd, &error, sizeof(error));
-    _exit(127);
 }
 
 // A directory made unreadable on purpose must be readable again for its
@@ -166,51 +142,23 @@ Children::~Children()
 {
     for (pid_t pid : m_pids) {
         if (m_reaped.count(pid) == 0) {
-            kill(pid, SIGKILL);
-            int status = 0;
-            WaitRetrying(pid, &status, 0);
+            (void)qx::test::KillAndReapChild(pid);
         }
     }
 }
 
 pid_t Children::Start(const std::string &Program, const std::vector<std::string> &Argv, bool IgnoreTerm)
 {
-    std::vector<char *> argv;
-    for (const auto &arg : Argv) {
-        argv.push_back(const_cast<char *>(arg.c_str()));
-    }
-    argv.push_back(nullptr);
-
-    int errorPipe[2];
-    if (pipe2(errorPipe, O_CLOEXEC) != 0) {
-        ADD_FAILURE() << "pipe2: " << strerror(errno);
-        return -1;
-    }
-    pid_t parent = getpid();
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(errorPipe[0]);
-        ExecChild(Program.c_str(), argv.data(), IgnoreTerm, parent, errorPipe[1]);
-    }
-    close(errorPipe[1]);
+    qx::test::SpawnOptions options;
+    options.DieWithParent = true;
+    options.DefaultSignals = {kProbeSignal};
+    (IgnoreTerm ? options.IgnoredSignals : options.DefaultSignals).push_back(SIGTERM);
+    pid_t pid = qx::test::SpawnChild(Program, Argv, options);
     if (pid < 0) {
-        close(errorPipe[0]);
-        ADD_FAILURE() << "fork: " << strerror(errno);
+        ADD_FAILURE() << "start " << Program << ": " << strerror(errno);
         return -1;
     }
     m_pids.push_back(pid);
-
-    // The pipe closes when exec succeeds; a failed exec sends its errno.
-    int execError = 0;
-    ssize_t got;
-    do {
-        got = read(errorPipe[0], &execError, sizeof(execError));
-    } while (got < 0 && errno == EINTR);
-    close(errorPipe[0]);
-    if (got > 0) {
-        ADD_FAILURE() << "exec " << Program << ": " << strerror(execError);
-        return -1;
-    }
 
     // The new program's arguments show in /proc a moment after the exec has
     // closed the pipe.
@@ -223,7 +171,7 @@ pid_t Children::Start(const std::string &Program, const std::vector<std::string>
             return -1;
         }
         int status = 0;
-        if (WaitRetrying(pid, &status, WNOHANG) == pid) {
+        if (qx::test::WaitChild(pid, status, WNOHANG) == pid) {
             m_reaped[pid] = status;
             ADD_FAILURE() << Program << " ended at start: " << DescribeStatus(status);
             return -1;
@@ -241,7 +189,7 @@ std::string Children::Fate(pid_t Pid)
         // over the probe: the kernel drops signals to a process that is exiting.
         kill(Pid, kProbeSignal);
         int status = 0;
-        if (WaitRetrying(Pid, &status, 0) != Pid) {
+        if (qx::test::WaitChild(Pid, status) != Pid) {
             return std::string("not a child: ") + strerror(errno);
         }
         reaped = m_reaped.emplace(Pid, status).first;

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "dialerChildren.h"
+#include "childProcess.h"
 #include "fakeAgentCore.h"
 #include "qxCtrlLte.h"
 
@@ -131,8 +132,7 @@ IsolatedScan ScanWithRoot(const std::string &Root)
     std::string text = ReadAll(report[0]);
     close(report[0]);
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    (void)qx::test::WaitChild(pid, status);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the isolated scan did not finish";
 
     std::istringstream in(text);

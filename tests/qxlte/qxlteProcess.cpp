@@ -6,12 +6,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
+
+#include "childProcess.h"
 
 #include "qxPosix/AtomicReplace.h"
 #include "qxPosix/Io.h"
@@ -31,40 +34,33 @@ void setCloexecPipe(int fds[2])
     }
 }
 
-[[noreturn]] void execQxlte(const std::vector<std::string> &args, const std::vector<std::string> &env)
+pid_t spawnQxlte(const std::vector<std::string> &args, const std::vector<std::string> &env,
+                 qx::test::SpawnOptions options)
 {
-    std::vector<char *> argv;
-    std::string program = QXLTE_BINARY;
-    argv.push_back(program.data());
-    for (const std::string &arg : args) {
-        argv.push_back(const_cast<char *>(arg.c_str()));
+    std::vector<std::string> argv = {QXLTE_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    options.Environment = &env;
+    pid_t pid = qx::test::SpawnChild(QXLTE_BINARY, argv, options);
+    if (pid < 0) {
+        throw std::runtime_error(std::string("cannot start qxlte: ") + std::strerror(errno));
     }
-    argv.push_back(nullptr);
-    std::vector<char *> envp;
-    for (const std::string &entry : env) {
-        envp.push_back(const_cast<char *>(entry.c_str()));
-    }
-    envp.push_back(nullptr);
-    execve(program.c_str(), argv.data(), envp.data());
-    _exit(127);
+    return pid;
 }
 
 constexpr const char *kSanitizerReports[] = {"Sanitizer", "runtime error:"};
 
-int statusOf(int waitStatus)
-{
-    if (WIFEXITED(waitStatus)) {
-        return WEXITSTATUS(waitStatus);
-    }
-    return WIFSIGNALED(waitStatus) ? 128 + WTERMSIG(waitStatus) : -1;
-}
+// A run that has closed its output ends at once; the bound only keeps a
+// broken one from hanging the suite.
+constexpr auto kExitBound = std::chrono::seconds(60);
 
 int reap(pid_t pid)
 {
     int waitStatus = 0;
-    while (waitpid(pid, &waitStatus, 0) < 0 && errno == EINTR) {
+    if (!qx::test::WaitChildFor(pid, kExitBound, waitStatus)) {
+        ADD_FAILURE() << "qxlte still ran after closing its output; killed";
+        waitStatus = qx::test::KillAndReapChild(pid);
     }
-    return statusOf(waitStatus);
+    return qx::test::ExitStatusOf(waitStatus);
 }
 
 // Files a test writes or a run leaves are small.
@@ -165,13 +161,11 @@ Outcome Qxlte::Run(const std::vector<std::string> &args, const std::string &inpu
     setCloexecPipe(out);
     setCloexecPipe(err);
     std::vector<std::string> env = Environment(extraEnv);
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(in[0], STDIN_FILENO);
-        dup2(out[1], STDOUT_FILENO);
-        dup2(err[1], STDERR_FILENO);
-        execQxlte(args, env);
-    }
+    qx::test::SpawnOptions options;
+    options.Stdin = in[0];
+    options.Stdout = out[1];
+    options.Stderr = err[1];
+    pid_t pid = spawnQxlte(args, env, options);
     close(in[0]);
     close(out[1]);
     close(err[1]);
@@ -217,14 +211,11 @@ Qxlte::Background Qxlte::Start(const std::vector<std::string> &args) const
     setCloexecPipe(out);
     std::vector<std::string> env = Environment({});
     Background process;
-    process.pid = fork();
-    if (process.pid == 0) {
-        int devNull = open("/dev/null", O_RDWR);
-        dup2(devNull, STDIN_FILENO);
-        dup2(out[1], STDOUT_FILENO);
-        dup2(devNull, STDERR_FILENO);
-        execQxlte(args, env);
-    }
+    qx::test::SpawnOptions options;
+    options.Stdin = qx::test::kNullStream;
+    options.Stdout = out[1];
+    options.Stderr = qx::test::kNullStream;
+    process.pid = spawnQxlte(args, env, options);
     close(out[1]);
     process.outFd = out[0];
     return process;

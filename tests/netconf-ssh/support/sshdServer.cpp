@@ -1,7 +1,7 @@
 #include "sshdServer.h"
 
+#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,13 +13,12 @@
 #include <map>
 #include <thread>
 
+#include "childProcess.h"
 #include "qxPosix/Io.h"
 #include "qxPosix/Proc.h"
 #include "qxPosix/RegularFile.h"
 #include "qxComwareSim/Options.h"
 #include "qxComwareSim/Router.h"
-
-extern char **environ;
 
 namespace ncssh {
 namespace {
@@ -29,6 +28,8 @@ constexpr char kServerName[] = "qxcomware-sim";
 constexpr const char *kSanitizerReports[] = {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"};
 constexpr auto kGoneWait = std::chrono::seconds(5);
 constexpr auto kPollStep = std::chrono::milliseconds(10);
+// The fixture script has closed its output: it is about to end.
+constexpr auto kProgramExitBound = std::chrono::seconds(30);
 
 // The fixture's logs and records are small; empty when missing.
 constexpr size_t kMaxFileSize = 64 << 20;
@@ -102,33 +103,24 @@ pid_t SshdPid(const std::string &Dir)
 int RunProgram(const std::vector<std::string> &Argv, std::string &Output)
 {
     int pipeFds[2];
-    if (pipe(pipeFds) != 0) {
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) {
         return -1;
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
-    std::vector<char *> argv;
-    for (const std::string &arg : Argv) {
-        argv.push_back(const_cast<char *>(arg.c_str()));
-    }
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    qx::test::SpawnOptions options;
+    options.Stdout = pipeFds[1];
+    pid_t pid = qx::test::SpawnChild(Argv.at(0), Argv, options);
     close(pipeFds[1]);
     Output.clear();
-    if (spawned == 0) {
+    if (pid >= 0) {
         (void)qx::posix::readAll(pipeFds[0], Output, kMaxFileSize);
     }
     close(pipeFds[0]);
-    if (spawned != 0) {
+    if (pid < 0) {
         return -1;
     }
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    if (!qx::test::WaitChildFor(pid, kProgramExitBound, status)) {
+        status = qx::test::KillAndReapChild(pid);
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
