@@ -8,6 +8,8 @@
 #include <memory>
 #include <sys/stat.h>
 
+#include "dialerChildren.h"
+#include "privateProcessTable.h"
 #include "qxlteMessages.h"
 #include "qxlteProcess.h"
 
@@ -123,14 +125,19 @@ struct CommandCase {
     const char *name;
     std::vector<std::vector<std::string>> before; // commands run first, each to succeed
     std::vector<std::string> args;
+    int status;
     size_t lines;
     std::vector<Expected> keys; // of the last line
 };
+
+const std::vector<std::string> kEnable = {"apply", "--enable", "--apn", "cmnet"};
+const std::vector<std::string> kMonitorOnce = {"monitor", "--count", "1", "--interval", "1"};
 
 const CommandCase kCommandCases[] = {
     {"show on a fresh router",
      {},
      {"show", "--json"},
+     0,
      1,
      {{"stored", json_type_array, "[]"},
       {"device.description", json_type_string},
@@ -140,8 +147,9 @@ const CommandCase kCommandCases[] = {
       {"device.lteInterfaces.1.ifIndex", json_type_null},
       {"device.lteInterfaces.1.status", json_type_string, "\"absent\""}}},
     {"show after an apply",
-     {{"apply", "--enable", "--apn", "cmnet"}},
+     {kEnable},
      {"show", "--json"},
+     0,
      1,
      {{"stored.0.interface", json_type_string, "\"Eth-channel1/0/0:0\""},
       {"stored.0.file", json_type_string},
@@ -152,11 +160,13 @@ const CommandCase kCommandCases[] = {
     {"modem",
      {},
      {"modem", "--json"},
+     0,
      1,
      {{"gobiNetMode", json_type_string}, {"tm22", json_type_boolean}, {"esimSwitch", json_type_boolean}}},
     {"requests",
      {},
      {"requests", "--json", "--readable", "--channel-index", "9"},
+     0,
      1,
      {{"channelIndex", json_type_int, "9"},
       {"cellularIndex", json_type_int, "3"},
@@ -165,6 +175,60 @@ const CommandCase kCommandCases[] = {
       {"requests.0.xml", json_type_string},
       {"requests.0.summary.0", json_type_string, "\"top: remove\""},
       {"requests.7.name", json_type_string, "\"QX_NETCONF_CHANNEL_EDIT_XML\""}}},
+    {"apply before the interfaces exist",
+     {},
+     {"apply", "--json", "--enable", "--apn", "cmnet"},
+     0,
+     1,
+     {{"interface", json_type_string, "\"Eth-channel1/0/0:0\""},
+      {"message", json_type_string},
+      {"converted", json_type_object, "{\"type\":\"single-PDN\",\"enable\":true,\"apn\":\"cmnet\"}"},
+      {"stored", json_type_null},
+      {"sameForDevice", json_type_boolean, "false"},
+      {"file", json_type_string},
+      {"changes.0.member", json_type_string, "\"apn\""},
+      {"changes.0.before", json_type_string, "\"(none)\""},
+      {"changes.0.after", json_type_string, "\"\\\"cmnet\\\"\""},
+      {"device", json_type_string},
+      {"applied", json_type_boolean, "true"},
+      {"result.code", json_type_int, "0"},
+      {"result.name", json_type_string, "\"0\""},
+      {"tally.sent", json_type_int, "0"},
+      {"requests", json_type_array, "[]"}}},
+    {"apply of what the device has already",
+     {kEnable},
+     {"apply", "--json", "--enable", "--apn", "cmnet"},
+     0,
+     1,
+     {{"stored.enable", json_type_boolean, "true"},
+      {"sameForDevice", json_type_boolean, "true"},
+      {"changes", json_type_array, "[]"},
+      {"applied", json_type_boolean, "false"},
+      {"result", json_type_null},
+      {"tally", json_type_null}}},
+    {"apply whose request the router refuses",
+     {kEnable, kMonitorOnce},
+     {"--sim-faults", "fail-request=1", "apply", "--json", "--disable"},
+     1,
+     1,
+     {{"applied", json_type_boolean, "true"},
+      {"tally.sent", json_type_int, "1"},
+      {"tally.refused", json_type_int, "1"},
+      {"tally.accepted", json_type_int, "0"},
+      {"requests.0.name", json_type_string, "\"QX_NETCONF_CHANNEL_DOWN_XML\""},
+      {"requests.0.ok", json_type_boolean, "false"},
+      {"requests.0.result.code", json_type_int, "-5"},
+      {"requests.0.refusal", json_type_string}}},
+    {"monitor: restore, start, a tick per call, stop",
+     {kEnable},
+     {"monitor", "--json", "--count", "2", "--interval", "1"},
+     0,
+     5,
+     {{"event", json_type_string, "\"stop\""},
+      {"ticks", json_type_int, "2"},
+      {"signal", json_type_null},
+      {"failedTicks", json_type_int, "0"},
+      {"restoreFailed", json_type_boolean, "false"}}},
 };
 
 TEST_F(QxlteJson, EachCommandPrintsObjectsWithTheDocumentedKeys)
@@ -177,7 +241,7 @@ TEST_F(QxlteJson, EachCommandPrintsObjectsWithTheDocumentedKeys)
             ASSERT_EQ(before.status, 0) << Describe(args, before);
         }
         Outcome outcome = qxlte.Run(entry.args);
-        EXPECT_EQ(outcome.status, 0) << Describe(entry.args, outcome);
+        EXPECT_EQ(outcome.status, entry.status) << Describe(entry.args, outcome);
         std::vector<JsonPtr> lines = ParseLines(outcome.out);
         ASSERT_EQ(lines.size(), entry.lines) << outcome.out;
         ExpectKeys(lines.back().get(), entry.keys, entry.name);
@@ -186,6 +250,41 @@ TEST_F(QxlteJson, EachCommandPrintsObjectsWithTheDocumentedKeys)
 
 // Bytes written into the state directory by hand: an interface name with an
 // escape sequence (the file name decodes to it) and an APN that is not UTF-8.
+// Every line of a monitor is an object of its event; the quiet second tick
+// has its line too.
+TEST_F(QxlteJson, MonitorPrintsOneObjectPerEventAndPerTick)
+{
+    Run(kEnable);
+    Outcome outcome = Run({"monitor", "--json", "--count", "2", "--interval", "1"});
+    std::vector<JsonPtr> lines = ParseLines(outcome.out);
+    ASSERT_EQ(lines.size(), 5U) << outcome.out;
+    const char *events[] = {"restore", "start", "tick", "tick", "stop"};
+    for (size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(ValueText(lines[i].get(), "event"), events[i]) << i;
+    }
+    ExpectKeys(lines[0].get(),
+               {{"interface", json_type_string, "\"Eth-channel1/0/0:0\""},
+                {"restoreResult.code", json_type_int, "0"},
+                {"conf.apn", json_type_string, "\"cmnet\""},
+                {"result.code", json_type_int, "0"},
+                {"tally.sent", json_type_int, "0"},
+                {"requests", json_type_array, "[]"}},
+               "restore");
+    ExpectKeys(lines[1].get(),
+               {{"intervalMs", json_type_int, "1"}, {"count", json_type_int, "2"}, {"device", json_type_string}},
+               "start");
+    ExpectKeys(lines[2].get(),
+               {{"tick", json_type_int, "1"},
+                {"tally.sent", json_type_int, "8"},
+                {"tally.accepted", json_type_int, "8"},
+                {"requests.0.sequence", json_type_int},
+                {"requests.0.ok", json_type_boolean, "true"},
+                {"requests.0.refusal", json_type_null},
+                {"requests.7.name", json_type_string, "\"QX_NETCONF_CHANNEL_EDIT_XML\""}},
+               "first tick");
+    ExpectKeys(lines[3].get(), {{"tick", json_type_int, "2"}, {"tally.sent", json_type_int, "0"}}, "second tick");
+}
+
 TEST_F(QxlteJson, TextsFromFilesAreEscapedInTextAndJson)
 {
     std::string name = "%1B%5B31mevil";
@@ -239,6 +338,41 @@ TEST_F(QxlteJson, ALongApnIsShownCutWithItsLength)
     Outcome outcome = Run({"apply", "--enable", "--apn", apn}, 1);
     EXPECT_NE(outcome.out.find("\xe2\x80\xa6 (100000 bytes)"), std::string::npos) << outcome.out.substr(0, 400);
     EXPECT_LT(outcome.out.size(), 1000U);
+}
+
+// The dialer scan covers every process it sees: in a process table of its own.
+TEST_F(QxlteJson, DialerListAndStopNameEachProcess)
+{
+    QX_SKIP_UNLESS_PRIVATE_PROCESS_TABLE();
+    dialertest::ScratchDir scratch;
+    dialertest::Children children;
+    std::string dialer = scratch.Link(dialertest::kDialerMarker);
+    pid_t pid = children.Start(dialer, {dialer, "300"});
+    ASSERT_GT(pid, 0);
+
+    struct Step {
+        const char *action;
+        const char *verdict;
+        const char *dryRun;
+    };
+    for (const Step &step : {Step{"list", "\"would end\"", "true"}, Step{"stop", "\"ended\"", "false"}}) {
+        SCOPED_TRACE(step.action);
+        Outcome outcome = Run({"dialer", step.action, "--json"});
+        std::vector<JsonPtr> lines = ParseLines(outcome.out);
+        ASSERT_EQ(lines.size(), 1U) << outcome.out;
+        ExpectKeys(lines[0].get(),
+                   {{"dryRun", json_type_boolean, step.dryRun},
+                    {"result.code", json_type_int, "0"},
+                    {"processes.0.pid", json_type_int, std::to_string(pid)},
+                    {"processes.0.commandLine", json_type_string, "\"" + dialer + " 300 \""},
+                    {"processes.0.verdict", json_type_string, step.verdict},
+                    {"processes.0.kill.code", json_type_int, "0"},
+                    {"ended", json_type_int, "1"},
+                    {"tooLongToExamine", json_type_int},
+                    {"examinedBytes", json_type_int, "128"}},
+                   step.action);
+    }
+    EXPECT_EQ(children.Fate(pid), "SIGTERM");
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "Command.h"
 #include "Errors.h"
 #include "InterfaceStore.h"
+#include "JsonOutput.h"
 #include "LteConfView.h"
 #include "LteMessage.h"
 #include "SentRequests.h"
@@ -115,6 +116,18 @@ std::string describeChanges(const std::vector<FieldChange> &changes)
     return text.empty() ? "nothing changed" : text;
 }
 
+// [{"member": "apn", "before": "\"3gnet\"", "after": "\"internet\""}]
+JsonArray changesJson(const std::vector<FieldChange> &changes)
+{
+    JsonArray array;
+    for (const FieldChange &change : changes) {
+        JsonObject entry;
+        entry.text("member", change.name).text("before", change.before).text("after", change.after);
+        array.add(std::move(entry));
+    }
+    return array;
+}
+
 // True only when the device was asked for every LTE interface and lacks one.
 bool lteInterfacesMissing(const Device &device)
 {
@@ -139,16 +152,27 @@ int runApply(Context &context, const ParsedOptions &options)
     checkApns(*message.get());
 
     const Style &style = context.style;
+    // --json: the text is held back and one object printed once the
+    // configuration is stored, before any failure of the apply is reported.
+    bool json = options.has("json");
+    auto say = [json](const std::string &text) {
+        if (!json) {
+            print(text);
+        }
+    };
+    JsonObject report;
+    report.text("interface", ifName).plain("message", message.describe()); // describe() escapes
 
     // Bad input is refused before anything in the state directory is touched.
-    print(printable(ifName) + ": " + message.describe() + "\n");
+    say(printable(ifName) + ": " + message.describe() + "\n");
     QXCTRL_LTE_CONF conf;
     std::memset(&conf, 0, sizeof conf);
     QX_ERR_T result = QXCtrl_LtePbToConf(message.get(), &conf);
     if (result < 0) {
         throw Failure("QXCtrl_LtePbToConf refused the configuration: " + resultName(result) + "; nothing stored");
     }
-    print("  converted:  " + describeConf(conf) + "\n");
+    say("  converted:  " + describeConf(conf) + "\n");
+    report.object("converted", confJson(conf));
 
     StateDir stateDir(context.global.stateDir);
     stateDir.ensureWritable();
@@ -162,8 +186,14 @@ int runApply(Context &context, const ParsedOptions &options)
     StoredConf stored = restoreConf(layer3.get());
     QXCTRL_LTE_CONF inForce = confInForce(stored);
     bool same = QXCtrl_LteConfIsSame(&inForce, &conf) == TRUE;
-    print("  stored:     " + (stored.conf ? describeConf(*stored.conf) : std::string("none")) + " -> " +
-          style.paint(same ? "the same for the device" : "changed", same ? Color::None : Color::Bold) + "\n");
+    if (stored.conf) {
+        report.object("stored", confJson(*stored.conf));
+    } else {
+        report.null("stored");
+    }
+    report.flag("sameForDevice", same);
+    say("  stored:     " + (stored.conf ? describeConf(*stored.conf) : std::string("none")) + " -> " +
+        style.paint(same ? "the same for the device" : "changed", same ? Color::None : Color::Bold) + "\n");
 
     JsonFields before = fieldsOf(layer3.get());
     if (!layer3) {
@@ -175,12 +205,18 @@ int runApply(Context &context, const ParsedOptions &options)
     }
     store.save(ifName, layer3.get());
     std::vector<FieldChange> changes = fieldChanges(before, fieldsOf(layer3.get()));
-    print("  saved:      " + printable(store.fileOf(ifName)) + " (" + describeChanges(changes) + ")\n");
-    print("  device:     " + device->description() + "\n");
+    report.text("file", store.fileOf(ifName))
+        .array("changes", changesJson(changes))
+        .text("device", device->description());
+    say("  saved:      " + printable(store.fileOf(ifName)) + " (" + describeChanges(changes) + ")\n");
+    say("  device:     " + device->description() + "\n");
 
     if (same && !options.has("force")) {
-        print("  applied:    nothing: QXCtrl_LteConfIsSame finds nothing the device needs ('--force' applies it "
-              "anyway)\n");
+        say("  applied:    nothing: QXCtrl_LteConfIsSame finds nothing the device needs ('--force' applies it "
+            "anyway)\n");
+        if (json) {
+            printJsonLine(report.flag("applied", false).null("result").null("tally").array("requests", JsonArray()));
+        }
         return kExitOk;
     }
 
@@ -189,14 +225,20 @@ int runApply(Context &context, const ParsedOptions &options)
     BOOL applicable = _QXCtrl_LteConfCheck(ifName.c_str(), &conf);
     result = QXCtrl_LteEnableIpv4(ifName.c_str(), &conf);
     StepTally tally = sent->tally();
-    print("  applied:    QXCtrl_LteEnableIpv4 returned " + resultName(result) + ", " + tallyText(tally) + "\n");
+    say("  applied:    QXCtrl_LteEnableIpv4 returned " + resultName(result) + ", " + tallyText(tally) + "\n");
     if (applicable == FALSE) {
-        print("  (the module applies single-PDN configurations to " QXCTRL_LTE_CHANNEL_IF_NAME " only)\n");
+        say("  (the module applies single-PDN configurations to " QXCTRL_LTE_CHANNEL_IF_NAME " only)\n");
     } else if (result >= 0 && tally.sent == 0 && !tally.failed() && lteInterfacesMissing(*device)) {
-        print("  (the LTE interfaces do not exist yet: the module recorded the switch, and\n"
-              "   'qxlte monitor' runs its event callback, which creates them and starts the service)\n");
+        say("  (the LTE interfaces do not exist yet: the module recorded the switch, and\n"
+            "   'qxlte monitor' runs its event callback, which creates them and starts the service)\n");
     }
-    print(sent->render(style, {context.fullRequestText(), 4}));
+    say(sent->render(style, {context.fullRequestText(), 4}));
+    if (json) {
+        printJsonLine(report.flag("applied", true)
+                          .object("result", resultJson(result))
+                          .object("tally", tallyJson(tally))
+                          .array("requests", requestsJson(sent->list())));
+    }
     if (result < 0) {
         throw Failure("QXCtrl_LteEnableIpv4 failed: " + resultName(result) + " (the configuration stays stored)");
     }

@@ -13,6 +13,7 @@
 #include "Command.h"
 #include "Errors.h"
 #include "InterfaceStore.h"
+#include "JsonOutput.h"
 #include "LteConfView.h"
 #include "SentRequests.h"
 #include "StateDir.h"
@@ -47,6 +48,7 @@ struct Loop {
     const StateDir *stateDir = nullptr;
     event_base *base = nullptr;
     bool everyTick = false; // -v: a line for each tick, not only for those that sent or failed
+    bool json = false;      // --json: one object per line, one for every tick
     SentRequests *sent = nullptr;
     unsigned long failedTicks = 0;
     bool restoreFailed = false;
@@ -63,6 +65,35 @@ void say(const std::string &text)
 {
     print(text);
     (void)std::fflush(stdout); // a watcher (or a test) sees each tick as it happens
+}
+
+std::string tickText(const Loop &loop, const StepTally &tally, bool quiet)
+{
+    std::string text = "tick " + std::to_string(loop.ticks) + ": ";
+    text += quiet ? "nothing sent\n" : tallyText(tally) + "\n";
+    return text + loop.sent->render(loop.context->style, {loop.context->fullRequestText(), 4});
+}
+
+JsonObject tickJson(const Loop &loop, const StepTally &tally)
+{
+    JsonObject tick;
+    tick.plain("event", "tick")
+        .number("tick", static_cast<int64_t>(loop.ticks))
+        .object("tally", tallyJson(tally))
+        .array("requests", requestsJson(loop.sent->list()));
+    return tick;
+}
+
+JsonObject restoreJson(const std::string &ifName, const StoredConf &stored)
+{
+    JsonObject restore;
+    restore.plain("event", "restore").text("interface", ifName).object("restoreResult", resultJson(stored.result));
+    if (stored.conf) {
+        restore.object("conf", confJson(*stored.conf));
+    } else {
+        restore.null("conf");
+    }
+    return restore;
 }
 
 void onTick(evutil_socket_t fd, short events, void *arg)
@@ -83,12 +114,11 @@ void onTick(evutil_socket_t fd, short events, void *arg)
     StepTally tally = loop.sent->tally();
     bool quiet = tally.sent == 0 && !tally.failed();
     loop.failedTicks += tally.failed() ? 1 : 0;
-    std::string text = "tick " + std::to_string(loop.ticks) + ": ";
-    text += quiet ? "nothing sent\n" : tallyText(tally) + "\n";
-    text += loop.sent->render(loop.context->style, {loop.context->fullRequestText(), 4});
     loop.changing.release();
-    if (!quiet || loop.everyTick) {
-        say(text);
+    if (loop.json) {
+        printJsonLine(tickJson(loop, tally));
+    } else if (!quiet || loop.everyTick) {
+        say(tickText(loop, tally, quiet));
     }
     if (loop.count != 0 && loop.ticks >= loop.count) {
         event_base_loopbreak(loop.base);
@@ -115,6 +145,10 @@ bool restoreStoredConfigurations(const InterfaceStore &store, const Loop &loop)
     for (const std::string &ifName : store.interfaces()) {
         JsonPtr layer3 = store.load(ifName);
         StoredConf stored = restoreConf(layer3.get());
+        if (!stored.conf && loop.json) {
+            printJsonLine(restoreJson(ifName, stored).null("result").null("tally").array("requests", JsonArray()));
+            continue;
+        }
         if (!stored.conf) {
             print("restore " + printable(ifName) + ": nothing to apply (QXCtrl_LteJsonToConf returned " +
                   resultName(stored.result) + ")\n");
@@ -124,11 +158,31 @@ bool restoreStoredConfigurations(const InterfaceStore &store, const Loop &loop)
         QX_ERR_T result = QXCtrl_LteEnableIpv4(ifName.c_str(), &*stored.conf);
         StepTally tally = loop.sent->tally();
         allDone = allDone && result >= 0 && !tally.failed();
+        if (loop.json) {
+            printJsonLine(restoreJson(ifName, stored)
+                              .object("result", resultJson(result))
+                              .object("tally", tallyJson(tally))
+                              .array("requests", requestsJson(loop.sent->list())));
+            continue;
+        }
         print("restore " + printable(ifName) + ": " + describeConf(*stored.conf) + ", QXCtrl_LteEnableIpv4 returned " +
               style.paint(resultName(result), result < 0 ? Color::Red : Color::None) + ", " + tallyText(tally) + "\n");
         print(loop.sent->render(style, {loop.context->fullRequestText(), 4}));
     }
     return allDone;
+}
+
+JsonObject stopJson(const Loop &loop)
+{
+    JsonObject stop;
+    stop.plain("event", "stop").number("ticks", static_cast<int64_t>(loop.ticks));
+    if (loop.stoppedBy != nullptr) {
+        stop.plain("signal", loop.stoppedBy);
+    } else {
+        stop.null("signal");
+    }
+    stop.number("failedTicks", static_cast<int64_t>(loop.failedTicks)).flag("restoreFailed", loop.restoreFailed);
+    return stop;
 }
 
 // Failure naming what went wrong, once the loop has ended.
@@ -188,14 +242,25 @@ int runMonitor(Context &context, const ParsedOptions &options)
         throw Failure("libevent: cannot make the timer");
     }
     loop.everyTick = context.global.verbosity >= 1;
+    loop.json = options.has("json");
 
     if (!options.has("no-restore")) {
         loop.restoreFailed = !restoreStoredConfigurations(store, loop);
     }
-    say("monitor: QXCtrl_LTEH3CMonitorCallBack every " + std::to_string(intervalMs) + " ms" +
-        (count != 0 ? ", " + std::to_string(count) + (count == 1 ? " time" : " times") : ", until SIGINT or SIGTERM") +
-        "\n");
-    say("device:  " + device->description() + "\n");
+    if (loop.json) {
+        JsonObject start;
+        start.plain("event", "start")
+            .number("intervalMs", static_cast<int64_t>(intervalMs))
+            .number("count", static_cast<int64_t>(count))
+            .text("device", device->description());
+        printJsonLine(start);
+    } else {
+        say("monitor: QXCtrl_LTEH3CMonitorCallBack every " + std::to_string(intervalMs) + " ms" +
+            (count != 0 ? ", " + std::to_string(count) + (count == 1 ? " time" : " times")
+                        : ", until SIGINT or SIGTERM") +
+            "\n");
+        say("device:  " + device->description() + "\n");
+    }
     timer.start();
     if (event_base_dispatch(base.get()) < 0) {
         throw Failure("libevent: the event loop failed");
@@ -206,8 +271,12 @@ int runMonitor(Context &context, const ParsedOptions &options)
     if (loop.failure) {
         std::rethrow_exception(loop.failure);
     }
-    say(std::string("stopped") + (loop.stoppedBy != nullptr ? std::string(" by ") + loop.stoppedBy : "") + " after " +
-        std::to_string(loop.ticks) + " tick" + (loop.ticks == 1 ? "" : "s") + "\n");
+    if (loop.json) {
+        printJsonLine(stopJson(loop));
+    } else {
+        say(std::string("stopped") + (loop.stoppedBy != nullptr ? std::string(" by ") + loop.stoppedBy : "") +
+            " after " + std::to_string(loop.ticks) + " tick" + (loop.ticks == 1 ? "" : "s") + "\n");
+    }
     checkRun(loop);
     return kExitOk;
 }

@@ -144,6 +144,18 @@ JsonObject resultJson(int32_t result)
     return object;
 }
 
+JsonObject tallyJson(const StepTally &tally)
+{
+    JsonObject object;
+    object.number("sent", static_cast<int64_t>(tally.sent))
+        .number("accepted", static_cast<int64_t>(tally.accepted))
+        .number("refused", static_cast<int64_t>(tally.refused))
+        .number("unanswered", static_cast<int64_t>(tally.unanswered))
+        .number("lookups", static_cast<int64_t>(tally.lookups))
+        .number("lookupsFailed", static_cast<int64_t>(tally.lookupsFailed));
+    return object;
+}
+
 JsonArray requestsJson(const std::vector<SentRequest> &requests)
 {
     JsonArray array;

@@ -11,6 +11,7 @@
 #include "CommandLine.h"
 #include "Json.h"
 #include "RequestView.h"
+#include "SentRequests.h"
 #include "qxCtrlLte.h"
 
 namespace qxlte {
@@ -78,6 +79,10 @@ JsonObject confJson(const QXCTRL_LTE_CONF &conf);
 
 // A result as {"code": -5, "name": "EIO (-5)"}.
 JsonObject resultJson(int32_t result);
+
+// {"sent", "accepted", "refused", "unanswered", "lookups", "lookupsFailed"},
+// all numbers.
+JsonObject tallyJson(const StepTally &tally);
 
 // Each request: {"sequence", "name" (null: not confirmed), "editOperation"
 // (null: not known), "ok", "result", "refusal" (null when ok)}.
