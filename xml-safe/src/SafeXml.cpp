@@ -3,6 +3,7 @@
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <mutex>
 
@@ -30,6 +31,8 @@ std::string lastError(xmlParserCtxtPtr ctxt)
     while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) {
         message.pop_back();
     }
+    // Some messages run over two lines ("... indicate encoding !\nBytes: 0xC6 ..."); a reason is one.
+    std::replace(message.begin(), message.end(), '\n', ' ');
     return "line " + std::to_string(error->line) + ": " + message;
 }
 
