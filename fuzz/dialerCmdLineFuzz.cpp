@@ -1,16 +1,22 @@
-// Bytes as a command line, served to the dialer scan by the fake agent core in
-// place of /proc/<pid>/cmdline of this process and of its parent (every other
-// process's command line cannot be opened). The fake's kill ends nothing; it
-// records the pid. A kill is asked for exactly when the command line is
-// shorter than the 128-byte buffer and names the dialer once its NUL
-// separators read as spaces, and never for the process that runs the scan.
+// Bytes as a command line in a small process table: /proc (fakeProcDir.h)
+// lists init, a kernel thread, this process, another process and a dialer,
+// a process gone since the listing and names that are no process; the fake
+// agent core, in its mode that copies no strings, serves each command line,
+// the input as this process's and the other process's. Its kill ends
+// nothing; it records the pid. A kill is asked for the other process exactly
+// when the input is shorter than the 128-byte buffer and names the dialer
+// once its NUL separators read as spaces, always for the dialer, in the
+// table's order, and never for this process.
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "fakeAgentCore.h"
+#include "fakeProcDir.h"
 #include "fuzzCheck.h"
 #include "qxCtrlLte.h"
 
@@ -29,30 +35,51 @@ std::string CmdLinePath(pid_t Pid)
     return "/proc/" + std::to_string(Pid) + "/cmdline";
 }
 
+struct Table {
+    pid_t self = 0;
+    pid_t other = 0;  // runs the input as its command line
+    pid_t dialer = 0; // a dialer started with options
+    pid_t gone = 0;   // listed, but its cmdline can no longer be opened
+};
+
+const Table &Processes()
+{
+    static const Table table = [] {
+        Table t;
+        t.self = getpid();
+        t.other = t.self + 1;
+        t.dialer = t.self + 2;
+        t.gone = t.self + 3;
+        fakeproc::SetEntries({".", "..", "1", "2", "self", std::to_string(t.self), std::to_string(t.other), "sys",
+                              std::to_string(t.dialer), std::to_string(t.gone), "0", "-4", "net"});
+        return t;
+    }();
+    return table;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
 {
-    static const pid_t self = getpid();
-    // 0 when the parent is outside this process's PID namespace: then only
-    // the scanning process itself is served.
-    static const pid_t parent = getppid();
+    const Table &table = Processes();
 
     fake::Reset(fake::Mode::NoStrings);
     const std::string cmdLine(reinterpret_cast<const char *>(Data), Size);
-    fake::Core().Files[CmdLinePath(self)] = cmdLine;
-    if (parent > 0) {
-        fake::Core().Files[CmdLinePath(parent)] = cmdLine;
-    }
+    std::map<std::string, std::string> &files = fake::Core().Files;
+    files[CmdLinePath(1)] = std::string("/sbin/init\0splash", 17);
+    files[CmdLinePath(2)] = ""; // a kernel thread
+    files[CmdLinePath(table.self)] = cmdLine;
+    files[CmdLinePath(table.other)] = cmdLine;
+    files[CmdLinePath(table.dialer)] = std::string("/usr/bin/ECM_DEMO\0-d\0wwan0\0", 27);
 
     QX_FUZZ_CHECK(_QXCtrl_LteSinglePdnDisable() == 0);
 
-    const std::vector<pid_t> &killed = fake::Core().Killed;
-    if (parent > 0 && Size < kCmdLineBufferSize && NamesDialer(cmdLine)) {
-        QX_FUZZ_CHECK(killed.size() == 1 && killed[0] == parent);
-    } else {
-        QX_FUZZ_CHECK(killed.empty());
+    std::vector<pid_t> expected;
+    if (Size < kCmdLineBufferSize && NamesDialer(cmdLine)) {
+        expected.push_back(table.other);
     }
+    expected.push_back(table.dialer);
+    QX_FUZZ_CHECK(fake::Core().Killed == expected);
     QX_FUZZ_CHECK(fake::Core().OpenFds.empty());
     return 0;
 }

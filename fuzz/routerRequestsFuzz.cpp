@@ -1,10 +1,13 @@
 // Text as a series of requests to the simulated Comware router. The input is
 // split at NUL bytes; the first byte of each piece picks how it is handed over
 // (an edit-config with one of the edit operations, or a whole rpc), the rest
-// is the request. After every request the model must hold together and a
-// refused request must have changed nothing; at the end the saved state must
-// reload into an equal router. Seeds name the hand-over with a letter:
-// m merge, r replace, c create, d delete, x remove, n none, R whole rpc.
+// is the request. A twin router gets every request the first one applied:
+// after every request the model must hold together and equal the twin's (a
+// refused request changed nothing, an applied one did the same to both);
+// at the end the saved state must reload into an equal router. The state
+// file lives on tmpfs (/dev/shm), so the round trip stays in memory. Seeds
+// name the hand-over with a letter: m merge, r replace, c create, d delete,
+// x remove, n none, R whole rpc.
 #include <unistd.h>
 
 #include <cstdint>
@@ -53,24 +56,25 @@ void CheckLookupsMatchInterfaces(qx::sim::Router &Router)
     }
 }
 
-void Apply(qx::sim::Router &Router, std::string_view Piece)
+void Apply(qx::sim::Router &Router, qx::sim::Router &Twin, std::string_view Piece)
 {
     if (Piece.empty()) {
         return;
     }
     const size_t handOver = HandOver(static_cast<unsigned char>(Piece[0]));
     const std::string_view request = Piece.substr(1);
-    const std::string before = Router.stateJson();
 
     if (handOver < kHandOvers - 1) {
         const qx::sim::Result result = Router.editConfig(request, kEditOps[handOver]);
-        if (!result.ok()) {
+        if (result.ok()) {
+            QX_FUZZ_CHECK(Twin.editConfig(request, kEditOps[handOver]).ok());
+        } else {
             QX_FUZZ_CHECK(result.error.has_value());
-            QX_FUZZ_CHECK(Router.stateJson() == before);
         }
     } else {
-        (void)Router.handleRpc(request);
+        QX_FUZZ_CHECK(Router.handleRpc(request) == Twin.handleRpc(request));
     }
+    QX_FUZZ_CHECK(Router.sameState(Twin));
     const std::string inconsistency = Router.consistencyError();
     if (!inconsistency.empty()) {
         fprintf(stderr, "inconsistent router: %s\n", inconsistency.c_str());
@@ -82,7 +86,8 @@ void Apply(qx::sim::Router &Router, std::string_view Piece)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    g_statePath = "/tmp/qxfuzz-router-" + std::to_string(getpid()) + ".json";
+    const char *dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    g_statePath = std::string(dir) + "/qxfuzz-router-" + std::to_string(getpid()) + ".json";
     (void)atexit(RemoveStateFile);
     return 0;
 }
@@ -91,6 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
 {
     const std::string_view input(reinterpret_cast<const char *>(Data), Size);
     qx::sim::Router router;
+    qx::sim::Router twin;
 
     size_t start = 0;
     for (size_t n = 0; n < kMaxRequests && start <= input.size(); n++) {
@@ -98,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
         if (end == std::string_view::npos) {
             end = input.size();
         }
-        Apply(router, input.substr(start, end - start));
+        Apply(router, twin, input.substr(start, end - start));
         start = end + 1;
     }
     CheckLookupsMatchInterfaces(router);

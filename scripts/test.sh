@@ -33,7 +33,7 @@ step "tests (default build)" build_and_test default
 step "tests (ASan + UBSan)" build_and_test asan
 step "valgrind memcheck" ctest --preset valgrind -j "$jobs"
 step "ThreadSanitizer stress" scripts/tsan.sh
-step "fuzz smoke" scripts/fuzz.sh "${QX_FUZZ_SECONDS:-12}"
+step "fuzz smoke" scripts/fuzz.sh --jobs 4 "${QX_FUZZ_SECONDS:-12}"
 step "mipsel cross-build under qemu-user" scripts/cross-mips.sh mipsel
 step "mips64el cross-build, the module's tests under qemu-user" scripts/cross-mips.sh mips64el --module-tests
 
