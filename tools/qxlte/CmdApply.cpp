@@ -205,10 +205,10 @@ int runApply(Context &context, const ParsedOptions &options)
     }
     store.save(ifName, layer3.get());
     std::vector<FieldChange> changes = fieldChanges(before, fieldsOf(layer3.get()));
-    report.text("file", store.fileOf(ifName))
+    report.text("file", store.fileOf(ifName), kShownLineBytes)
         .array("changes", changesJson(changes))
-        .text("device", device->description());
-    say("  saved:      " + printable(store.fileOf(ifName)) + " (" + describeChanges(changes) + ")\n");
+        .text("device", device->description(), kShownLineBytes);
+    say("  saved:      " + printable(store.fileOf(ifName), kShownLineBytes) + " (" + describeChanges(changes) + ")\n");
     say("  device:     " + device->description() + "\n");
 
     if (same && !options.has("force")) {

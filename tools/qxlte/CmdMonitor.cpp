@@ -252,7 +252,7 @@ int runMonitor(Context &context, const ParsedOptions &options)
         start.plain("event", "start")
             .number("intervalMs", static_cast<int64_t>(intervalMs))
             .number("count", static_cast<int64_t>(count))
-            .text("device", device->description());
+            .text("device", device->description(), kShownLineBytes);
         printJsonLine(start);
     } else {
         say("monitor: QXCtrl_LTEH3CMonitorCallBack every " + std::to_string(intervalMs) + " ms" +

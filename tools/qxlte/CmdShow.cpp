@@ -26,17 +26,19 @@ bool showStored(const InterfaceStore &store, const Style &style)
     }
     bool allRead = true;
     for (const std::string &name : names) {
-        print("  " + style.paint(printable(name), Color::Bold) + "  " + printable(store.fileOf(name)) + "\n");
+        print("  " + style.paint(printable(name), Color::Bold) + "  " + printable(store.fileOf(name), kShownLineBytes) +
+              "\n");
         try {
             JsonPtr layer3 = store.load(name);
             StoredConf stored = restoreConf(layer3.get());
-            print("    object:    " + (layer3 ? printable(compactJson(layer3.get())) : std::string("(gone)")) + "\n");
+            print("    object:    " +
+                  (layer3 ? printable(compactJson(layer3.get()), kShownLineBytes) : std::string("(gone)")) + "\n");
             print("    restores:  " +
                   (stored.conf ? describeConf(*stored.conf)
                                : "nothing (QXCtrl_LteJsonToConf returned " + resultName(stored.result) + ")") +
                   "\n");
         } catch (const Failure &failure) {
-            print("    " + style.paint(printable(failure.what()), Color::Red) + "\n");
+            print("    " + style.paint(printable(failure.what(), kShownLineBytes), Color::Red) + "\n");
             allRead = false;
         }
     }
@@ -46,7 +48,7 @@ bool showStored(const InterfaceStore &store, const Style &style)
 JsonObject storedJson(const InterfaceStore &store, const std::string &name, bool &allRead)
 {
     JsonObject entry;
-    entry.text("interface", name).text("file", store.fileOf(name));
+    entry.text("interface", name).text("file", store.fileOf(name), kShownLineBytes);
     try {
         JsonPtr layer3 = store.load(name);
         StoredConf stored = restoreConf(layer3.get());
@@ -59,7 +61,7 @@ JsonObject storedJson(const InterfaceStore &store, const std::string &name, bool
         }
         entry.null("error");
     } catch (const Failure &failure) {
-        entry.null("object").null("restoreResult").null("restores").text("error", failure.what());
+        entry.null("object").null("restoreResult").null("restores").text("error", failure.what(), kShownLineBytes);
         allRead = false;
     }
     return entry;
@@ -95,7 +97,8 @@ int showJson(const Context &context, const StateDir &stateDir, const InterfaceSt
     std::unique_ptr<Device> device = Device::open(context.global.device, stateDir);
     ChannelTally asked;
     JsonObject deviceJson;
-    deviceJson.text("description", device->description()).array("lteInterfaces", lteInterfacesJson(*device));
+    deviceJson.text("description", device->description(), kShownLineBytes)
+        .array("lteInterfaces", lteInterfacesJson(*device));
     StepTally tally = asked.sinceStart();
     JsonObject shown;
     shown.array("stored", std::move(stored)).object("device", std::move(deviceJson));

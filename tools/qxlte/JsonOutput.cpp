@@ -22,9 +22,9 @@ const OptionSpec kJsonOption = {"json", 0, nullptr,
 
 JsonObject::JsonObject() : object_(json_object_new_object()) {}
 
-JsonObject &JsonObject::text(const char *key, const std::string &value)
+JsonObject &JsonObject::text(const char *key, const std::string &value, size_t maxBytes)
 {
-    json_object_object_add(object_.get(), key, newString(printable(value)));
+    json_object_object_add(object_.get(), key, newString(printable(value, maxBytes)));
     return *this;
 }
 

@@ -12,6 +12,7 @@
 #include "Json.h"
 #include "RequestView.h"
 #include "SentRequests.h"
+#include "Terminal.h"
 #include "qxCtrlLte.h"
 
 namespace qxlte {
@@ -26,7 +27,7 @@ class JsonObject {
   public:
     JsonObject();
     // Text from outside, made printable.
-    JsonObject &text(const char *key, const std::string &value);
+    JsonObject &text(const char *key, const std::string &value, size_t maxBytes = kShownBytes);
     // qxlte's or the module's own text (a request, a result name), as it is.
     JsonObject &plain(const char *key, const std::string &value);
     JsonObject &number(const char *key, int64_t value);

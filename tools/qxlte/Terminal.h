@@ -37,8 +37,10 @@ class Style {
 // Columns a UTF-8 text takes (one per code point; escapes of colour excluded).
 size_t displayWidth(const std::string &text);
 
-// Texts from outside longer than this are shown cut, with their length.
+// Texts from outside longer than this are shown cut, with their length;
+// a line of its own (a path, a stored object, an error line) may be longer.
 inline constexpr size_t kShownBytes = 256;
+inline constexpr size_t kShownLineBytes = 4096;
 
 // Text from outside (an APN, a file's bytes, a router's names) made safe to
 // print on one line: control characters (C1 included), DEL and backslashes as

@@ -14,9 +14,6 @@ namespace qxlte {
 namespace {
 
 constexpr char kHelpWord[] = "help";
-// An error line may quote a router's or a file's text: escaped, and cut only
-// when absurdly long.
-constexpr size_t kErrorLineBytes = 4096;
 
 struct Invocation {
     const Command *command = nullptr; // null: no command named
@@ -138,7 +135,7 @@ int run(const std::vector<std::string> &args)
 void reportError(const std::string &text)
 {
     (void)std::fflush(stdout);
-    (void)std::fprintf(stderr, "qxlte: %s\n", printable(text, kErrorLineBytes).c_str());
+    (void)std::fprintf(stderr, "qxlte: %s\n", printable(text, kShownLineBytes).c_str());
 }
 
 } // namespace
