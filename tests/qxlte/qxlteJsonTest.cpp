@@ -332,12 +332,30 @@ TEST_F(QxlteJson, ApplyRefusesAnApnThatIsNotUtf8AndStoresNothing)
     EXPECT_EQ(ValueText(lines[0].get(), "stored.0.restores.apn"), "\xe4\xb8\xad\xe5\x9b\xbd");
 }
 
-TEST_F(QxlteJson, ALongApnIsShownCutWithItsLength)
+// An APN is echoed before the module sees it: escaped, and cut when long.
+TEST_F(QxlteJson, ApplyEchoesTheApnEscapedAndCut)
 {
-    std::string apn(100000, 'a');
-    Outcome outcome = Run({"apply", "--enable", "--apn", apn}, 1);
-    EXPECT_NE(outcome.out.find("\xe2\x80\xa6 (100000 bytes)"), std::string::npos) << outcome.out.substr(0, 400);
-    EXPECT_LT(outcome.out.size(), 1000U);
+    struct Case {
+        std::string apn;
+        int status;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"a\x1b[31mred", 0, "apn: \"a\\x1b[31mred\""},
+        {"csi\xc2\x9b"
+         "2J",
+         0, "apn: \"csi\\xc2\\x9b2J\""}, // C1 control, valid UTF-8
+        {"del\x7f back\\slash", 0, "apn: \"del\\x7f back\\\\slash\""},
+        {std::string(100000, 'a'), 1, std::string(256, 'a') + "\xe2\x80\xa6 (100000 bytes)\""},
+    };
+    for (const Case &entry : cases) {
+        SCOPED_TRACE(entry.apn.substr(0, 20));
+        Outcome outcome = Run({"apply", "--enable", "--apn", entry.apn}, entry.status);
+        EXPECT_NE(outcome.out.find(entry.shown), std::string::npos) << outcome.out.substr(0, 400);
+        EXPECT_EQ(outcome.out.find_first_of("\x1b\x7f"), std::string::npos) << outcome.out.substr(0, 400);
+        EXPECT_EQ(outcome.out.find("\xc2\x9b"), std::string::npos) << outcome.out.substr(0, 400);
+        EXPECT_LT(outcome.out.size(), 2000U);
+    }
 }
 
 // The dialer scan covers every process it sees: in a process table of its own.
