@@ -17,17 +17,12 @@
 #include "LteConfView.h"
 #include "SentRequests.h"
 #include "StateDir.h"
+#include "StopSignals.h"
 #include "TickTimer.h"
 #include "qxCtrlLte.h"
 
 namespace qxlte {
 namespace {
-
-struct Signal {
-    int number;
-    const char *name;
-};
-constexpr Signal kStopSignals[] = {{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}};
 
 struct EventBaseFree {
     void operator()(event_base *base) const
@@ -46,6 +41,8 @@ using EventPtr = std::unique_ptr<event, EventFree>;
 struct Loop {
     Context *context = nullptr;
     const StateDir *stateDir = nullptr;
+    const Device *device = nullptr;
+    const StopSignals *signals = nullptr;
     event_base *base = nullptr;
     bool everyTick = false; // -v: a line for each tick, not only for those that sent or failed
     bool json = false;      // --json: one object per line, one for every tick
@@ -108,8 +105,12 @@ void onTick(evutil_socket_t fd, short events, void *arg)
             return;
         }
     }
+    if (loop.signals->received() != nullptr) {
+        return; // the stop signal's wake-up ends the loop
+    }
     ++loop.ticks;
     loop.sent->mark();
+    loop.device->beginOperation();
     QXCtrl_LTEH3CMonitorCallBack(fd, events, nullptr);
     StepTally tally = loop.sent->tally();
     bool quiet = tally.sent == 0 && !tally.failed();
@@ -125,14 +126,10 @@ void onTick(evutil_socket_t fd, short events, void *arg)
     }
 }
 
-void onStopSignal(evutil_socket_t signalNumber, short, void *arg)
+void onStopSignal(evutil_socket_t, short, void *arg)
 {
     Loop &loop = *static_cast<Loop *>(arg);
-    for (const Signal &signal : kStopSignals) {
-        if (signal.number == signalNumber) {
-            loop.stoppedBy = signal.name;
-        }
-    }
+    loop.stoppedBy = loop.signals->received();
     event_base_loopbreak(loop.base);
 }
 
@@ -155,6 +152,7 @@ bool restoreStoredConfigurations(const InterfaceStore &store, const Loop &loop)
             continue;
         }
         loop.sent->mark();
+        loop.device->beginOperation();
         QX_ERR_T result = QXCtrl_LteEnableIpv4(ifName.c_str(), &*stored.conf);
         StepTally tally = loop.sent->tally();
         allDone = allDone && result >= 0 && !tally.failed();
@@ -208,6 +206,7 @@ int runMonitor(Context &context, const ParsedOptions &options)
     unsigned long intervalMs = options.number("interval");
     unsigned long count = options.number("count");
 
+    StopSignals signals; // before connecting: a stop must cut that short too
     StateDir stateDir(context.global.stateDir);
     stateDir.ensureWritable();
     qx::posix::FileLock instance = stateDir.claimMonitor();
@@ -223,17 +222,15 @@ int runMonitor(Context &context, const ParsedOptions &options)
     }
     loop.context = &context;
     loop.stateDir = &stateDir;
+    loop.device = device.get();
+    loop.signals = &signals;
     loop.base = base.get();
     loop.sent = sent.get();
     loop.count = count;
 
-    std::vector<EventPtr> signalEvents;
-    for (const Signal &signal : kStopSignals) {
-        EventPtr ev(evsignal_new(base.get(), signal.number, onStopSignal, &loop));
-        if (!ev || evsignal_add(ev.get(), nullptr) != 0) {
-            throw Failure(std::string("libevent: cannot watch ") + signal.name);
-        }
-        signalEvents.push_back(std::move(ev));
+    EventPtr stopEvent(event_new(base.get(), signals.wakeFd(), EV_READ, onStopSignal, &loop));
+    if (!stopEvent || event_add(stopEvent.get(), nullptr) != 0) {
+        throw Failure("libevent: cannot watch SIGINT and SIGTERM");
     }
     TickTimer timer(base.get(),
                     {static_cast<time_t>(intervalMs / 1000), static_cast<suseconds_t>((intervalMs % 1000) * 1000)},

@@ -27,6 +27,13 @@ const std::string kConnectTimeoutHelp = "netconf: time bound on connecting, logg
                                         std::to_string(QX_NETCONF_SSH_CONNECT_TIMEOUT_DEFAULT_MS) + ")";
 const std::string kReplyTimeoutHelp =
     "netconf: time bound on each reply (default " + std::to_string(QX_NETCONF_SSH_REPLY_TIMEOUT_DEFAULT_MS) + ")";
+const std::string kHoldOffHelp =
+    "netconf: after a call the router gave no usable answer to, or a refused lookup, send nothing for MS "
+    "(lookups answer the index the router last confirmed); 0: none (default " +
+    std::to_string(QX_NETCONF_SSH_HOLD_OFF_DEFAULT_MS) + ")";
+const std::string kDeadlineHelp = "netconf: time bound on the whole command, connecting included, and on each "
+                                  "monitor call (default " +
+                                  std::to_string(kDeadlineReplies) + " x the reply time-out)";
 
 const OptionSpec kGlobalSpecs[] = {
     {"device", 0, "DEVICE", kDeviceHelp.c_str()},
@@ -48,6 +55,8 @@ const OptionSpec kGlobalSpecs[] = {
      "is refused all the same)"},
     {"connect-timeout", 0, "MS", kConnectTimeoutHelp.c_str(), 1, QX_NETCONF_SSH_TIMEOUT_MAX_MS},
     {"reply-timeout", 0, "MS", kReplyTimeoutHelp.c_str(), 1, QX_NETCONF_SSH_TIMEOUT_MAX_MS},
+    {"hold-off", 0, "MS", kHoldOffHelp.c_str(), 0, QX_NETCONF_SSH_TIMEOUT_MAX_MS, QX_NETCONF_SSH_HOLD_OFF_DEFAULT_MS},
+    {"deadline", 0, "MS", kDeadlineHelp.c_str(), 1, kMaxDeadlineMs},
     {"verbose", 'v', nullptr, "print info log lines too; twice: whole NETCONF request texts"},
     {"quiet", 'q', nullptr, "print error log lines only"},
     {"log-level", 0, "LEVEL", "lowest log level printed: info, notice (default), warning, error, off"},

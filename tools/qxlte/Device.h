@@ -13,6 +13,7 @@
 #include "SentRequests.h"
 #include "Terminal.h"
 #include "qxCtrlLte.h"
+#include "quorvexNetconfSsh.h"
 
 namespace qxlte {
 
@@ -24,7 +25,13 @@ struct NetconfOptions {
     bool acceptNewHostKey = false; // --accept-new-host-key: trust an unknown router's key and record it
     uint32_t connectTimeoutMs = 0; // --connect-timeout; 0: the agent core's default
     uint32_t replyTimeoutMs = 0;   // --reply-timeout; 0: the agent core's default
+    uint32_t holdOffMs = QX_NETCONF_SSH_HOLD_OFF_DEFAULT_MS; // --hold-off; 0: none
+    uint32_t deadlineMs = 0;                                 // --deadline; 0: kDeadlineReplies x the reply time-out
 };
+
+// The default deadline of a command (and of each monitor call), in reply time-outs.
+constexpr uint32_t kDeadlineReplies = 3;
+constexpr unsigned long kMaxDeadlineMs = 3600000;
 
 struct DeviceOptions {
     std::string deviceText = "sim";      // --device
@@ -78,6 +85,8 @@ class Device {
     virtual std::string renderState(const Style &style) const = 0;
     // A record of the requests sent from now on.
     virtual std::unique_ptr<SentRequests> watchRequests() const = 0;
+    // A new operation starts (a monitor call): its own time bound from now.
+    virtual void beginOperation() const {}
 
   protected:
     explicit Device(std::string description) : description_(std::move(description)) {}

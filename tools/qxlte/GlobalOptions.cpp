@@ -25,6 +25,8 @@ constexpr DeviceOnlyOption kDeviceOnlyOptions[] = {
     {"accept-new-host-key", DeviceKind::Netconf},
     {"connect-timeout", DeviceKind::Netconf},
     {"reply-timeout", DeviceKind::Netconf},
+    {"hold-off", DeviceKind::Netconf},
+    {"deadline", DeviceKind::Netconf},
 };
 
 struct ColorWord {
@@ -88,6 +90,8 @@ NetconfOptions netconfOptionsOf(const ParsedOptions &parsed)
     options.acceptNewHostKey = parsed.has("accept-new-host-key");
     options.connectTimeoutMs = static_cast<uint32_t>(parsed.number("connect-timeout"));
     options.replyTimeoutMs = static_cast<uint32_t>(parsed.number("reply-timeout"));
+    options.holdOffMs = static_cast<uint32_t>(parsed.number("hold-off"));
+    options.deadlineMs = static_cast<uint32_t>(parsed.number("deadline"));
     return options;
 }
 

@@ -36,6 +36,16 @@ void connectNetconf(const std::string &deviceText, const NetconfOptions &options
     if (result < 0) {
         throw Failure("no NETCONF session with " + deviceText + ": " + reason + " (" + resultName(result) + ")");
     }
+    (void)QX_ComwareChannelSetHoldOff(options.holdOffMs); // in range: the option table bounds it
+}
+
+uint32_t deadlineOf(const NetconfOptions &options)
+{
+    if (options.deadlineMs != 0) {
+        return options.deadlineMs;
+    }
+    uint32_t replyMs = options.replyTimeoutMs != 0 ? options.replyTimeoutMs : QX_NETCONF_SSH_REPLY_TIMEOUT_DEFAULT_MS;
+    return replyMs * kDeadlineReplies; // at most 3 x QX_NETCONF_SSH_TIMEOUT_MAX_MS: no overflow
 }
 
 // The router shows nothing of what it received, so the module's own
@@ -96,9 +106,15 @@ QX_NETCONF_SSH_TARGET parseNetconfTarget(const std::string &deviceText)
 }
 
 NetconfRouter::NetconfRouter(const std::string &deviceText, const NetconfOptions &options)
-    : Device("Comware router over NETCONF on SSH, " + deviceText)
+    : Device("Comware router over NETCONF on SSH, " + deviceText), deadlineMs_(deadlineOf(options))
 {
+    beginOperation(); // the command's bound covers connecting too
     connectNetconf(deviceText, options);
+}
+
+void NetconfRouter::beginOperation() const
+{
+    QX_ComwareChannelSetDeadline(deadlineMs_);
 }
 
 NetconfRouter::~NetconfRouter()

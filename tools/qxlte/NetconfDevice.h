@@ -33,6 +33,11 @@ class NetconfRouter : public Device {
     std::string renderState(const Style &style) const override;
     // The module's confirmations ("Netconf API of <request> done").
     std::unique_ptr<SentRequests> watchRequests() const override;
+    // The channel's deadline (--deadline) set again from now.
+    void beginOperation() const override;
+
+  private:
+    uint32_t deadlineMs_;
 };
 
 } // namespace qxlte

@@ -1,0 +1,125 @@
+// qxlte over NETCONF and time: a stop signal ends monitor at once whatever
+// the router does, a command ends within its deadline however slowly the
+// router answers, and one refused lookup never makes monitor rebuild a
+// router that is set up.
+#include <pwd.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "qxComwareSim/Options.h"
+#include "qxComwareSim/Router.h"
+#include "qxlteProcess.h"
+#include "sshdServer.h"
+
+namespace qxltetest {
+namespace {
+
+// The bound for a monitor stopped during a router's silence.
+constexpr std::chrono::milliseconds kShutdownBound{2000};
+
+std::vector<std::string> DeviceArgs(const ncssh::SshdServer &server, const std::vector<std::string> &args)
+{
+    const passwd *user = getpwuid(getuid());
+    std::string target = std::string("netconf://") + (user != nullptr ? user->pw_name : "") +
+                         "@127.0.0.1:" + std::to_string(server.Port());
+    std::vector<std::string> full = {
+        "--device", target, "--identity", server.IdentityFile(), "--known-hosts", server.KnownHostsFile()};
+    full.insert(full.end(), args.begin(), args.end());
+    return full;
+}
+
+size_t EditsIn(const std::vector<std::string> &rpcs)
+{
+    size_t edits = 0;
+    for (const std::string &rpc : rpcs) {
+        edits += rpc.find("<edit-config>") != std::string::npos ? 1 : 0;
+    }
+    return edits;
+}
+
+// A router that never answers: the module's callback waits in its first
+// lookup (the reply bound is the default 30 s) when SIGTERM comes.
+TEST(QxlteMonitorStop, SigtermDuringASilentRoutersWaitEndsMonitorAtOnce)
+{
+    auto server = ncssh::SshdServer::Start({"--misbehave", "stall-at=1"});
+    ASSERT_NE(server, nullptr);
+    std::vector<std::string> args = DeviceArgs(*server, {"monitor", "--interval", "1000", "--no-restore"});
+    Qxlte qxlte;
+    Qxlte::Background monitor = qxlte.Start(args);
+    ASSERT_TRUE(Qxlte::WaitForOutput(monitor, "device:"));
+    // Wait (bounded) until the router holds the first rpc: the callback is in its wait.
+    for (int i = 0; i < 1000 && server->ReceivedRpcs().empty(); i++) {
+        usleep(10000);
+    }
+    ASSERT_FALSE(server->ReceivedRpcs().empty()) << "the callback never asked";
+    auto signalled = std::chrono::steady_clock::now();
+    ASSERT_EQ(kill(monitor.pid, SIGTERM), 0);
+    Outcome stopped = Qxlte::Finish(monitor);
+    auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - signalled);
+    std::printf("monitor ended %lld ms after SIGTERM\n", static_cast<long long>(took.count()));
+    EXPECT_LT(took, kShutdownBound) << Describe(args, stopped);
+    EXPECT_NE(stopped.out.find("stopped by SIGTERM after 1 tick"), std::string::npos) << Describe(args, stopped);
+    EXPECT_EQ(stopped.status, 1) << "the tick's lookup went unanswered: " << Describe(args, stopped);
+    EXPECT_EQ(EditsIn(server->ReceivedRpcs()), 0U);
+}
+
+// The served router's state file holds a router fully set up (the LTE
+// interfaces and the service), made on the simulated router in Scratch.
+void SetUpServedRouter(const ncssh::SshdServer &server, const Qxlte &scratch)
+{
+    qx::sim::BootOptions boot;
+    std::string error;
+    ASSERT_TRUE(qx::sim::parseBootText(ncssh::kServedBoot, boot, error)) << error;
+    ASSERT_EQ(scratch.Run({"--sim-boot", ncssh::kServedBoot, "apply", "--enable"}).status, 0);
+    ASSERT_EQ(scratch.Run({"monitor", "--count", "1", "--interval", "1"}).status, 0);
+    qx::sim::Router router(boot);
+    ASSERT_TRUE(router.loadState(scratch.StateDir() + "/router.json", error)) << error;
+    ASSERT_TRUE(router.saveState(server.StateFile(), error)) << error;
+}
+
+// Every rpc answered a little under the reply bound: the deadline ends the
+// command, and the calls after it fail at once without reaching the router.
+TEST(QxlteDeadline, ApplyAgainstARouterAnsweringJustUnderTheReplyBoundEndsAtItsDeadline)
+{
+    constexpr int kDelayMs = 1000;
+    constexpr int kDeadlineMs = 2000;
+    auto server = ncssh::SshdServer::Start({"--misbehave", "delay-every=" + std::to_string(kDelayMs)});
+    ASSERT_NE(server, nullptr);
+    Qxlte qxlte;
+    SetUpServedRouter(*server, qxlte);
+    // Forced on a set-up router: lookups, then the link down, up and the edit.
+    std::vector<std::string> args =
+        DeviceArgs(*server, {"--reply-timeout", std::to_string(kDelayMs + 500), "--deadline",
+                             std::to_string(kDeadlineMs), "apply", "--force", "--enable"});
+    Outcome applied = qxlte.Run(args);
+    EXPECT_EQ(applied.status, 1) << Describe(args, applied);
+    // At most what fits in the deadline reached the router, and one more in flight.
+    EXPECT_LE(server->ReceivedRpcs().size(), static_cast<size_t>(kDeadlineMs / kDelayMs + 1))
+        << Describe(args, applied);
+}
+
+// One lookup refused (resource-denied) at the callback's first call on a
+// router that is fully set up: nothing is rebuilt, no edit goes out, and the
+// channel interface keeps its IfIndex.
+TEST(QxlteMonitorRefusedLookup, LeavesASetUpRouterAlone)
+{
+    auto server = ncssh::SshdServer::Start({"--misbehave", "refuse-at=1:resource-denied"});
+    ASSERT_NE(server, nullptr);
+    Qxlte setUp;
+    SetUpServedRouter(*server, setUp);
+    const std::string before = server->ServedStateJson();
+
+    std::vector<std::string> args = DeviceArgs(*server, {"monitor", "--count", "1", "--interval", "1", "--no-restore"});
+    Outcome ticked = setUp.Run(args);
+    EXPECT_EQ(ticked.status, 1) << "a lookup failed: " << Describe(args, ticked);
+    EXPECT_EQ(EditsIn(server->ReceivedRpcs()), 0U) << Describe(args, ticked);
+    EXPECT_EQ(server->ServedStateJson(), before) << "the IfIndexes stay";
+}
+
+} // namespace
+} // namespace qxltetest
