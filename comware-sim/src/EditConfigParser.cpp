@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Refusal.h"
-#include "XmlDoc.h"
+#include "qxNetconf/Xml.h"
 
 namespace qx::sim {
 namespace {
@@ -56,7 +56,7 @@ Result noAttributes(const xmlNode *node, const std::string &path)
 {
     if (node->properties != nullptr) {
         return refuseEnvelope(ErrorTag::UnknownAttribute, path,
-                              std::string(xml::localName(node)) + " takes no attribute " +
+                              std::string(netconf::localName(node)) + " takes no attribute " +
                                   reinterpret_cast<const char *>(node->properties->name));
     }
     return {};
@@ -76,15 +76,15 @@ Result readOperation(const xmlNode *node, const std::string &path, bool isKey, O
     for (const xmlAttr *attr = node->properties; attr != nullptr; attr = attr->next) {
         std::string_view name = reinterpret_cast<const char *>(attr->name);
         bool inBase = attr->ns != nullptr && attr->ns->href != nullptr &&
-                      reinterpret_cast<const char *>(attr->ns->href) == xml::baseNamespace;
+                      reinterpret_cast<const char *>(attr->ns->href) == netconf::baseNamespace;
         if (name != "operation" || !inBase) {
             return refuseConfig(ErrorTag::UnknownAttribute, path,
-                                std::string(xml::localName(node)) + " takes no attribute " + std::string(name));
+                                std::string(netconf::localName(node)) + " takes no attribute " + std::string(name));
         }
         if (isKey) {
             return refuseConfig(ErrorTag::BadAttribute, path, "a key leaf takes no operation");
         }
-        std::string value = xml::attributeValue(attr);
+        std::string value = netconf::attributeValue(attr);
         EditOp given = EditOp::Merge;
         if (!lookupOp(operationNames, value, given)) {
             return refuseConfig(ErrorTag::BadAttribute, path, "unknown operation \"" + value + "\"");
@@ -100,17 +100,17 @@ Result readOperation(const xmlNode *node, const std::string &path, bool isKey, O
 
 Result containerChildren(const xmlNode *node, const std::string &path, Children &children)
 {
-    if (!xml::elementChildren(node, children)) {
-        return refuseConfig(ErrorTag::BadElement, path, std::string(xml::localName(node)) + " holds text");
+    if (!netconf::elementChildren(node, children)) {
+        return refuseConfig(ErrorTag::BadElement, path, std::string(netconf::localName(node)) + " holds text");
     }
     return {};
 }
 
 Result checkNamespace(const xmlNode *node, const std::string &path, std::string_view configNamespace)
 {
-    if (xml::namespaceOf(node) != configNamespace) {
+    if (netconf::namespaceOf(node) != configNamespace) {
         return refuseConfig(ErrorTag::UnknownNamespace, path,
-                            std::string(xml::localName(node)) + " is not in the namespace " +
+                            std::string(netconf::localName(node)) + " is not in the namespace " +
                                 std::string(configNamespace));
     }
     return {};
@@ -123,7 +123,7 @@ struct ConfigWalker {
     Result leaf(const xmlNode *node, const TableSpec &table, const std::string &path, OpContext op, RowEdit &row,
                 std::map<std::string_view, bool> &seen)
     {
-        std::string_view name = xml::localName(node);
+        std::string_view name = netconf::localName(node);
         const LeafSpec *def = table.leaf(name);
         if (def == nullptr) {
             return refuseConfig(ErrorTag::UnknownElement, path,
@@ -141,7 +141,7 @@ struct ConfigWalker {
             return result;
         }
         std::string text;
-        if (!xml::leafText(node, text)) {
+        if (!netconf::leafText(node, text)) {
             return refuseConfig(ErrorTag::BadElement, path, std::string(name) + " holds elements, not a value");
         }
         std::string canonical, reason;
@@ -172,7 +172,7 @@ struct ConfigWalker {
         }
         std::map<std::string_view, bool> seen;
         for (const xmlNode *leafNode : leaves) {
-            std::string leafPath = path + "/" + std::string(xml::localName(leafNode));
+            std::string leafPath = path + "/" + std::string(netconf::localName(leafNode));
             if (Result result = checkNamespace(leafNode, leafPath, configNamespace); !result.ok()) {
                 return result;
             }
@@ -192,7 +192,7 @@ struct ConfigWalker {
 
     Result tableElement(const xmlNode *node, std::string_view module, const std::string &path, OpContext op)
     {
-        std::string_view name = xml::localName(node);
+        std::string_view name = netconf::localName(node);
         const TableSpec *table = findTable(module, name);
         if (table == nullptr) {
             return refuseConfig(ErrorTag::UnknownElement, path,
@@ -206,11 +206,11 @@ struct ConfigWalker {
             return result;
         }
         for (const xmlNode *rowNode : rows) {
-            std::string rowPath = path + "/" + std::string(xml::localName(rowNode));
+            std::string rowPath = path + "/" + std::string(netconf::localName(rowNode));
             if (Result result = checkNamespace(rowNode, rowPath, configNamespace); !result.ok()) {
                 return result;
             }
-            if (xml::localName(rowNode) != table->row) {
+            if (netconf::localName(rowNode) != table->row) {
                 return refuseConfig(ErrorTag::UnknownElement, rowPath,
                                     std::string(name) + " holds " + std::string(table->row) + " rows only");
             }
@@ -223,7 +223,7 @@ struct ConfigWalker {
 
     Result moduleElement(const xmlNode *node, const std::string &path, OpContext op)
     {
-        std::string_view name = xml::localName(node);
+        std::string_view name = netconf::localName(node);
         if (!isKnownModule(name)) {
             return refuseConfig(ErrorTag::UnknownElement, path, "the router has no module " + std::string(name));
         }
@@ -235,7 +235,7 @@ struct ConfigWalker {
             return result;
         }
         for (const xmlNode *tableNode : tables) {
-            std::string tablePath = path + "/" + std::string(xml::localName(tableNode));
+            std::string tablePath = path + "/" + std::string(netconf::localName(tableNode));
             if (Result result = checkNamespace(tableNode, tablePath, configNamespace); !result.ok()) {
                 return result;
             }
@@ -256,7 +256,7 @@ struct ConfigWalker {
             return result;
         }
         for (const xmlNode *moduleNode : modules) {
-            std::string modulePath = path + "/" + std::string(xml::localName(moduleNode));
+            std::string modulePath = path + "/" + std::string(netconf::localName(moduleNode));
             if (Result result = checkNamespace(moduleNode, modulePath, configNamespace); !result.ok()) {
                 return result;
             }
@@ -271,7 +271,7 @@ struct ConfigWalker {
 Result checkTarget(const xmlNode *target, const std::string &path)
 {
     Children children;
-    if (!xml::elementChildren(target, children)) {
+    if (!netconf::elementChildren(target, children)) {
         return refuseEnvelope(ErrorTag::BadElement, path, "target holds text");
     }
     if (Result result = noAttributes(target, path); !result.ok()) {
@@ -282,12 +282,12 @@ Result checkTarget(const xmlNode *target, const std::string &path)
                               "target must name one datastore");
     }
     const xmlNode *datastore = children[0];
-    std::string datastorePath = path + "/" + std::string(xml::localName(datastore));
-    if (xml::namespaceOf(datastore) != xml::baseNamespace || xml::localName(datastore) != "running") {
+    std::string datastorePath = path + "/" + std::string(netconf::localName(datastore));
+    if (netconf::namespaceOf(datastore) != netconf::baseNamespace || netconf::localName(datastore) != "running") {
         return refuseEnvelope(ErrorTag::InvalidValue, datastorePath, "the router has only the running datastore");
     }
     Children inner;
-    if (!xml::elementChildren(datastore, inner) || !inner.empty()) {
+    if (!netconf::elementChildren(datastore, inner) || !inner.empty()) {
         return refuseEnvelope(ErrorTag::BadElement, datastorePath, "running must be empty");
     }
     return noAttributes(datastore, datastorePath);
@@ -296,7 +296,7 @@ Result checkTarget(const xmlNode *target, const std::string &path)
 Result readDefaultOperation(const xmlNode *node, const std::string &path, EditOp &op)
 {
     std::string text;
-    if (!xml::leafText(node, text)) {
+    if (!netconf::leafText(node, text)) {
         return refuseEnvelope(ErrorTag::BadElement, path, "default-operation holds elements");
     }
     if (!lookupOp(defaultOperationNames, text, op)) {
@@ -309,7 +309,7 @@ Result readDefaultOperation(const xmlNode *node, const std::string &path, EditOp
 Result findTop(const xmlNode *config, const std::string &path, std::string_view configNamespace, const xmlNode *&top)
 {
     Children children;
-    if (!xml::elementChildren(config, children)) {
+    if (!netconf::elementChildren(config, children)) {
         return refuseEnvelope(ErrorTag::BadElement, path, "config holds text");
     }
     if (Result result = noAttributes(config, path); !result.ok()) {
@@ -320,8 +320,8 @@ Result findTop(const xmlNode *config, const std::string &path, std::string_view 
                               "config must hold exactly one top element");
     }
     top = children[0];
-    std::string topPath = path + "/" + std::string(xml::localName(top));
-    if (xml::localName(top) != "top") {
+    std::string topPath = path + "/" + std::string(netconf::localName(top));
+    if (netconf::localName(top) != "top") {
         return refuseConfig(ErrorTag::UnknownElement, topPath, "config must hold a top element");
     }
     return checkNamespace(top, topPath, configNamespace);
@@ -336,20 +336,20 @@ Result parseEditConfig(const xmlNode *editConfig, std::string_view configNamespa
         return result;
     }
     Children children;
-    if (!xml::elementChildren(editConfig, children)) {
+    if (!netconf::elementChildren(editConfig, children)) {
         return refuseEnvelope(ErrorTag::BadElement, path, "edit-config holds text");
     }
     const xmlNode *target = nullptr;
     const xmlNode *config = nullptr;
     const xmlNode *defaultOperation = nullptr;
     for (const xmlNode *child : children) {
-        std::string_view name = xml::localName(child);
+        std::string_view name = netconf::localName(child);
         std::string childPath = path + "/" + std::string(name);
         const xmlNode **slot = name == "target"              ? &target
                                : name == "config"            ? &config
                                : name == "default-operation" ? &defaultOperation
                                                              : nullptr;
-        if (slot == nullptr || xml::namespaceOf(child) != xml::baseNamespace) {
+        if (slot == nullptr || netconf::namespaceOf(child) != netconf::baseNamespace) {
             return refuseEnvelope(slot == nullptr ? ErrorTag::UnknownElement : ErrorTag::UnknownNamespace, childPath,
                                   "edit-config takes target, default-operation and config only");
         }

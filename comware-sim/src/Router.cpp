@@ -129,9 +129,10 @@ struct Router::Impl {
         if (Result result = openRpc(text, call); !result.ok()) {
             return result;
         }
-        if (xml::localName(call.operation) != "edit-config") {
+        if (netconf::localName(call.operation) != "edit-config") {
             return refuse(ErrorTag::OperationNotSupported, protocolLayer,
-                          "/rpc/" + std::string(xml::localName(call.operation)), "the request must be an edit-config");
+                          "/rpc/" + std::string(netconf::localName(call.operation)),
+                          "the request must be an edit-config");
         }
         return {};
     }
@@ -197,7 +198,7 @@ std::string Router::handleRpc(std::string_view rpcXml)
     if (!opened.ok()) {
         return errorReply(call.messageId, opened);
     }
-    std::string_view operation = xml::localName(call.operation);
+    std::string_view operation = netconf::localName(call.operation);
     if (operation == "edit-config") {
         RpcCall checked;
         qx::posix::FileLock stateLock;

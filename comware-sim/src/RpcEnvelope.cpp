@@ -14,17 +14,17 @@ Result openRpc(std::string_view text, RpcCall &call)
                           std::to_string(maxRequestSize));
     }
     std::string parseError;
-    call.doc = xml::parseXml(text, parseError);
+    call.doc = netconf::parseXml(text, parseError);
     if (!call.doc) {
         return refuse(ErrorTag::MalformedMessage, rpcLayer, "", parseError);
     }
     const xmlNode *rpc = xmlDocGetRootElement(call.doc.get());
-    if (rpc == nullptr || xml::localName(rpc) != "rpc") {
+    if (rpc == nullptr || netconf::localName(rpc) != "rpc") {
         return refuse(ErrorTag::MalformedMessage, rpcLayer, "", "the document is not an rpc");
     }
-    if (xml::namespaceOf(rpc) != xml::baseNamespace) {
+    if (netconf::namespaceOf(rpc) != netconf::baseNamespace) {
         return refuse(ErrorTag::UnknownNamespace, protocolLayer, "/rpc",
-                      "rpc must be in the namespace " + std::string(xml::baseNamespace));
+                      "rpc must be in the namespace " + std::string(netconf::baseNamespace));
     }
     bool hasMessageId = false;
     for (const xmlAttr *attr = rpc->properties; attr != nullptr; attr = attr->next) {
@@ -33,14 +33,14 @@ Result openRpc(std::string_view text, RpcCall &call)
             return refuse(ErrorTag::UnknownAttribute, protocolLayer, "/rpc",
                           "rpc takes no attribute " + std::string(name));
         }
-        call.messageId = xml::attributeValue(attr);
+        call.messageId = netconf::attributeValue(attr);
         hasMessageId = true;
     }
     if (!hasMessageId || call.messageId.empty()) {
         return refuse(ErrorTag::MissingAttribute, rpcLayer, "/rpc", "rpc needs a message-id");
     }
     std::vector<const xmlNode *> children;
-    if (!xml::elementChildren(rpc, children)) {
+    if (!netconf::elementChildren(rpc, children)) {
         return refuse(ErrorTag::BadElement, protocolLayer, "/rpc", "rpc holds text besides its operation");
     }
     if (children.size() != 1) {
@@ -48,10 +48,10 @@ Result openRpc(std::string_view text, RpcCall &call)
                       "rpc must hold exactly one operation");
     }
     call.operation = children[0];
-    std::string path = "/rpc/" + std::string(xml::localName(call.operation));
-    if (xml::namespaceOf(call.operation) != xml::baseNamespace) {
+    std::string path = "/rpc/" + std::string(netconf::localName(call.operation));
+    if (netconf::namespaceOf(call.operation) != netconf::baseNamespace) {
         return refuse(ErrorTag::UnknownNamespace, protocolLayer, path,
-                      "the operation must be in the namespace " + std::string(xml::baseNamespace));
+                      "the operation must be in the namespace " + std::string(netconf::baseNamespace));
     }
     return {};
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "XmlDoc.h"
+#include "qxNetconf/Xml.h"
 #include "qxComwareSim/NetconfErrors.h"
 
 namespace qx::sim {
@@ -14,7 +14,7 @@ namespace qx::sim {
 inline constexpr size_t maxRequestSize = 1 << 20;
 
 struct RpcCall {
-    xml::XmlDocPtr doc;
+    netconf::XmlDocPtr doc;
     std::string messageId;              // empty when the rpc had none usable
     const xmlNode *operation = nullptr; // the element inside rpc
 };

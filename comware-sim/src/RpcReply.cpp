@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "Refusal.h"
-#include "XmlDoc.h"
 #include "qxNetconf/Xml.h"
 
 namespace qx::sim {
@@ -33,17 +32,17 @@ Result unknownInterfaceLeaf(const std::string &path, const std::string &name)
 Result readInterfaceLeaves(const xmlNode *row, const std::string &path, InterfaceFilter &filter)
 {
     std::vector<const xmlNode *> leaves;
-    if (!xml::elementChildren(row, leaves)) {
+    if (!netconf::elementChildren(row, leaves)) {
         return refuseFilter(ErrorTag::BadElement, path, "Interface holds text");
     }
     for (const xmlNode *leaf : leaves) {
-        std::string name(xml::localName(leaf));
+        std::string name(netconf::localName(leaf));
         bool known = false;
         for (std::string_view candidate : interfaceLeaves) {
             known = known || candidate == name;
         }
         std::string text;
-        if (!known || !xml::leafText(leaf, text)) {
+        if (!known || !netconf::leafText(leaf, text)) {
             return unknownInterfaceLeaf(path, name);
         }
         if (text.empty()) {
@@ -61,25 +60,25 @@ Result readFilter(const xmlNode *filterNode, std::string_view dataNamespace, Int
 {
     std::string path = "/rpc/get/filter";
     for (const xmlAttr *attr = filterNode->properties; attr != nullptr; attr = attr->next) {
-        std::string value = xml::attributeValue(attr);
+        std::string value = netconf::attributeValue(attr);
         if (std::string_view(reinterpret_cast<const char *>(attr->name)) != "type" || value != "subtree") {
             return refuseFilter(ErrorTag::OperationNotSupported, path, "only subtree filters are supported");
         }
     }
     std::vector<const xmlNode *> children;
-    if (!xml::elementChildren(filterNode, children)) {
+    if (!netconf::elementChildren(filterNode, children)) {
         return refuseFilter(ErrorTag::BadElement, path, "filter holds text");
     }
     filter.matchesNothing = true;
     for (const xmlNode *top : children) {
-        if (xml::localName(top) != "top" || xml::namespaceOf(top) != dataNamespace) {
+        if (netconf::localName(top) != "top" || netconf::namespaceOf(top) != dataNamespace) {
             continue;
         }
         const xmlNode *node = top;
         std::string nodePath = path + "/top";
         for (std::string_view step : filterPath) {
             std::vector<const xmlNode *> below;
-            if (!xml::elementChildren(node, below)) {
+            if (!netconf::elementChildren(node, below)) {
                 return refuseFilter(ErrorTag::BadElement, nodePath, "filter element holds text");
             }
             if (below.empty()) {
@@ -88,7 +87,7 @@ Result readFilter(const xmlNode *filterNode, std::string_view dataNamespace, Int
             }
             node = nullptr;
             for (const xmlNode *candidate : below) {
-                if (xml::localName(candidate) == step) {
+                if (netconf::localName(candidate) == step) {
                     node = candidate;
                 }
             }
@@ -137,13 +136,13 @@ Result interfaceTableData(const xmlNode *get, const Model &model, std::string_vi
                           const LookupFilter &found, std::string &data)
 {
     std::vector<const xmlNode *> children;
-    if (!xml::elementChildren(get, children)) {
+    if (!netconf::elementChildren(get, children)) {
         return refuseFilter(ErrorTag::BadElement, "/rpc/get", "get holds text");
     }
     InterfaceFilter filter;
     for (const xmlNode *child : children) {
-        if (xml::localName(child) != "filter" || xml::namespaceOf(child) != xml::baseNamespace) {
-            return refuseFilter(ErrorTag::UnknownElement, "/rpc/get/" + std::string(xml::localName(child)),
+        if (netconf::localName(child) != "filter" || netconf::namespaceOf(child) != netconf::baseNamespace) {
+            return refuseFilter(ErrorTag::UnknownElement, "/rpc/get/" + std::string(netconf::localName(child)),
                                 "get takes a filter only");
         }
         if (Result result = readFilter(child, dataNamespace, filter); !result.ok()) {
@@ -164,7 +163,7 @@ Result interfaceTableData(const xmlNode *get, const Model &model, std::string_vi
         data = "<data/>";
         return {};
     }
-    data = "<data><top xmlns='" + xml::xmlEscape(dataNamespace) + "'><Ifmgr><Interfaces>" + rows +
+    data = "<data><top xmlns='" + netconf::xmlEscape(dataNamespace) + "'><Ifmgr><Interfaces>" + rows +
            "</Interfaces></Ifmgr></top></data>";
     return {};
 }

@@ -9,6 +9,8 @@
 namespace qxlte {
 namespace {
 
+namespace netconf = qx::netconf;
+
 // The module's confirmation of one request: "Netconf API of <name> done".
 constexpr char kDonePrefix[] = "Netconf API of ";
 constexpr char kDoneSuffix[] = " done";
@@ -19,57 +21,18 @@ constexpr char kUnconfirmed[] = "(not confirmed)";
 
 std::string nameOf(const xmlNode *node)
 {
-    return reinterpret_cast<const char *>(node->name);
-}
-
-std::string textOf(const xmlNode *node)
-{
-    xmlChar *content = xmlNodeGetContent(node);
-    std::string text = content != nullptr ? reinterpret_cast<const char *>(content) : "";
-    xmlFree(content);
-    return text;
+    return std::string(netconf::localName(node));
 }
 
 std::string operationOf(const xmlNode *node)
 {
-    for (const xmlAttr *attr = node->properties; attr != nullptr; attr = attr->next) {
-        if (std::strcmp(reinterpret_cast<const char *>(attr->name), kOperationAttribute) == 0) {
-            return textOf(attr->children);
-        }
-    }
-    return "";
-}
-
-std::vector<const xmlNode *> elementChildren(const xmlNode *node)
-{
-    std::vector<const xmlNode *> children;
-    for (const xmlNode *child = node->children; child != nullptr; child = child->next) {
-        if (child->type == XML_ELEMENT_NODE) {
-            children.push_back(child);
-        }
-    }
-    return children;
+    const xmlAttr *attr = netconf::findAttribute(node, kOperationAttribute);
+    return attr == nullptr ? "" : netconf::textContent(attr->children);
 }
 
 bool isLeaf(const xmlNode *node)
 {
-    return elementChildren(node).empty();
-}
-
-const xmlNode *findElement(const xmlNode *node, const char *name)
-{
-    for (; node != nullptr; node = node->next) {
-        if (node->type != XML_ELEMENT_NODE) {
-            continue;
-        }
-        if (nameOf(node) == name) {
-            return node;
-        }
-        if (const xmlNode *found = findElement(node->children, name)) {
-            return found;
-        }
-    }
-    return nullptr;
+    return netconf::firstElementChild(node) == nullptr;
 }
 
 void summarizeElement(const xmlNode *node, const std::string &prefix, std::vector<std::string> &lines)
@@ -79,7 +42,7 @@ void summarizeElement(const xmlNode *node, const std::string &prefix, std::vecto
     if (!operation.empty()) {
         path += "[" + operation + "]";
     }
-    auto children = elementChildren(node);
+    auto children = netconf::elementChildrenOf(node);
     bool onlyLeaves = !children.empty();
     for (const xmlNode *child : children) {
         onlyLeaves = onlyLeaves && isLeaf(child);
@@ -92,7 +55,7 @@ void summarizeElement(const xmlNode *node, const std::string &prefix, std::vecto
     }
     std::string leaves;
     for (const xmlNode *child : children) {
-        leaves += (leaves.empty() ? "" : ", ") + nameOf(child) + "=" + textOf(child);
+        leaves += (leaves.empty() ? "" : ", ") + nameOf(child) + "=" + netconf::textContent(child);
     }
     lines.push_back(path + ": " + leaves);
 }
@@ -155,15 +118,15 @@ std::string requestNameOf(const std::string &confirmation)
 std::vector<std::string> summarizeRequest(const std::string &xml)
 {
     std::string parseError;
-    qx::netconf::XmlDocPtr doc = qx::netconf::parseXml(xml, parseError);
-    const xmlNode *top = doc ? findElement(xmlDocGetRootElement(doc.get()), kTopElement) : nullptr;
+    netconf::XmlDocPtr doc = netconf::parseXml(xml, parseError);
+    const xmlNode *top = doc ? netconf::findElement(xmlDocGetRootElement(doc.get()), kTopElement) : nullptr;
     if (top == nullptr) {
         return {"(not an edit-config with a <top> element)"};
     }
     std::vector<std::string> lines;
     std::string operation = operationOf(top);
     lines.push_back("top: " + (operation.empty() ? std::string("(no operation)") : operation));
-    for (const xmlNode *child : elementChildren(top)) {
+    for (const xmlNode *child : netconf::elementChildrenOf(top)) {
         summarizeElement(child, "", lines);
     }
     return lines;
