@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
-namespace qxagent {
+namespace qx::agent {
 
 class BoundedText {
   public:
@@ -117,4 +117,4 @@ class BoundedText {
     bool truncated_ = false;
 };
 
-} // namespace qxagent
+} // namespace qx::agent

@@ -1,7 +1,7 @@
 // Splitting a command line into words.
 #include "qxAgentCommandLine.h"
 
-namespace qxagent {
+namespace qx::agent {
 
 std::vector<std::string> SplitCommandLine(const char *CmdLine)
 {
@@ -23,4 +23,4 @@ std::vector<std::string> SplitCommandLine(const char *CmdLine)
     return words;
 }
 
-} // namespace qxagent
+} // namespace qx::agent

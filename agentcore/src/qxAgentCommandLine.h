@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-namespace qxagent {
+namespace qx::agent {
 
 // Splits on spaces; runs of spaces, and spaces at either end, make no empty
 // words. No quoting and no other expansion: commands never go through a shell.
 std::vector<std::string> SplitCommandLine(const char *CmdLine);
 
-} // namespace qxagent
+} // namespace qx::agent

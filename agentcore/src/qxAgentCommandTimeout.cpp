@@ -10,14 +10,14 @@ std::atomic<uint32_t> g_commandTimeoutMs{QX_AGENT_COMMAND_TIMEOUT_DEFAULT_MS};
 
 } // namespace
 
-namespace qxagent {
+namespace qx::agent {
 
 std::chrono::milliseconds CommandTimeout()
 {
     return std::chrono::milliseconds(g_commandTimeoutMs.load(std::memory_order_relaxed));
 }
 
-} // namespace qxagent
+} // namespace qx::agent
 
 extern "C" QX_EXPORT QX_ERR_T QX_AgentSetCommandTimeoutMs(uint32_t TimeoutMs)
 {

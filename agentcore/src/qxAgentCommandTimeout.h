@@ -3,8 +3,8 @@
 
 #include <chrono>
 
-namespace qxagent {
+namespace qx::agent {
 
 std::chrono::milliseconds CommandTimeout();
 
-} // namespace qxagent
+} // namespace qx::agent

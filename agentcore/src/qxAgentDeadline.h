@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cstdint>
 
-namespace qxagent {
+namespace qx::agent {
 
 class Deadline {
   public:
@@ -30,4 +30,4 @@ class Deadline {
     std::chrono::steady_clock::time_point end_;
 };
 
-} // namespace qxagent
+} // namespace qx::agent

@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-namespace qxagent {
+namespace qx::agent {
 
 class ErrnoGuard {
   public:
@@ -23,4 +23,4 @@ class ErrnoGuard {
     int saved_;
 };
 
-} // namespace qxagent
+} // namespace qx::agent

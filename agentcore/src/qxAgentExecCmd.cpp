@@ -156,7 +156,7 @@ enum class RunEnd { Exited, StatusUnknown, TimedOut };
 
 // Collects the output until the command exits or the deadline passes; the
 // command is reaped in every case.
-RunEnd CollectUntilExit(pid_t Pid, UniqueFd &ReadFd, OutputCapture &Capture, const qxagent::Deadline &Deadline,
+RunEnd CollectUntilExit(pid_t Pid, UniqueFd &ReadFd, OutputCapture &Capture, const qx::agent::Deadline &Deadline,
                         int *Status)
 {
     bool pipeOpen = true;
@@ -207,7 +207,7 @@ extern "C" QX_EXPORT int QX_RTCExecCmd(const char *CmdLine, char *OutBuf, size_t
         errno = EINVAL;
         return 0;
     }
-    std::vector<std::string> words = qxagent::SplitCommandLine(CmdLine);
+    std::vector<std::string> words = qx::agent::SplitCommandLine(CmdLine);
     if (words.empty()) {
         errno = EINVAL;
         return 0;
@@ -221,7 +221,7 @@ extern "C" QX_EXPORT int QX_RTCExecCmd(const char *CmdLine, char *OutBuf, size_t
     UniqueFd writeEnd(pipeFds[1]);
     (void)fcntl(readEnd.Get(), F_SETFL, fcntl(readEnd.Get(), F_GETFL) | O_NONBLOCK);
 
-    qxagent::Deadline deadline(qxagent::CommandTimeout());
+    qx::agent::Deadline deadline(qx::agent::CommandTimeout());
     pid_t pid = -1;
     int spawnError = SpawnCommand(words, writeEnd.Get(), &pid);
     writeEnd.Reset(); // only the command writes: end of file comes when it is done

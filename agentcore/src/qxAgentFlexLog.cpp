@@ -82,28 +82,28 @@ thread_local std::string t_snapshot;
 
 } // namespace
 
-namespace qxagent {
+namespace qx::agent {
 
 const char *FlexLogThreadSnapshot()
 {
     return t_snapshot.c_str();
 }
 
-} // namespace qxagent
+} // namespace qx::agent
 
 extern "C" QX_EXPORT int QX_FlexLogSetFormatData(const char *Format, ...)
 {
-    qxagent::ErrnoGuard keepErrno;
+    qx::agent::ErrnoGuard keepErrno;
     if (Format == nullptr) {
         return kDeclinedEmpty;
     }
     // Escaped now, so that the trail can later be dumped as it is, one
     // message per line.
     char message[kMaxMessageBytes + 1];
-    qxagent::BoundedText text(message, kMaxMessageBytes - 1);
+    qx::agent::BoundedText text(message, kMaxMessageBytes - 1);
     va_list args;
     va_start(args, Format);
-    qxagent::SafeVFormat(text, Format, args, nullptr);
+    qx::agent::SafeVFormat(text, Format, args, nullptr);
     va_end(args);
     if (text.Truncated()) {
         return kDeclinedTooLong;
@@ -121,7 +121,7 @@ extern "C" QX_EXPORT int QX_FlexLogSetFormatData(const char *Format, ...)
 
 extern "C" QX_EXPORT const char *QX_FlexLogGetFormatBuff(void)
 {
-    qxagent::ErrnoGuard keepErrno;
+    qx::agent::ErrnoGuard keepErrno;
     // A copy of the calling thread's own: other threads may add or reset
     // while this one prints it.
     g_trail.CopyTo(t_snapshot);
@@ -130,6 +130,6 @@ extern "C" QX_EXPORT const char *QX_FlexLogGetFormatBuff(void)
 
 extern "C" QX_EXPORT void QX_FlexLogDataReset(void)
 {
-    qxagent::ErrnoGuard keepErrno;
+    qx::agent::ErrnoGuard keepErrno;
     g_trail.Clear();
 }

@@ -72,7 +72,7 @@ bool ProcessIsGone(pid_t Pid)
 
 bool WaitUntilGone(pid_t Pid, std::chrono::milliseconds Budget)
 {
-    qxagent::Deadline deadline(Budget);
+    qx::agent::Deadline deadline(Budget);
     while (!ProcessIsGone(Pid)) {
         if (deadline.Passed()) {
             return false;

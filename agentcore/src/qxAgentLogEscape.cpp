@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace qxagent {
+namespace qx::agent {
 namespace {
 
 struct Utf8Lead {
@@ -204,4 +204,4 @@ const char *AppendFormatTextUntilPercent(BoundedText &Out, const char *Text)
     }
 }
 
-} // namespace qxagent
+} // namespace qx::agent

@@ -10,7 +10,7 @@
 
 #include "qxAgentBoundedText.h"
 
-namespace qxagent {
+namespace qx::agent {
 
 enum class TextOrigin {
     // Every control byte (newline included), DEL, backslash, bytes that are
@@ -26,4 +26,4 @@ void AppendEscaped(BoundedText &Out, const char *Text, size_t Length, TextOrigin
 // FormatText; returns where it stopped.
 const char *AppendFormatTextUntilPercent(BoundedText &Out, const char *Text);
 
-} // namespace qxagent
+} // namespace qx::agent

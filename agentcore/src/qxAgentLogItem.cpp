@@ -54,25 +54,25 @@ const char *LevelName(uint32_t Level)
 // trail, within kMaxLineBytes); a line that does not fit is cut and marked.
 void WriteLogLine(const char *Tag, uint32_t Level, const char *Format, ...)
 {
-    qxagent::ErrnoGuard keepErrno;
-    qxagent::LogLineLease lease;
-    qxagent::LogLineStorage *storage = lease.Storage();
+    qx::agent::ErrnoGuard keepErrno;
+    qx::agent::LogLineLease lease;
+    qx::agent::LogLineStorage *storage = lease.Storage();
     if (storage == nullptr) {
         return; // no memory for the line
     }
-    qxagent::BoundedText line(storage->Text(), qxagent::kMaxLineBytes);
+    qx::agent::BoundedText line(storage->Text(), qx::agent::kMaxLineBytes);
     va_list args;
     va_start(args, Format);
-    qxagent::SafeVFormat(line, Format, args, qxagent::FlexLogThreadSnapshot());
+    qx::agent::SafeVFormat(line, Format, args, qx::agent::FlexLogThreadSnapshot());
     va_end(args);
     size_t length = line.Size();
     if (line.Truncated()) {
-        memcpy(storage->Text() + length, qxagent::kCutMarker, sizeof(qxagent::kCutMarker));
-        length += sizeof(qxagent::kCutMarker) - 1;
+        memcpy(storage->Text() + length, qx::agent::kCutMarker, sizeof(qx::agent::kCutMarker));
+        length += sizeof(qx::agent::kCutMarker) - 1;
     } else {
         storage->Text()[length] = '\0';
     }
-    qxagent::LogSinkWrite(Tag != nullptr ? Tag : "", Level, qxagent::SinkLine{storage->Text(), length});
+    qx::agent::LogSinkWrite(Tag != nullptr ? Tag : "", Level, qx::agent::SinkLine{storage->Text(), length});
 }
 
 const QX_LOG_IMPL_ITEM kLogItem = {WriteLogLine, nullptr, LevelName};
@@ -87,7 +87,7 @@ extern "C" QX_EXPORT const QX_LOG_IMPL_ITEM *QX_LogGetImplItem(uint32_t ModuleId
 
 extern "C" QX_EXPORT const char *QX_AgentLogGetTag(void)
 {
-    return qxagent::kAgentLogTag;
+    return qx::agent::kAgentLogTag;
 }
 
 extern "C" QX_EXPORT const char *QX_LogGetModuleName(uint32_t ModuleId)

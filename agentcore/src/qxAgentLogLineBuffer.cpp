@@ -3,7 +3,7 @@
 
 #include <new>
 
-namespace qxagent {
+namespace qx::agent {
 namespace {
 
 // One thread-local object, so that a line looks it up once.
@@ -41,4 +41,4 @@ LogLineLease::~LogLineLease()
     }
 }
 
-} // namespace qxagent
+} // namespace qx::agent

@@ -7,7 +7,7 @@
 
 #include "qxAgentLogSink.h"
 
-namespace qxagent {
+namespace qx::agent {
 
 // A line holds this much; longer ones are cut and marked.
 constexpr size_t kMaxLineBytes = 8192;
@@ -45,4 +45,4 @@ class LogLineLease {
     bool *taken_ = nullptr; // the thread's buffer is held
 };
 
-} // namespace qxagent
+} // namespace qx::agent

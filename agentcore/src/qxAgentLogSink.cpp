@@ -68,14 +68,14 @@ struct StderrText {
     std::string LongTagCopy;
 };
 
-void FrameForStderr(const char *Tag, qxagent::SinkLine Line, StderrText &Out)
+void FrameForStderr(const char *Tag, qx::agent::SinkLine Line, StderrText &Out)
 {
     char *end = Line.Text + Line.Length;
     if (Line.Length == 0 || end[-1] != '\n') {
         *end++ = '\n';
     }
     size_t tagLength = strlen(Tag);
-    if (tagLength + 2 > qxagent::kSinkHeadroomBytes) {
+    if (tagLength + 2 > qx::agent::kSinkHeadroomBytes) {
         Out.LongTagCopy = std::string(Tag) + ": " + std::string(Line.Text, static_cast<size_t>(end - Line.Text));
         Out.Data = Out.LongTagCopy.data();
         Out.Size = Out.LongTagCopy.size();
@@ -90,7 +90,7 @@ void FrameForStderr(const char *Tag, qxagent::SinkLine Line, StderrText &Out)
 }
 
 // One write for the whole line, so that lines of threads do not interleave.
-void WriteToStderr(const char *Tag, qxagent::SinkLine Line)
+void WriteToStderr(const char *Tag, qx::agent::SinkLine Line)
 {
     StderrText text;
     FrameForStderr(Tag, Line, text);
@@ -99,7 +99,7 @@ void WriteToStderr(const char *Tag, qxagent::SinkLine Line)
 }
 
 // A record per line: syslog daemons mangle embedded newlines.
-void WriteToSyslog(uint32_t Level, qxagent::SinkLine Line)
+void WriteToSyslog(uint32_t Level, qx::agent::SinkLine Line)
 {
     int priority = SyslogPriority(Level);
     const char *start = Line.Text;
@@ -116,7 +116,7 @@ void WriteToSyslog(uint32_t Level, qxagent::SinkLine Line)
 
 } // namespace
 
-namespace qxagent {
+namespace qx::agent {
 
 void LogSinkWrite(const char *Tag, uint32_t Level, SinkLine Line)
 {
@@ -128,7 +128,7 @@ void LogSinkWrite(const char *Tag, uint32_t Level, SinkLine Line)
     }
 }
 
-} // namespace qxagent
+} // namespace qx::agent
 
 extern "C" QX_EXPORT void QX_AgentLogUseStderr(void)
 {
@@ -137,7 +137,7 @@ extern "C" QX_EXPORT void QX_AgentLogUseStderr(void)
 
 extern "C" QX_EXPORT void QX_AgentLogUseSyslog(int Facility)
 {
-    openlog(qxagent::kAgentLogTag, LOG_PID, Facility);
+    openlog(qx::agent::kAgentLogTag, LOG_PID, Facility);
     ChooseSink(Sink{SinkKind::Syslog, nullptr, nullptr});
 }
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace qxagent {
+namespace qx::agent {
 
 // The agent's name in its log lines: the tag of every line and the syslog
 // ident.
@@ -24,4 +24,4 @@ struct SinkLine {
 // Hands one line to the sink the agent chose.
 void LogSinkWrite(const char *Tag, uint32_t Level, SinkLine Line);
 
-} // namespace qxagent
+} // namespace qx::agent

@@ -43,7 +43,7 @@ Thresholds g_thresholds;
 // statement's own line: whoever sees an error also sees what led to it.
 extern "C" QX_EXPORT int QX_LogTest(uint32_t ModuleId, uint32_t Level, uint32_t Direct, const char *FuncName)
 {
-    qxagent::ErrnoGuard keepErrno;
+    qx::agent::ErrnoGuard keepErrno;
     (void)Direct;
     (void)FuncName;
     uint32_t threshold = g_thresholds.Of(ModuleId);

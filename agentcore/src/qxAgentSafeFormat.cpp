@@ -15,7 +15,7 @@
 
 #include "qxAgentLogEscape.h"
 
-namespace qxagent {
+namespace qx::agent {
 namespace {
 
 enum class LengthModifier { None, Char, Short, Long, LongLong, IntMax, Size, PtrDiff, LongDouble };
@@ -575,4 +575,4 @@ void SafeVFormat(BoundedText &Out, const char *Format, va_list Args, const char 
     errno = callerErrno;
 }
 
-} // namespace qxagent
+} // namespace qx::agent

@@ -7,7 +7,7 @@
 
 #include "qxAgentBoundedText.h"
 
-namespace qxagent {
+namespace qx::agent {
 
 // Formats into Out, whose size bounds the line; Out.Truncated() tells that
 // something did not fit and was left out. A conversion whose own text is
@@ -25,4 +25,4 @@ namespace qxagent {
 // is longer than that buffer.
 void SafeVFormat(BoundedText &Out, const char *Format, va_list Args, const char *TrustedText);
 
-} // namespace qxagent
+} // namespace qx::agent

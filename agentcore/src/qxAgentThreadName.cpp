@@ -6,7 +6,7 @@
 
 extern "C" QX_EXPORT int QX_ThreadGetName(char *Buf, size_t Size)
 {
-    qxagent::ErrnoGuard keepErrno; // called from the log statement's thread tag
+    qx::agent::ErrnoGuard keepErrno; // called from the log statement's thread tag
     if (Buf == nullptr || Size == 0) {
         return -1;
     }

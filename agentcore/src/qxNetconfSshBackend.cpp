@@ -87,7 +87,7 @@ NetconfSshBackend::Exchange NetconfSshBackend::exchange(std::string_view request
         return outcome;
     }
     std::chrono::milliseconds bound = withinOperation(settings_.replyTimeout);
-    qxagent::Deadline deadline(bound);
+    Deadline deadline(bound);
     std::string detail;
     std::string text;
     ExchangeStatus status = session_->write(request, deadline, detail);
@@ -225,7 +225,7 @@ void NetconfSshBackend::closeSession()
         return;
     }
     if (session_->idleAndOpen()) {
-        qxagent::Deadline deadline(std::min(settings_.replyTimeout, closeSessionBound));
+        Deadline deadline(std::min(settings_.replyTimeout, closeSessionBound));
         std::string detail;
         std::string reply;
         if (session_->write(closeSessionRequest(), deadline, detail) == ExchangeStatus::Done) {

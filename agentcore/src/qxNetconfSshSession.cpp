@@ -96,7 +96,7 @@ std::chrono::milliseconds withinOperation(std::chrono::milliseconds bound)
 std::unique_ptr<NetconfSshSession> NetconfSshSession::open(const NetconfSshSettings &settings, SessionFailure &failure)
 {
     std::chrono::milliseconds budget = withinOperation(settings.connectTimeout);
-    qxagent::Deadline deadline(budget);
+    Deadline deadline(budget);
     std::unique_ptr<NetconfSshSession> session(new NetconfSshSession());
     bool opened = session->connect(settings, deadline, failure) && session->checkHostKey(settings, failure) &&
                   session->authenticate(settings, deadline, failure) && session->openSubsystem(deadline, failure) &&
@@ -145,8 +145,7 @@ std::string NetconfSshSession::lastError() const
     return error != nullptr && error[0] != '\0' ? error : "unknown SSH error";
 }
 
-bool NetconfSshSession::connect(const NetconfSshSettings &settings, const qxagent::Deadline &deadline,
-                                SessionFailure &failure)
+bool NetconfSshSession::connect(const NetconfSshSettings &settings, const Deadline &deadline, SessionFailure &failure)
 {
     ssh_ = ssh_new();
     if (ssh_ == nullptr) {
@@ -222,7 +221,7 @@ bool NetconfSshSession::checkHostKey(const NetconfSshSettings &settings, Session
     }
 }
 
-bool NetconfSshSession::authenticate(const NetconfSshSettings &settings, const qxagent::Deadline &deadline,
+bool NetconfSshSession::authenticate(const NetconfSshSettings &settings, const Deadline &deadline,
                                      SessionFailure &failure)
 {
     boundLibsshWaits(deadline.RemainingMs());
@@ -252,7 +251,7 @@ bool NetconfSshSession::authenticate(const NetconfSshSettings &settings, const q
     }
 }
 
-bool NetconfSshSession::openSubsystem(const qxagent::Deadline &deadline, SessionFailure &failure)
+bool NetconfSshSession::openSubsystem(const Deadline &deadline, SessionFailure &failure)
 {
     boundLibsshWaits(deadline.RemainingMs());
     channel_ = ssh_channel_new(ssh_);
@@ -268,7 +267,7 @@ bool NetconfSshSession::openSubsystem(const qxagent::Deadline &deadline, Session
     return true;
 }
 
-bool NetconfSshSession::exchangeHellos(const NetconfSshSettings &settings, const qxagent::Deadline &deadline,
+bool NetconfSshSession::exchangeHellos(const NetconfSshSettings &settings, const Deadline &deadline,
                                        SessionFailure &failure)
 {
     std::string detail;
@@ -318,8 +317,7 @@ bool NetconfSshSession::idleAndOpen()
            ssh_channel_is_open(channel_) != 0;
 }
 
-ExchangeStatus NetconfSshSession::write(std::string_view message, const qxagent::Deadline &deadline,
-                                        std::string &detail)
+ExchangeStatus NetconfSshSession::write(std::string_view message, const Deadline &deadline, std::string &detail)
 {
     if (comwareCallCancelled()) {
         return ExchangeStatus::Cancelled;
@@ -341,7 +339,7 @@ ExchangeStatus NetconfSshSession::write(std::string_view message, const qxagent:
     return ExchangeStatus::Lost;
 }
 
-ExchangeStatus NetconfSshSession::read(std::string &message, const qxagent::Deadline &deadline, std::string &detail)
+ExchangeStatus NetconfSshSession::read(std::string &message, const Deadline &deadline, std::string &detail)
 {
     char buffer[readChunkBytes];
     for (;;) {

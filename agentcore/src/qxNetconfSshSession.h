@@ -47,9 +47,9 @@ class NetconfSshSession {
     // gets its own reply. Reads what has arrived, never waits.
     bool idleAndOpen();
 
-    ExchangeStatus write(std::string_view message, const qxagent::Deadline &deadline, std::string &detail);
+    ExchangeStatus write(std::string_view message, const Deadline &deadline, std::string &detail);
     // The next whole message from the router; a cancel ends the wait.
-    ExchangeStatus read(std::string &message, const qxagent::Deadline &deadline, std::string &detail);
+    ExchangeStatus read(std::string &message, const Deadline &deadline, std::string &detail);
 
     netconf::Framing framing() const
     {
@@ -63,11 +63,11 @@ class NetconfSshSession {
   private:
     NetconfSshSession() = default;
 
-    bool connect(const NetconfSshSettings &settings, const qxagent::Deadline &deadline, SessionFailure &failure);
+    bool connect(const NetconfSshSettings &settings, const Deadline &deadline, SessionFailure &failure);
     bool checkHostKey(const NetconfSshSettings &settings, SessionFailure &failure);
-    bool authenticate(const NetconfSshSettings &settings, const qxagent::Deadline &deadline, SessionFailure &failure);
-    bool openSubsystem(const qxagent::Deadline &deadline, SessionFailure &failure);
-    bool exchangeHellos(const NetconfSshSettings &settings, const qxagent::Deadline &deadline, SessionFailure &failure);
+    bool authenticate(const NetconfSshSettings &settings, const Deadline &deadline, SessionFailure &failure);
+    bool openSubsystem(const Deadline &deadline, SessionFailure &failure);
+    bool exchangeHellos(const NetconfSshSettings &settings, const Deadline &deadline, SessionFailure &failure);
     // libssh's own waits (handshake, authentication, channel requests,
     // writes) end with Deadline too.
     void boundLibsshWaits(int64_t remainingMs);
