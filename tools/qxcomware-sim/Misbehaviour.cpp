@@ -2,7 +2,7 @@
 
 #include "qxNetconf/ErrorTags.h"
 
-namespace qxsim {
+namespace qx::sim {
 namespace {
 
 namespace netconf = qx::netconf;
@@ -150,4 +150,4 @@ bool parseMisbehaviour(std::string_view text, Misbehaviour &misbehaviour, std::s
     return true;
 }
 
-} // namespace qxsim
+} // namespace qx::sim

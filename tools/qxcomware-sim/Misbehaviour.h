@@ -22,7 +22,7 @@
 #include <string>
 #include <string_view>
 
-namespace qxsim {
+namespace qx::sim {
 
 struct Misbehaviour {
     bool noHello = false;
@@ -46,4 +46,4 @@ bool parseMisbehaviour(std::string_view text, Misbehaviour &misbehaviour, std::s
 // The list of names for usage texts and refusals.
 extern const char *const misbehaviourNames;
 
-} // namespace qxsim
+} // namespace qx::sim

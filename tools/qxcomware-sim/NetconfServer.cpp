@@ -13,7 +13,7 @@
 #include "qxNetconf/ReplyText.h"
 #include "qxNetconf/Xml.h"
 
-namespace qxsim {
+namespace qx::sim {
 namespace {
 
 namespace netconf = qx::netconf;
@@ -249,4 +249,4 @@ int NetconfServer::run()
     }
 }
 
-} // namespace qxsim
+} // namespace qx::sim

@@ -14,7 +14,7 @@ namespace qx::sim {
 class Router;
 }
 
-namespace qxsim {
+namespace qx::sim {
 
 class NetconfServer {
   public:
@@ -46,4 +46,4 @@ class NetconfServer {
     int recordFd_ = -1;
 };
 
-} // namespace qxsim
+} // namespace qx::sim

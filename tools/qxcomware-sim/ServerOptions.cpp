@@ -6,7 +6,7 @@
 
 #include "qxComwareSim/Options.h"
 
-namespace qxsim {
+namespace qx::sim {
 namespace {
 
 enum OptionId {
@@ -110,4 +110,4 @@ ParseOutcome parseServerOptions(int argc, char **argv, ServerOptions &options, s
     return ParseOutcome::Run;
 }
 
-} // namespace qxsim
+} // namespace qx::sim

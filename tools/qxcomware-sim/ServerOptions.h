@@ -6,7 +6,7 @@
 
 #include "Misbehaviour.h"
 
-namespace qxsim {
+namespace qx::sim {
 
 struct ServerOptions {
     std::string statePath;     // --state: shared with qxlte show; empty: memory only
@@ -25,4 +25,4 @@ ParseOutcome parseServerOptions(int argc, char **argv, ServerOptions &options, s
 
 extern const char *const usageText;
 
-} // namespace qxsim
+} // namespace qx::sim

@@ -2,7 +2,7 @@
 
 #include "qxPosix/Io.h"
 
-namespace qxsim {
+namespace qx::sim {
 
 long StdioLink::readSome(char *buffer, size_t size)
 {
@@ -21,4 +21,4 @@ void StdioLink::drainUntilClosed()
     }
 }
 
-} // namespace qxsim
+} // namespace qx::sim

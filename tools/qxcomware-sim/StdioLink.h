@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace qxsim {
+namespace qx::sim {
 
 class StdioLink {
   public:
@@ -24,4 +24,4 @@ class StdioLink {
     int out_;
 };
 
-} // namespace qxsim
+} // namespace qx::sim

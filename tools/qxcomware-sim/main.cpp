@@ -15,14 +15,14 @@ int main(int argc, char **argv)
     // A client that goes away shows as a failed write, not as a signal.
     (void)std::signal(SIGPIPE, SIG_IGN);
 
-    qxsim::ServerOptions options;
+    qx::sim::ServerOptions options;
     std::string error;
-    switch (qxsim::parseServerOptions(argc, argv, options, error)) {
-    case qxsim::ParseOutcome::Help: (void)std::fputs(qxsim::usageText, stdout); return 0;
-    case qxsim::ParseOutcome::Error:
-        (void)std::fprintf(stderr, "qxcomware-sim: %s\n%s", error.c_str(), qxsim::usageText);
+    switch (qx::sim::parseServerOptions(argc, argv, options, error)) {
+    case qx::sim::ParseOutcome::Help: (void)std::fputs(qx::sim::usageText, stdout); return 0;
+    case qx::sim::ParseOutcome::Error:
+        (void)std::fprintf(stderr, "qxcomware-sim: %s\n%s", error.c_str(), qx::sim::usageText);
         return 2;
-    case qxsim::ParseOutcome::Run: break;
+    case qx::sim::ParseOutcome::Run: break;
     }
 
     qx::sim::BootOptions boot;
@@ -35,6 +35,6 @@ int main(int argc, char **argv)
         (void)std::fprintf(stderr, "qxcomware-sim: %s\n", error.c_str());
         return 1;
     }
-    qxsim::StdioLink link(0, 1);
-    return qxsim::NetconfServer(router, options, link).run();
+    qx::sim::StdioLink link(0, 1);
+    return qx::sim::NetconfServer(router, options, link).run();
 }
