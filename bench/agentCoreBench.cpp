@@ -25,7 +25,7 @@
 
 namespace {
 
-using namespace qxbench;
+using namespace qx::bench;
 
 constexpr char kManualApn[] = "internet";
 

@@ -5,7 +5,7 @@
 
 #include "heapCounter.h"
 
-namespace qxbench {
+namespace qx::bench {
 
 // Runs Call once with the heap count open and reports its allocations as the
 // counters "heap_allocs" and "heap_bytes" (every allocation of the process on
@@ -22,4 +22,4 @@ template <typename CallFn> void ReportHeapOfOneCall(benchmark::State &State, Cal
     State.counters["heap_bytes"] = static_cast<double>(count.Bytes);
 }
 
-} // namespace qxbench
+} // namespace qx::bench

@@ -31,7 +31,7 @@
 
 namespace {
 
-using namespace qxbench;
+using namespace qx::bench;
 
 constexpr char kDialerMarker[] = "ECM_DEMO";
 constexpr size_t kDefaultSleepers = 2000;

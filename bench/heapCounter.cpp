@@ -38,7 +38,7 @@ inline void Count(size_t Bytes)
 
 } // namespace
 
-namespace qxbench {
+namespace qx::bench {
 
 void HeapCountStart()
 {
@@ -57,7 +57,7 @@ HeapCount HeapCountStop()
     return count;
 }
 
-} // namespace qxbench
+} // namespace qx::bench
 
 #if QX_BENCH_COUNT_HEAP
 extern "C" {

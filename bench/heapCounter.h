@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-namespace qxbench {
+namespace qx::bench {
 
 struct HeapCount {
     bool Counted = false;
@@ -22,4 +22,4 @@ void HeapCountStart();
 // Closes it and returns what was allocated since HeapCountStart.
 HeapCount HeapCountStop();
 
-} // namespace qxbench
+} // namespace qx::bench

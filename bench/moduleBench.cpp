@@ -21,7 +21,7 @@
 
 namespace {
 
-using namespace qxbench;
+using namespace qx::bench;
 using namespace fake::counting;
 
 struct RequestCase {

@@ -23,7 +23,7 @@
 
 namespace {
 
-using namespace qxbench;
+using namespace qx::bench;
 
 constexpr int kWarmUpRuns = 3;
 

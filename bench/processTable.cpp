@@ -4,7 +4,7 @@
 
 #include "qxPosix/Proc.h"
 
-namespace qxbench {
+namespace qx::bench {
 namespace {
 
 // The module's own limit: longer command lines are not examined.
@@ -41,4 +41,4 @@ size_t ScanCommandLinesBare(const char *Marker)
     return found;
 }
 
-} // namespace qxbench
+} // namespace qx::bench

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-namespace qxbench {
+namespace qx::bench {
 
 // Entries of /proc whose name is a process id.
 size_t CountProcesses();
@@ -13,4 +13,4 @@ size_t CountProcesses();
 // line. Returns how many command lines contain Marker.
 size_t ScanCommandLinesBare(const char *Marker);
 
-} // namespace qxbench
+} // namespace qx::bench

@@ -15,7 +15,7 @@
 #include "processTable.h"
 #include "qxPosix/Io.h"
 
-namespace qxbench {
+namespace qx::bench {
 namespace {
 
 // How long the killed group may take to be gone.
@@ -141,4 +141,4 @@ size_t ProcessHeadroom()
     return limit.rlim_cur > inTable ? static_cast<size_t>(limit.rlim_cur) - inTable : 0;
 }
 
-} // namespace qxbench
+} // namespace qx::bench

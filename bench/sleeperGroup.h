@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <string>
 
-namespace qxbench {
+namespace qx::bench {
 
 class SleeperGroup {
   public:
@@ -32,4 +32,4 @@ class SleeperGroup {
 // processes in the table now), or SIZE_MAX when the limit does not apply.
 size_t ProcessHeadroom();
 
-} // namespace qxbench
+} // namespace qx::bench

@@ -8,7 +8,7 @@
 
 #include "timedRun.h"
 
-namespace qxbench {
+namespace qx::bench {
 namespace {
 
 // A summary row: "% time, seconds, usecs/call, calls, [errors], syscall";
@@ -60,4 +60,4 @@ SyscallCount CountSyscalls(const std::vector<std::string> &Argv)
     return count;
 }
 
-} // namespace qxbench
+} // namespace qx::bench

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace qxbench {
+namespace qx::bench {
 
 struct SyscallCount {
     bool Counted = false;
@@ -17,4 +17,4 @@ struct SyscallCount {
 // Runs Argv under "strace -f -c" and reads its summary.
 SyscallCount CountSyscalls(const std::vector<std::string> &Argv);
 
-} // namespace qxbench
+} // namespace qx::bench

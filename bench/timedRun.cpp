@@ -6,7 +6,7 @@
 
 #include "childProcess.h"
 
-namespace qxbench {
+namespace qx::bench {
 
 uint64_t MonotonicNs()
 {
@@ -36,4 +36,4 @@ ChildRun RunChild(const std::vector<std::string> &Argv)
     return run;
 }
 
-} // namespace qxbench
+} // namespace qx::bench

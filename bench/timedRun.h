@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace qxbench {
+namespace qx::bench {
 
 struct ChildRun {
     bool Started = false;
@@ -18,4 +18,4 @@ ChildRun RunChild(const std::vector<std::string> &Argv);
 
 uint64_t MonotonicNs();
 
-} // namespace qxbench
+} // namespace qx::bench
