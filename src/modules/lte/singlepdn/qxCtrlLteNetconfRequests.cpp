@@ -4,10 +4,12 @@
 
 #include "qxCtrlLteLog.h"
 
-#define QXCTRL_LTE_NETCONF_REQUEST_ROW(Name, EditOperation, Placeholders, ResultExamined)                              \
+/* RequestTextMacro is the name of the macro that holds the request's text:
+ * expanded it is the text, spelled out (#) it names the request in the log. */
+#define QXCTRL_LTE_NETCONF_REQUEST_ROW(RequestTextMacro, EditOperation, Placeholders, ResultExamined)                  \
     {                                                                                                                  \
-        Name, EditOperation, Placeholders, ResultExamined, QX_LOG_PREFIX "Netconf API of " #Name " done\n",            \
-            "Netconf API of " #Name " done\n"                                                                          \
+        RequestTextMacro, EditOperation, Placeholders, ResultExamined,                                                 \
+            QX_LOG_PREFIX "Netconf API of " #RequestTextMacro " done\n", "Netconf API of " #RequestTextMacro " done\n" \
     }
 
 extern "C" {
