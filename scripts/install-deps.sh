@@ -9,6 +9,7 @@ packages=(
   libssh-dev openssh-server openssh-client python3 python3-ncclient
   clang libclang-rt-14-dev clang-format clang-tidy valgrind
   usbutils procps strace time util-linux binutils
+  help2man groff-base
 )
 
 missing=()

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "Schema.h"
+
 namespace qx::sim {
 namespace {
 
@@ -9,9 +11,11 @@ constexpr int defaultFaultCode = -5; // EIO
 
 const char *const editOpNames[] = {"merge", "replace", "create", "delete", "remove", "none"};
 
-std::vector<std::string_view> splitItems(std::string_view text)
+// The items between commas, trimmed of spaces. An empty item (",,", a comma
+// at either end) is a slip that would otherwise pass unnoticed: false.
+bool splitItems(std::string_view text, std::vector<std::string_view> &items, std::string &error)
 {
-    std::vector<std::string_view> items;
+    std::string_view whole = text;
     while (!text.empty()) {
         size_t comma = text.find(',');
         std::string_view item = text.substr(0, comma);
@@ -21,12 +25,27 @@ std::vector<std::string_view> splitItems(std::string_view text)
         while (!item.empty() && item.back() == ' ') {
             item.remove_suffix(1);
         }
-        if (!item.empty()) {
-            items.push_back(item);
+        if (item.empty() || (comma != std::string_view::npos && comma + 1 == text.size())) {
+            error = "empty item in \"" + std::string(whole) + "\": items are separated by single commas";
+            return false;
         }
+        items.push_back(item);
         text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
     }
-    return items;
+    return true;
+}
+
+// What a fail-table fault can name: a module, MODULE/TABLE or the table's
+// whole path, as EditPlan::touches matches them.
+bool isKnownTableName(std::string_view name)
+{
+    for (const TableSpec &def : allTables()) {
+        if (name == def.module || name == std::string(def.module) + "/" + std::string(def.table) ||
+            name == def.path()) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool parseUnsigned(std::string_view text, uint64_t max, uint64_t &value)
@@ -103,7 +122,11 @@ bool BootOptions::operator==(const BootOptions &other) const
 bool parseBootText(std::string_view text, BootOptions &boot, std::string &error)
 {
     BootOptions parsed = boot;
-    for (std::string_view item : splitItems(text)) {
+    std::vector<std::string_view> items;
+    if (!splitItems(text, items, error)) {
+        return false;
+    }
+    for (std::string_view item : items) {
         std::string_view name, value;
         splitItem(item, name, value);
         if (name == "no-cellular" && value.empty()) {
@@ -130,7 +153,11 @@ bool parseBootText(std::string_view text, BootOptions &boot, std::string &error)
 bool parseFaultText(std::string_view text, FaultPlan &plan, std::string &error)
 {
     FaultPlan parsed = plan;
-    for (std::string_view item : splitItems(text)) {
+    std::vector<std::string_view> items;
+    if (!splitItems(text, items, error)) {
+        return false;
+    }
+    for (std::string_view item : items) {
         std::string_view name, value, subject;
         splitItem(item, name, value);
         if (name == "fail-request") {
@@ -146,6 +173,10 @@ bool parseFaultText(std::string_view text, FaultPlan &plan, std::string &error)
             FaultPlan::FailTable fault;
             if (!splitCode(value, subject, fault.code) || subject.empty()) {
                 error = badItem(item, "fail-table=MODULE[/TABLE][:CODE] with a negative CODE");
+                return false;
+            }
+            if (!isKnownTableName(subject)) {
+                error = badItem(item, "a module or MODULE/TABLE the router knows, e.g. DDR or DDR/DDRDialNumber");
                 return false;
             }
             fault.table = std::string(subject);

@@ -43,7 +43,7 @@ bool readWholeFile(const std::string &path, std::string &text, bool &missing, st
     qx::posix::Status status = qx::posix::readRegularFile(path, maxStateFileSize, text);
     missing = status.error == ENOENT;
     if (status.error == EFBIG) {
-        error = path + ": larger than a state file can be";
+        error = path + ": larger than " + std::to_string(maxStateFileSize) + " bytes, the most a state file may hold";
     } else if (!status.ok()) {
         error = status.message;
     }

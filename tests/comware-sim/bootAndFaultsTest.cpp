@@ -71,20 +71,27 @@ TEST(BootAndFaults, TextFormsReadBackToTheSameOptions)
     EXPECT_EQ(qx::sim::formatFaultText(faultsFrom(faults)), faults);
     EXPECT_EQ(qx::sim::formatFaultText(faultsFrom("fail-request=3, fail-table=DHCPC")),
               "fail-request=3:-5,fail-table=DHCPC:-5");
+    // A table by its whole path, as the edit plan also matches it.
+    EXPECT_EQ(qx::sim::formatFaultText(faultsFrom("fail-table=SecurityZone/Interfaces/Interface:-1")),
+              "fail-table=SecurityZone/Interfaces/Interface:-1");
 }
 
 TEST(BootAndFaults, BadTextIsRefusedWithTheItemNamed)
 {
     for (const char *text :
-         {"cellular", "cellular-index=0", "cellular-index=x", "channel-index=4294967296", "no-cellular=1"}) {
+         {"cellular", "cellular-index=0", "cellular-index=x", "channel-index=4294967296", "no-cellular=1", ",,,",
+          "no-cellular,", ",no-cellular", "no-cellular,,cellular-index=2", " "}) {
         BootOptions boot;
         std::string error;
         EXPECT_FALSE(qx::sim::parseBootText(text, boot, error)) << text;
         EXPECT_EQ(boot, BootOptions{}) << text;
         EXPECT_NE(error.find(text), std::string::npos) << error;
     }
-    for (const char *text : {"fail-request=0", "fail-request=3:5", "fail-request=3:-x", "fail-table=",
-                             "fail-table=DDR:0", "miss-lookup=", "miss-lookup=Cellular1/0/0@0", "break-all"}) {
+    for (const char *text :
+         {"fail-request=0", "fail-request=3:5", "fail-request=3:-x", "fail-table=", "fail-table=DDR:0",
+          "miss-lookup=", "miss-lookup=Cellular1/0/0@0", "break-all", "fail-table=NOPE", "fail-table=NOPE:-5",
+          "fail-table=DDR/NOPE", "fail-table=DDR/DDRDialNumber/Nope", "fail-table=ddr", ",,,", "fail-request=1,",
+          ",fail-request=1", "fail-request=1,,fail-table=DDR"}) {
         FaultPlan plan;
         std::string error;
         EXPECT_FALSE(qx::sim::parseFaultText(text, plan, error)) << text;

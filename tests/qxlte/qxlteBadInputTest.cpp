@@ -1,5 +1,8 @@
 // Bad input: one clear line on standard error, a non-zero exit status, and
 // the state directory exactly as it was.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "qxlteMessages.h"
@@ -33,6 +36,9 @@ void PrintTo(const BadInput &bad, std::ostream *out)
 }
 
 const std::string kApn63(63, 'a');
+// The documented bounds of what qxlte reads.
+constexpr size_t kMessageLimit = 64 << 10;
+constexpr off_t kStateFileLimit = 16 << 20;
 
 const BadInput kBadInputs[] = {
     {"UndecodableMessage",
@@ -224,7 +230,7 @@ const BadInput kBadInputs[] = {
      kUsage,
      "qxlte: --channel-index and --cellular-index must differ: they index two interfaces"},
     {"UnknownBootItem",
-     {"--sim-boot", "bogus", "show"},
+     {"--sim-boot", "bogus", "apply", "--disable"},
      "",
      kUsage,
      "qxlte: --sim-boot: bad item \"bogus\": expected no-cellular, cellular-index=N or channel-index=N"},
@@ -233,6 +239,42 @@ const BadInput kBadInputs[] = {
      "",
      kUsage,
      "qxlte: an interface name must be 1 to 63 characters long"},
+    {"DemoWithABootVariant",
+     {"--sim-boot", "no-cellular", "demo"},
+     "",
+     kUsage,
+     "qxlte: 'qxlte demo' runs on a fresh simulated router as it boots; it does not take --sim-boot"},
+    {"DemoWithFaults",
+     {"demo", "--sim-faults", "fail-request=1"},
+     "",
+     kUsage,
+     "qxlte: 'qxlte demo' runs on a fresh simulated router as it boots; it does not take --sim-faults"},
+    // A reboot would rewrite the router's state: the snapshot below sees it.
+    {"ShowWithABoot",
+     {"--sim-boot", "default", "show"},
+     "",
+     kUsage,
+     "qxlte: 'qxlte show' changes nothing, so it does not take --sim-boot (apply and monitor do)"},
+    {"FaultListOfEmptyItems",
+     {"--sim-faults", ",,,", "apply", "--disable"},
+     "",
+     kUsage,
+     "qxlte: --sim-faults: empty item in \",,,\": items are separated by single commas"},
+    {"FaultOnATableTheRouterHasNot",
+     {"--sim-faults", "fail-table=NOPE", "apply", "--disable"},
+     "",
+     kUsage,
+     "qxlte: --sim-faults: bad item \"fail-table=NOPE\": expected a module or MODULE/TABLE the router knows"},
+    {"MessageFromADevice",
+     {"apply", "/dev/zero"},
+     "",
+     kFailed,
+     "qxlte: /dev/zero: not a regular file (a pipe or device is read as standard input, '-')"},
+    {"MessageOverTheLimitOnStandardInput",
+     {"apply", "-"},
+     std::string(kMessageLimit + 1, '\n'),
+     kFailed,
+     "qxlte: standard input: larger than 65536 bytes, the most an encoded message may be"},
     {"EmptyInterfaceName",
      {"apply", "--interface", "", "--enable"},
      "",
@@ -328,6 +370,81 @@ TEST_P(QxlteBadFile, ApplyAndShowNameTheFileAndLeaveItAlone)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, QxlteBadFile, ::testing::ValuesIn(kBadFiles),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Input without bounds: a FIFO would block every command (nobody writes to
+// it), a file over its limit would be read whole. Each is refused at once
+// (a run that blocked would end by its alarm, not with status 1).
+enum class Unbounded { Fifo, OverTheLimit };
+
+struct UnboundedFile {
+    const char *name;
+    const char *relativePath; // in the state directory
+    Unbounded kind;
+    off_t limit;
+    std::vector<std::string> args; // "@" stands for the file's path
+    const char *reason;
+};
+
+void PrintTo(const UnboundedFile &bad, std::ostream *out)
+{
+    *out << bad.name;
+}
+
+const char kInterfaceFile[] = "interfaces/Eth-channel1%2F0%2F0%3A0.json";
+const UnboundedFile kUnboundedFiles[] = {
+    {"MessageFifo", "message.bin", Unbounded::Fifo, 0, {"apply", "@"}, "not a regular file"},
+    {"MessageOverItsLimit",
+     "message.bin",
+     Unbounded::OverTheLimit,
+     kMessageLimit,
+     {"apply", "@"},
+     "larger than 65536 bytes, the most an encoded message may be"},
+    {"InterfaceFileFifo", kInterfaceFile, Unbounded::Fifo, 0, {"show"}, "not a regular file"},
+    {"InterfaceFileOverItsLimit",
+     kInterfaceFile,
+     Unbounded::OverTheLimit,
+     kStateFileLimit,
+     {"apply", "--disable"},
+     "larger than 16777216 bytes"},
+    {"RouterStateFifo", "router.json", Unbounded::Fifo, 0, {"apply", "--disable"}, "not a regular file"},
+    {"RouterStateOverItsLimit",
+     "router.json",
+     Unbounded::OverTheLimit,
+     kStateFileLimit,
+     {"show"},
+     "larger than 16777216 bytes, the most a state file may hold"},
+};
+
+class QxlteUnboundedFile : public ::testing::TestWithParam<UnboundedFile> {};
+
+TEST_P(QxlteUnboundedFile, IsRefusedAtOnceWithItsLimitNamed)
+{
+    const UnboundedFile &bad = GetParam();
+    Qxlte qxlte;
+    ASSERT_EQ(qxlte.Run({"apply", "--enable"}).status, 0);
+    std::string path = qxlte.StateDir() + "/" + bad.relativePath;
+    std::remove(path.c_str());
+    if (bad.kind == Unbounded::Fifo) {
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    } else {
+        // Sparse: one byte over the limit costs no disk.
+        WriteFile(path, "{}");
+        ASSERT_EQ(truncate(path.c_str(), bad.limit + 1), 0);
+    }
+    auto before = Snapshot(qxlte.StateDir());
+    std::vector<std::string> args = bad.args;
+    for (std::string &arg : args) {
+        arg = arg == "@" ? path : arg;
+    }
+    Outcome outcome = qxlte.Run(args);
+    EXPECT_EQ(outcome.status, kFailed) << Describe(args, outcome);
+    // show names a bad stored file among its output, the others on standard error.
+    EXPECT_NE((outcome.out + outcome.err).find(path + ": " + bad.reason), std::string::npos) << Describe(args, outcome);
+    EXPECT_EQ(Snapshot(qxlte.StateDir()), before) << Describe(args, outcome);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, QxlteUnboundedFile, ::testing::ValuesIn(kUnboundedFiles),
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

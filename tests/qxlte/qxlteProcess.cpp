@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -62,6 +63,9 @@ int reap(pid_t pid)
     }
     return qx::test::ExitStatusOf(waitStatus);
 }
+
+// No run comes near it; it only keeps a blocked one from hanging the suite.
+constexpr auto kRunBound = std::chrono::seconds(300);
 
 // Files a test writes or a run leaves are small.
 constexpr size_t kMaxFileSize = 64 << 20;
@@ -178,8 +182,17 @@ Outcome Qxlte::Run(const std::vector<std::string> &args, const std::string &inpu
     struct pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
     std::string *sinks[2] = {&outcome.out, &outcome.err};
     int open = 2;
+    // A run that blocks (on a FIFO, say) keeps its output open: past the
+    // bound it is ended and the test fails, instead of holding the suite.
+    auto deadline = std::chrono::steady_clock::now() + kRunBound;
     while (open > 0) {
-        if (poll(fds, 2, -1) < 0) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            ADD_FAILURE() << "qxlte still ran after " << kRunBound.count() << " s; killed";
+            (void)kill(pid, SIGKILL);
+            break;
+        }
+        if (poll(fds, 2, static_cast<int>(left.count())) < 0) {
             if (errno == EINTR) {
                 continue;
             }
@@ -192,6 +205,11 @@ Outcome Qxlte::Run(const std::vector<std::string> &args, const std::string &inpu
                 fds[i].fd = -1;
                 --open;
             }
+        }
+    }
+    for (struct pollfd &entry : fds) {
+        if (entry.fd >= 0) {
+            close(entry.fd);
         }
     }
     outcome.status = reap(pid);

@@ -46,6 +46,26 @@ TEST(QxlteUsage, EveryCommandHasHelpThatNamesIt)
     EXPECT_EQ(none.err, main.out);
 }
 
+// A group's word alone lists its actions, however help is asked for.
+TEST(QxlteUsage, AGroupHasHelpThatListsItsActions)
+{
+    Qxlte qxlte;
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"dialer", "--help"}, std::vector<std::string>{"dialer", "-h"},
+          std::vector<std::string>{"help", "dialer"},
+          std::vector<std::string>{"--state-dir", "/tmp", "dialer", "-h"}}) {
+        Outcome help = qxlte.Run(args);
+        EXPECT_EQ(help.status, 0) << Describe(args, help);
+        EXPECT_EQ(help.out.rfind("Usage: qxlte dialer <action>", 0), 0u) << Describe(args, help);
+        for (const char *command : kCommands) {
+            std::vector<std::string> words = Words(command);
+            if (words.size() == 2 && words[0] == "dialer") {
+                EXPECT_NE(help.out.find("  " + words[1] + "  "), std::string::npos) << Describe(args, help);
+            }
+        }
+    }
+}
+
 TEST(QxlteUsage, VersionNamesTheProgram)
 {
     Qxlte qxlte;

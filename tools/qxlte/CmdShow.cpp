@@ -116,6 +116,10 @@ int showJson(const Context &context, const StateDir &stateDir, const InterfaceSt
 
 int runShow(Context &context, const ParsedOptions &options)
 {
+    if (context.global.device.bootText) {
+        // A reboot rewrites the router's state file.
+        throw UsageError("'qxlte show' changes nothing, so it does not take --sim-boot (apply and monitor do)");
+    }
     StateDir stateDir(context.global.stateDir);
     InterfaceStore store(stateDir);
     if (options.has("json")) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "Command.h"
 
@@ -9,6 +10,16 @@ namespace qxlte {
 
 std::string mainHelp();
 std::string commandHelp(const Command &command);
+// For a group's word alone ("qxlte dialer --help"): its actions.
+std::string groupHelp(const std::string &group);
 std::string versionText();
+
+// The commands named "<Group> <action>", in table order; empty when Group is
+// no group's word.
+std::vector<const Command *> actionsOf(const std::string &group);
+
+// The sections help2man adds to what it reads from --help and --version: each
+// command with its usage, description and options, as roff.
+std::string manInclude();
 
 } // namespace qxlte

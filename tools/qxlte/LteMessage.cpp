@@ -1,6 +1,5 @@
 #include "LteMessage.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,16 +7,15 @@
 #include <cstring>
 
 #include "Errors.h"
-#include "qxPosix/Fd.h"
 #include "qxPosix/Io.h"
+#include "qxPosix/RegularFile.h"
 #include "Terminal.h"
 
 namespace qxlte {
 namespace {
 
 constexpr char kStdinName[] = "-";
-// An encoded LteConf is a few dozen bytes.
-constexpr size_t kMaxMessageSize = 16 << 20;
+constexpr char kStdinLabel[] = "standard input";
 
 std::string quoted(const char *text)
 {
@@ -117,18 +115,30 @@ std::string LteMessage::describe() const
 
 std::string readMessageInput(const std::string &path)
 {
-    // Any file that reads to an end, a pipe too (apply <(...)).
-    qx::posix::Fd file;
-    if (path != kStdinName) {
-        file.reset(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-        if (!file.valid()) {
-            throw Failure(path + ": " + std::strerror(errno));
-        }
-    }
     std::string bytes;
-    int error = qx::posix::readAll(file.valid() ? file.get() : STDIN_FILENO, bytes, kMaxMessageSize);
-    if (error != 0) {
-        throw Failure((file.valid() ? path : std::string("standard input")) + ": " + std::strerror(error));
+    std::string tooLarge =
+        ": larger than " + std::to_string(kMaxMessageSize) + " bytes, the most an encoded message may be";
+    if (path == kStdinName) {
+        // A pipe is what standard input usually is; the bound still holds.
+        int error = qx::posix::readAll(STDIN_FILENO, bytes, kMaxMessageSize);
+        if (error == EFBIG) {
+            throw Failure(kStdinLabel + tooLarge);
+        }
+        if (error != 0) {
+            throw Failure(std::string(kStdinLabel) + ": " + std::strerror(error));
+        }
+        return bytes;
+    }
+    // A FIFO or a device would block or never end: those go through '-'.
+    qx::posix::Status status = qx::posix::readRegularFile(path, kMaxMessageSize, bytes);
+    if (status.error == EFBIG) {
+        throw Failure(path + tooLarge);
+    }
+    if (status.error == EINVAL) {
+        throw Failure(path + ": not a regular file (a pipe or device is read as standard input, '-')");
+    }
+    if (!status.ok()) {
+        throw Failure(path + ": " + std::strerror(status.error));
     }
     return bytes;
 }

@@ -32,7 +32,11 @@ class LteMessage {
     std::unique_ptr<Impl> impl_;
 };
 
-// The bytes of Path, or of standard input for "-"; Failure naming the path.
+// The most an encoded message may hold; an LteConf is a few dozen bytes.
+inline constexpr size_t kMaxMessageSize = 64 << 10;
+
+// The bytes of the regular file Path, or of standard input for "-", at most
+// kMaxMessageSize of them; Failure naming the path otherwise.
 std::string readMessageInput(const std::string &path);
 
 // "32 09 08 01 ...", at most MaxBytes of them, then "..." when there are more.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Command.h"
+#include "Completion.h"
 #include "Errors.h"
 #include "GlobalOptions.h"
 #include "Help.h"
@@ -15,11 +16,32 @@ namespace {
 
 constexpr char kHelpWord[] = "help";
 
+constexpr const char *kHelpOptions[] = {"--help", "-h"};
+
+// Texts the build makes the man page and the completion from; alone on the
+// command line, and listed nowhere: they are for the build, not for users.
+struct GeneratedText {
+    const char *option;
+    std::string (*text)();
+};
+constexpr GeneratedText kGeneratedTexts[] = {{"--man-include", manInclude}, {"--bash-completion", bashCompletion}};
+
 struct Invocation {
     const Command *command = nullptr; // null: no command named
+    std::string group;                // a group's word alone with help: "qxlte dialer --help"
     std::vector<std::string> args;    // the rest, options and operands
     bool helpWord = false;            // "qxlte help [command]"
 };
+
+bool isHelpOption(const std::string &arg)
+{
+    for (const char *option : kHelpOptions) {
+        if (arg == option) {
+            return true;
+        }
+    }
+    return false;
+}
 
 std::vector<const OptionSpec *> withCommandSpecs(const Command *command)
 {
@@ -84,6 +106,10 @@ Invocation splitCommand(const std::vector<std::string> &args)
             }
         }
         std::string actions = word.empty() ? "" : actionsOf(word);
+        if (!actions.empty() && (i < args.size() ? isHelpOption(args[i]) : invocation.helpWord)) {
+            invocation.group = word;
+            return invocation;
+        }
         if (!actions.empty()) {
             std::string action = i < args.size() ? args[i++] : "";
             if (findCommand(word + " " + action) == nullptr) {
@@ -106,7 +132,17 @@ Invocation splitCommand(const std::vector<std::string> &args)
 
 int run(const std::vector<std::string> &args)
 {
+    for (const GeneratedText &generated : kGeneratedTexts) {
+        if (args.size() == 1 && args[0] == generated.option) {
+            print(generated.text());
+            return kExitOk;
+        }
+    }
     Invocation invocation = splitCommand(args);
+    if (!invocation.group.empty()) {
+        print(groupHelp(invocation.group));
+        return kExitOk;
+    }
     std::string context = invocation.command != nullptr ? std::string("qxlte ") + invocation.command->name : "qxlte";
     ParsedOptions parsed = parseOptions(invocation.args, withCommandSpecs(invocation.command), context);
     if (parsed.has("help") || invocation.helpWord) {
