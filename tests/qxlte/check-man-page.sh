@@ -8,6 +8,7 @@ qxlte=$1
 make_man_page=$2
 # shellcheck source=helpWords.sh
 source "$(dirname "$0")/helpWords.sh"
+command -v help2man >/dev/null || { echo "no help2man: scripts/install-deps.sh installs it"; exit 1; }
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 "$make_man_page" "$qxlte" "$dir/qxlte.1"

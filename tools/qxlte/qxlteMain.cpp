@@ -64,15 +64,13 @@ const Command *findCommand(const std::string &name)
     return nullptr;
 }
 
-// "'dialer stop'" for the group "dialer": the commands named "<group> <action>".
-std::string actionsOf(const std::string &group)
+// "'dialer list' or 'dialer stop'" for the group "dialer"; empty for a word
+// that is no group's.
+std::string actionList(const std::string &group)
 {
     std::string list;
-    for (const Command &command : allCommands()) {
-        std::string name = command.name;
-        if (name.rfind(group + " ", 0) == 0) {
-            list += (list.empty() ? "'" : " or '") + name + "'";
-        }
+    for (const Command *command : actionsOf(group)) {
+        list += (list.empty() ? "'" : " or '") + std::string(command->name) + "'";
     }
     return list;
 }
@@ -105,7 +103,7 @@ Invocation splitCommand(const std::vector<std::string> &args)
                 word.clear();
             }
         }
-        std::string actions = word.empty() ? "" : actionsOf(word);
+        std::string actions = word.empty() ? "" : actionList(word);
         if (!actions.empty() && (i < args.size() ? isHelpOption(args[i]) : invocation.helpWord)) {
             invocation.group = word;
             return invocation;
