@@ -306,18 +306,6 @@ TEST_P(QxlteBadInput, FailsWithOneLineAndLeavesTheStateAsItWas)
 INSTANTIATE_TEST_SUITE_P(Cases, QxlteBadInput, ::testing::ValuesIn(kBadInputs),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// A text of a message that the module will refuse anyway is not echoed whole.
-TEST(QxlteBadMessage, ALongApnIsShownCutWithItsLength)
-{
-    Qxlte qxlte;
-    std::vector<std::string> args = {"apply", "-"};
-    Outcome outcome = qxlte.Run(args, EncodeSinglePdn(true, std::string(5000, 'a')));
-    EXPECT_EQ(outcome.status, kFailed) << Describe(args, outcome);
-    EXPECT_NE(outcome.out.find("apn: \"" + std::string(64, 'a') + "\"... (5000 bytes)"), std::string::npos)
-        << Describe(args, outcome);
-    EXPECT_EQ(outcome.out.find(std::string(65, 'a')), std::string::npos) << Describe(args, outcome);
-}
-
 TEST(QxlteBadState, StateDirectoryThatCannotBeWrittenIsNamed)
 {
     Qxlte qxlte;

@@ -17,21 +17,9 @@ namespace {
 constexpr char kStdinName[] = "-";
 constexpr char kStdinLabel[] = "standard input";
 
-// Longer than any value the module takes (an APN has at most 62
-// characters): a message's long text is shown cut, with its length.
-constexpr size_t kShownTextLength = 64;
-
 std::string quoted(const char *text)
 {
-    std::string whole = text;
-    if (whole.size() <= kShownTextLength) {
-        return "\"" + printable(whole) + "\"";
-    }
-    size_t cut = kShownTextLength;
-    while (cut > 0 && (static_cast<unsigned char>(whole[cut]) & 0xc0) == 0x80) {
-        --cut; // not inside a UTF-8 character
-    }
-    return "\"" + printable(whole.substr(0, cut)) + "\"... (" + std::to_string(whole.size()) + " bytes)";
+    return "\"" + printable(text) + "\"";
 }
 
 bool hasText(const char *text)
