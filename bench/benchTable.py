@@ -3,8 +3,8 @@
 
 Files, each optional: module.json and agentcore.json (Google Benchmark JSON,
 median aggregates), dialer.json (qxbench_dialer), footprint.json
-(scripts/bench.sh), netconf.json (qxbench_netconf, or {"pending": reason}),
-ncclient.json and ncclient_tick.json (ncclientRoundTrip.py).
+(scripts/bench.sh), netconf.json (qxbench_netconf with its peers, or
+{"pending": reason}).
 """
 import json
 import os
@@ -227,26 +227,51 @@ def footprint_rows(table, footprint, module):
         table.row("peak resident size, qxlte demo", "qxlte not built")
 
 
-def netconf_rows(table, netconf, ncclient, ncclient_tick, in_memory):
-    table.section("NETCONF over SSH to the simulated router, one edit-config (QX_NETCONF_CHANNEL_UP_XML), "
-                  "one session, 127.0.0.1")
+NETCONF_KINDS = [
+    ("accepted", "accepted edit-config (QX_NETCONF_CHANNEL_UP_XML)"),
+    ("refused", "refused edit-config (the same as create: rpc-error data-exists)"),
+    ("get", "get (the interface lookup, QX_ComwareGetIfIndexByName)"),
+    ("setup", "connection set-up (connect, host key, key auth, subsystem, hellos)"),
+]
+# The client's goals against the bare libssh floor, median and p99.
+NETCONF_GOALS = {"median": 1.1, "p99": 1.5}
+
+
+def netconf_rows(table, netconf, in_memory):
+    table.section("NETCONF over SSH to the served simulated router, one session per client, 127.0.0.1, "
+                  "clients taking turns in one run")
     if not netconf or netconf.get("pending"):
-        table.row("agent core's NETCONF-over-SSH backend", "pending",
-                  (netconf or {}).get("pending", "not measured"))
+        table.row("agent core's NETCONF-over-SSH client", "pending", (netconf or {}).get("pending", "not measured"))
         return
-    ours = netconf["ours_ns"]
-    table.row(f"agent core's backend, round trip, median of {netconf['runs']}", fmt_time(ours),
-              f"python3-ncclient as shipped: {fmt_time(ncclient['ncclient_ns'])}" if ncclient else "ncclient: n/a",
-              fmt_ratio(ours, ncclient["ncclient_ns"]) if ncclient else "")
-    if ncclient_tick:
-        table.row("the same, ncclient's send poll (TICK) lowered from 0.1 s to "
-                  f"{ncclient_tick['tick_s'] * 1000:g} ms", fmt_time(ours),
-                  f"python3-ncclient: {fmt_time(ncclient_tick['ncclient_ns'])}",
-                  fmt_ratio(ours, ncclient_tick["ncclient_ns"]))
+    rows = netconf["rows"]
+    tick_ms = netconf["tick_s"] * 1000
+    for kind, label in NETCONF_KINDS:
+        clients = rows.get(kind)
+        if not clients:
+            continue
+        ours, floor = clients["project"], clients["floor"]
+        goals = kind != "setup"
+        for stat in ("median", "p99"):
+            goal = f", goal ≤ {NETCONF_GOALS[stat]}×" if goals else ""
+            table.row(f"{label}, agent core's client, {stat} of {ours['n']}", fmt_time(ours[f"{stat}_ns"]),
+                      f"bare libssh client: {fmt_time(floor[f'{stat}_ns'])}{goal}",
+                      fmt_ratio(ours[f"{stat}_ns"], floor[f"{stat}_ns"]))
+        for name, what in (("ncclient", "as shipped"), ("ncclient_tick", f"poll lowered to {tick_ms:g} ms")):
+            peer = clients.get(name)
+            if peer:
+                table.row(f"… python3-ncclient {what}, median of {peer['n']} (its ÷ ours)",
+                          fmt_time(ours["median_ns"]), f"ncclient: {fmt_time(peer['median_ns'])}",
+                          fmt_ratio(peer["median_ns"], ours["median_ns"]))
+        for name, what in (("router_in_memory", "in memory"), ("router_state_file", "with its state file")):
+            own = clients.get(name)
+            if own:
+                table.row(f"… the simulated router's own work on it, {what}, median of {own['n']} "
+                          "(share of our round trip)", fmt_time(own["median_ns"]),
+                          f"our round trip: {fmt_time(ours['median_ns'])}",
+                          fmt_ratio(own["median_ns"], ours["median_ns"]))
     if in_memory:
-        table.row("the same request applied by the simulated router in process (agent core's channel in memory)",
-                  fmt_time(ours), f"no SSH, no server process: {fmt_time(in_memory['ns'])}",
-                  fmt_ratio(ours, in_memory["ns"]))
+        table.row("accepted edit-config through the agent core's channel to the simulated router in process "
+                  "(Google Benchmark)", fmt_time(in_memory["ns"]))
 
 
 def main():
@@ -259,8 +284,7 @@ def main():
     if dialer:
         dialer_rows(table, dialer)
     footprint_rows(table, load(folder, "footprint.json"), module)
-    netconf_rows(table, load(folder, "netconf.json"), load(folder, "ncclient.json"),
-                 load(folder, "ncclient_tick.json"), agent.get("simulated_router/edit_config_in_memory"))
+    netconf_rows(table, load(folder, "netconf.json"), agent.get("simulated_router/edit_config_in_memory"))
     table.print()
 
 

@@ -1,19 +1,34 @@
-// One edit-config round trip through the agent core's NETCONF-over-SSH
-// backend: QX_NETCONF_CHANNEL_UP_XML of the module's catalogue, sent again and
-// again on one session to the simulated router behind an SSH server
-// (scripts/sshd-fixture.sh). The request text is also written out, so that
-// ncclientRoundTrip.py sends the same request to the same server.
+// NETCONF over SSH to the served simulated router, three clients side by side
+// in one run: the agent core's channel (in this process), the bare libssh
+// floor (qxbench_netconf_floor) and python3-ncclient (ncclientRoundTrip.py,
+// as shipped and with its transport poll lowered), each on a session of its
+// own to the same server (scripts/sshd-fixture.sh). They take turns in small
+// batches, the order turning every round, so that the machine's load falls on
+// all alike. Measured: an accepted edit (QX_NETCONF_CHANNEL_UP_XML), a
+// refused one (the same as create: data-exists), a get (the interface
+// lookup) and the connection set-up.
 //
-//   qxbench_netconf --port PORT --fixture DIR [--runs R] [--json FILE] [--request-out FILE]
+//   qxbench_netconf --port PORT --fixture DIR --floor PATH [--ncclient SCRIPT --python PATH]
+//                   [--runs R] [--setups S] [--json FILE]
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "timedRun.h"
+#include "qxComwareSim/Router.h"
+#include "peerProcess.h"
 #include "qxCtrlLte.h"
 #include "qxCtrlLteNetconfRequests.h"
 #include "quorvexAgentCore.h"
@@ -25,44 +40,237 @@ namespace {
 
 using namespace qx::bench;
 
-constexpr int kWarmUpRuns = 3;
+constexpr int kBatch = 5;
+constexpr int kPeerTimeoutMs = 120000;
+constexpr double kLoweredTickS = 0.001;
+const char *const kKinds[] = {"accepted", "refused", "get", "setup"};
+constexpr char kProject[] = "project";
+constexpr char kFloor[] = "floor";
+constexpr char kNcclient[] = "ncclient";
+constexpr char kNcclientTick[] = "ncclient_tick";
+constexpr char kRouterInMemory[] = "router_in_memory";
+constexpr char kRouterStateFile[] = "router_state_file";
 
 struct Options {
-    uint16_t Port = 0;
+    std::string Port;
     std::string Fixture;
-    int Runs = 101;
+    std::string Floor;
+    std::string Ncclient;
+    std::string Python = "python3";
+    int Runs = 200;
+    int SetUps = 15;
     std::string JsonPath;
-    std::string RequestPath;
 };
 
 bool ParseOptions(int argc, char **argv, Options &Opts)
 {
+    std::map<std::string, std::string *> texts = {{"--port", &Opts.Port},     {"--fixture", &Opts.Fixture},
+                                                  {"--floor", &Opts.Floor},   {"--ncclient", &Opts.Ncclient},
+                                                  {"--python", &Opts.Python}, {"--json", &Opts.JsonPath}};
+    std::map<std::string, int *> numbers = {{"--runs", &Opts.Runs}, {"--setups", &Opts.SetUps}};
     for (int i = 1; i + 1 < argc; i += 2) {
-        std::string arg = argv[i];
-        const char *value = argv[i + 1];
-        if (arg == "--port") {
-            Opts.Port = static_cast<uint16_t>(std::strtoul(value, nullptr, 10));
-        } else if (arg == "--fixture") {
-            Opts.Fixture = value;
-        } else if (arg == "--runs") {
-            Opts.Runs = std::max(1, std::atoi(value));
-        } else if (arg == "--json") {
-            Opts.JsonPath = value;
-        } else if (arg == "--request-out") {
-            Opts.RequestPath = value;
+        if (texts.count(argv[i]) != 0) {
+            *texts[argv[i]] = argv[i + 1];
+        } else if (numbers.count(argv[i]) != 0) {
+            *numbers[argv[i]] = std::max(1, std::atoi(argv[i + 1]));
         } else {
             return false;
         }
     }
-    return argc % 2 == 1 && Opts.Port != 0 && !Opts.Fixture.empty();
+    return argc % 2 == 1 && !Opts.Port.empty() && !Opts.Fixture.empty() && !Opts.Floor.empty();
 }
 
-void DiscardLine(void *User, const char *Tag, uint32_t Level, const char *Line)
+void DiscardLine(void *, const char *, uint32_t, const char *) {}
+
+struct Requests {
+    std::string Accepted;
+    std::string Refused;
+    std::string Get;
+    uint32_t ChannelIndex = 0;
+};
+
+// The get is the text the agent core's lookup sends (qxNetconfSshLookup.cpp).
+std::string LookupText(const char *IfName)
 {
-    (void)User;
-    (void)Tag;
-    (void)Level;
-    (void)Line;
+    return std::string("<rpc message-id='qx-lookup-1' xmlns='" QX_NETCONF_NS_BASE
+                       "'><get><filter type='subtree'><top xmlns='" QX_COMWARE_DATA_NS_DEFAULT
+                       "'><Ifmgr><Interfaces><Interface><IfIndex/><Name>") +
+           IfName + "</Name></Interface></Interfaces></Ifmgr></top></filter></get></rpc>";
+}
+
+bool WriteFile(const std::string &Path, const std::string &Text)
+{
+    std::ofstream out(Path);
+    out << Text;
+    return static_cast<bool>(out);
+}
+
+struct Samples {
+    std::map<std::string, std::map<std::string, std::vector<uint64_t>>> ByKind; // kind -> client -> ns
+};
+
+// One client as the rounds see it: runs Runs of a kind, appending the times.
+struct Client {
+    std::string Name;
+    int Batch;
+    std::function<bool(const std::string &, int, std::vector<uint64_t> &, std::string &)> Run;
+};
+
+QX_NETCONF_SSH_SETTINGS ProjectSettings(const Options &Opts, const std::string &Identity, const std::string &KnownHosts)
+{
+    QX_NETCONF_SSH_SETTINGS settings;
+    QX_NetconfSshSettingsInit(&settings);
+    settings.Host = "127.0.0.1";
+    settings.Port = static_cast<uint16_t>(std::strtoul(Opts.Port.c_str(), nullptr, 10));
+    settings.IdentityFile = Identity.c_str();
+    settings.KnownHostsFile = KnownHosts.c_str();
+    return settings;
+}
+
+// The agent core's channel: each call as the module makes it, checked after
+// the timing.
+bool RunProject(const Requests &Texts, const QX_NETCONF_SSH_SETTINGS &Settings, const std::string &Kind, int Runs,
+                std::vector<uint64_t> &Times, std::string &Error)
+{
+    for (int run = 0; run < Runs; ++run) {
+        QX_ERR_T ret = 0;
+        bool asExpected = true;
+        char reason[512] = "";
+        if (Kind == "setup") {
+            QX_ComwareChannelClose();
+        }
+        uint64_t start = MonotonicNs();
+        if (Kind == "accepted") {
+            ret = QX_ComwareNetconfSendRequestSyncXml(Texts.Accepted.c_str(), QX_NETCONF_EDIT_CONFIG,
+                                                      QX_NETCONF_EDIT_MERGE, 0);
+            asExpected = ret == 0;
+        } else if (Kind == "refused") {
+            ret = QX_ComwareNetconfSendRequestSyncXml(Texts.Refused.c_str(), QX_NETCONF_EDIT_CONFIG,
+                                                      QX_NETCONF_EDIT_CREATE, 0);
+            asExpected = ret == -EEXIST;
+        } else if (Kind == "get") {
+            ret = static_cast<QX_ERR_T>(QX_ComwareGetIfIndexByName(QXCTRL_LTE_CHANNEL_IF_NAME));
+            asExpected = static_cast<uint32_t>(ret) == Texts.ChannelIndex;
+        } else {
+            ret = QX_ComwareChannelUseNetconfSsh(&Settings, reason, sizeof reason);
+            asExpected = ret == 0;
+        }
+        Times.push_back(MonotonicNs() - start);
+        if (!asExpected) {
+            Error = "project: " + Kind + " answered " + std::to_string(ret) + " " + reason;
+            return false;
+        }
+    }
+    return true;
+}
+
+// The simulated router's own work per request, as the served one does it
+// (parse, check, apply, and the state-file write when it has one), on a copy
+// of the served router's state: in memory, and with a state file next to the
+// server's (on tmpfs where scripts/bench.sh puts it).
+bool MeasureRouter(const Options &Opts, const Requests &Texts, int Runs, Samples &Out, std::string &Error)
+{
+    const std::string served = Opts.Fixture + "/router.json";
+    const std::string copy = Opts.Fixture + "/bench-router.json";
+    for (const char *variant : {kRouterInMemory, kRouterStateFile}) {
+        qx::sim::Router router;
+        bool ready = router.loadState(served, Error);
+        if (ready && variant == kRouterStateFile) {
+            ready = router.saveState(copy, Error) && router.useStateFile(copy, Error);
+        }
+        if (!ready) {
+            Error = std::string(variant) + ": " + Error;
+            return false;
+        }
+        const std::pair<const char *, const std::string *> kinds[] = {
+            {"accepted", &Texts.Accepted}, {"refused", &Texts.Refused}, {"get", &Texts.Get}};
+        const char *expected[] = {"<ok/>", "rpc-error>", "<data"};
+        for (size_t k = 0; k < 3; ++k) {
+            std::vector<uint64_t> &times = Out.ByKind[kinds[k].first][variant];
+            for (int run = 0; run < Runs; ++run) {
+                uint64_t start = MonotonicNs();
+                std::string reply = router.handleRpc(*kinds[k].second);
+                times.push_back(MonotonicNs() - start);
+                if (reply.find(expected[k]) == std::string::npos) {
+                    Error = std::string(variant) + ": " + kinds[k].first + " answered " + reply;
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+struct Figure {
+    size_t Count = 0;
+    uint64_t Median = 0;
+    uint64_t P99 = 0;
+};
+
+Figure FigureOf(std::vector<uint64_t> Times)
+{
+    Figure figure;
+    if (Times.empty()) {
+        return figure;
+    }
+    std::sort(Times.begin(), Times.end());
+    figure.Count = Times.size();
+    figure.Median = Times[Times.size() / 2];
+    // Nearest rank.
+    size_t rank = static_cast<size_t>(std::ceil(0.99 * static_cast<double>(Times.size())));
+    figure.P99 = Times[std::max<size_t>(rank, 1) - 1];
+    return figure;
+}
+
+// Every client in turn, in batches, the order turned by one each round.
+bool Alternate(std::vector<Client> &Clients, const std::string &Kind, int Rounds, Samples &Out, std::string &Error)
+{
+    for (int round = 0; round < Rounds; ++round) {
+        for (size_t turn = 0; turn < Clients.size(); ++turn) {
+            Client &client = Clients[(turn + static_cast<size_t>(round)) % Clients.size()];
+            if (!client.Run(Kind, Kind == "setup" ? 1 : client.Batch, Out.ByKind[Kind][client.Name], Error)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+void PrintAndStore(const Samples &All, const Options &Opts, size_t RequestChars)
+{
+    std::ofstream json;
+    if (!Opts.JsonPath.empty()) {
+        json.open(Opts.JsonPath);
+        json << "{\"request_chars\": " << RequestChars << ", \"tick_s\": " << kLoweredTickS << ", \"rows\": {";
+    }
+    const char *kindSeparator = "";
+    for (const char *kind : kKinds) {
+        auto found = All.ByKind.find(kind);
+        if (found == All.ByKind.end()) {
+            continue;
+        }
+        if (json.is_open()) {
+            json << kindSeparator << "\"" << kind << "\": {";
+            kindSeparator = ", ";
+        }
+        const char *clientSeparator = "";
+        for (const auto &[client, times] : found->second) {
+            Figure figure = FigureOf(times);
+            printf("%-9s %-14s n=%-4zu median %9.1f us  p99 %9.1f us\n", kind, client.c_str(), figure.Count,
+                   figure.Median / 1e3, figure.P99 / 1e3);
+            if (json.is_open()) {
+                json << clientSeparator << "\"" << client << "\": {\"n\": " << figure.Count
+                     << ", \"median_ns\": " << figure.Median << ", \"p99_ns\": " << figure.P99 << "}";
+                clientSeparator = ", ";
+            }
+        }
+        if (json.is_open()) {
+            json << "}";
+        }
+    }
+    if (json.is_open()) {
+        json << "}}\n";
+    }
 }
 
 } // namespace
@@ -71,61 +279,92 @@ int main(int argc, char **argv)
 {
     Options opts;
     if (!ParseOptions(argc, argv, opts)) {
-        fprintf(stderr, "usage: qxbench_netconf --port PORT --fixture DIR [--runs R] [--json FILE] "
-                        "[--request-out FILE]\n");
+        fprintf(stderr, "usage: qxbench_netconf --port PORT --fixture DIR --floor PATH [--ncclient SCRIPT --python "
+                        "PATH] [--runs R] [--setups S] [--json FILE]\n");
         return 2;
     }
+    signal(SIGPIPE, SIG_IGN); // a peer that died is reported, not fatal
     (void)QX_AgentLogUseCallback(DiscardLine, nullptr);
 
     const std::string identity = opts.Fixture + "/client_key";
     const std::string knownHosts = opts.Fixture + "/known_hosts";
-    QX_NETCONF_SSH_SETTINGS settings;
-    QX_NetconfSshSettingsInit(&settings);
-    settings.Host = "127.0.0.1";
-    settings.Port = opts.Port;
-    settings.IdentityFile = identity.c_str();
-    settings.KnownHostsFile = knownHosts.c_str();
+    QX_NETCONF_SSH_SETTINGS settings = ProjectSettings(opts, identity, knownHosts);
     char err[512] = "";
-    QX_ERR_T ret = QX_ComwareChannelUseNetconfSsh(&settings, err, sizeof(err));
-    if (ret != 0) {
-        fprintf(stderr, "qxbench_netconf: connecting failed (%d): %s\n", ret, err);
+    if (QX_ComwareChannelUseNetconfSsh(&settings, err, sizeof(err)) != 0) {
+        fprintf(stderr, "qxbench_netconf: connecting failed: %s\n", err);
         return 1;
     }
-
-    // The module creates the interfaces the request names.
+    // The module creates the interfaces the requests name.
     QXCtrl_LTEH3CMonitorCallBack(-1, 0, nullptr);
-    uint32_t channelIndex = QX_ComwareGetIfIndexByName(QXCTRL_LTE_CHANNEL_IF_NAME);
-    if (channelIndex == 0) {
+    Requests texts;
+    texts.ChannelIndex = QX_ComwareGetIfIndexByName(QXCTRL_LTE_CHANNEL_IF_NAME);
+    if (texts.ChannelIndex == 0) {
         fprintf(stderr, "qxbench_netconf: the router has no channel interface after the callback\n");
         return 1;
     }
     char request[QXCTRL_LTE_XML_REQUEST_SIZE];
-    (void)snprintf(request, sizeof(request), QX_NETCONF_CHANNEL_UP_XML, channelIndex);
-    if (!opts.RequestPath.empty()) {
-        std::ofstream(opts.RequestPath) << request;
+    (void)snprintf(request, sizeof(request), QX_NETCONF_CHANNEL_UP_XML, texts.ChannelIndex);
+    texts.Accepted = request;
+    texts.Refused = texts.Accepted;
+    const std::string merge = "web:operation='merge'";
+    texts.Refused.replace(texts.Refused.find(merge), merge.size(), "web:operation='create'");
+    texts.Get = LookupText(QXCTRL_LTE_CHANNEL_IF_NAME);
+    const std::string files[] = {opts.Fixture + "/bench-accepted.xml", opts.Fixture + "/bench-refused.xml",
+                                 opts.Fixture + "/bench-get.xml"};
+    if (!WriteFile(files[0], texts.Accepted) || !WriteFile(files[1], texts.Refused) ||
+        !WriteFile(files[2], texts.Get)) {
+        fprintf(stderr, "qxbench_netconf: cannot write the requests into %s\n", opts.Fixture.c_str());
+        return 1;
     }
+    const std::vector<std::string> requestArgs = {"--port", opts.Port,   "--fixture", opts.Fixture, "--accepted",
+                                                  files[0], "--refused", files[1],    "--get",      files[2]};
 
-    std::vector<uint64_t> times;
-    for (int run = 0; run < kWarmUpRuns + opts.Runs; ++run) {
-        uint64_t start = MonotonicNs();
-        ret = QX_ComwareNetconfSendRequestSyncXml(request, QX_NETCONF_EDIT_CONFIG, QX_NETCONF_EDIT_CREATE, 0);
-        uint64_t elapsed = MonotonicNs() - start;
-        if (ret < 0) {
-            fprintf(stderr, "qxbench_netconf: the edit-config failed with %d\n", ret);
+    std::vector<std::unique_ptr<PeerProcess>> peers;
+    auto addPeer = [&peers, &requestArgs](const char *Name, std::vector<std::string> Argv) {
+        Argv.insert(Argv.end(), requestArgs.begin(), requestArgs.end());
+        peers.push_back(std::make_unique<PeerProcess>(Name, Argv));
+    };
+    addPeer(kFloor, {opts.Floor});
+    if (!opts.Ncclient.empty()) {
+        addPeer(kNcclient, {opts.Python, opts.Ncclient});
+        addPeer(kNcclientTick, {opts.Python, opts.Ncclient, "--tick", std::to_string(kLoweredTickS)});
+    }
+    std::vector<Client> clients;
+    clients.push_back(
+        {kProject, kBatch,
+         [&texts, &settings](const std::string &Kind, int Runs, std::vector<uint64_t> &Times, std::string &Error) {
+             return RunProject(texts, settings, Kind, Runs, Times, Error);
+         }});
+    for (auto &peer : peers) {
+        if (!peer->Started()) {
+            fprintf(stderr, "qxbench_netconf: cannot start %s\n", peer->Name().c_str());
             return 1;
         }
-        if (run >= kWarmUpRuns) {
-            times.push_back(elapsed);
-        }
+        // ncclient as shipped waits up to 0.1 s per request: one per round keeps the run short.
+        int batch = peer->Name() == kNcclient ? 1 : kBatch;
+        PeerProcess *raw = peer.get();
+        clients.push_back({peer->Name(), batch,
+                           [raw](const std::string &Kind, int Runs, std::vector<uint64_t> &Times, std::string &Error) {
+                               return raw->Run(Kind, Runs, kPeerTimeoutMs, Times, Error);
+                           }});
+    }
+
+    Samples warmUp;
+    Samples all;
+    std::string error;
+    int rounds = (opts.Runs + kBatch - 1) / kBatch;
+    bool measured = true;
+    for (const char *kind : kKinds) {
+        int kindRounds = std::string(kind) == "setup" ? opts.SetUps : rounds;
+        measured =
+            measured && Alternate(clients, kind, 1, warmUp, error) && Alternate(clients, kind, kindRounds, all, error);
     }
     QX_ComwareChannelClose();
-    std::sort(times.begin(), times.end());
-    uint64_t median = times[times.size() / 2];
-    printf("agent core's NETCONF-over-SSH backend: edit-config round trip, median of %d: %.3f ms\n", opts.Runs,
-           median / 1e6);
-    if (!opts.JsonPath.empty()) {
-        std::ofstream(opts.JsonPath) << "{\"runs\": " << opts.Runs << ", \"ours_ns\": " << median
-                                     << ", \"ours_min_ns\": " << times.front() << "}\n";
+    measured = measured && MeasureRouter(opts, texts, opts.Runs, all, error);
+    if (!measured) {
+        fprintf(stderr, "qxbench_netconf: %s\n", error.c_str());
+        return 1;
     }
+    PrintAndStore(all, opts, texts.Accepted.size());
     return 0;
 }

@@ -8,9 +8,7 @@ add_test(NAME format.clang_format COMMAND ${PROJECT_SOURCE_DIR}/scripts/check-fo
 # are CMake lists).
 set(QX_VALGRIND_SKIPPED
     qxstress_test
-    "its stress and soak loops are sized for native speed (minutes under valgrind, which runs one thread at a time), and they run under ThreadSanitizer (scripts/tsan.sh) and in the AddressSanitizer suite, whose leak check covers the same paths"
-    qx_netconf_ssh_bench
-    "a benchmark run by hand, not a test")
+    "its stress and soak loops are sized for native speed (minutes under valgrind, which runs one thread at a time), and they run under ThreadSanitizer (scripts/tsan.sh) and in the AddressSanitizer suite, whose leak check covers the same paths")
 # Test cases left out under valgrind (a gtest filter), with the reason.
 set(QX_VALGRIND_FILTERED
     qxagentcore_tests

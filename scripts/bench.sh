@@ -25,7 +25,8 @@ build_dir=build/bench
 results=$build_dir/results
 fixture=""
 python=/usr/bin/python3
-netconf_runs=51
+netconf_runs=200
+netconf_setups=15
 
 note() { echo "bench: $*" >&2; }
 
@@ -124,17 +125,22 @@ netconf_pending() {
   printf '{"pending": "%s"}\n' "$1" >"$results/netconf.json"
 }
 
-# The agent core's backend first: its run creates the interfaces on the
-# router that ncclient's requests then edit.
+# The three clients take turns on the same served router (bench/README.md).
 run_netconf_round_trip() {
   local server=$build_dir/tools/qxcomware-sim/qxcomware-sim
   [ -x "$server" ] || { netconf_pending "no qxcomware-sim"; return 0; }
   [ -x /usr/sbin/sshd ] || { netconf_pending "no sshd"; return 0; }
   [ -x scripts/sshd-fixture.sh ] || { netconf_pending "no scripts/sshd-fixture.sh"; return 0; }
-  note "running the NETCONF round trip: qxbench_netconf, then python3-ncclient"
+  local peers=()
+  if "$python" -c 'import ncclient' 2>/dev/null; then
+    peers=(--ncclient bench/ncclientRoundTrip.py --python "$python")
+  else
+    note "no python3-ncclient: the peer's figures are left out"
+  fi
+  note "running the NETCONF round trips: agent core, bare libssh floor, python3-ncclient, taking turns"
   # The router's state file is written and synced after every applied
   # request: on tmpfs that costs next to nothing and the clients' own times
-  # show, on a disk it adds the disk's sync time to both.
+  # show, on a disk it adds the disk's sync time to all.
   local fixture_parent=$build_dir
   [ -d /dev/shm ] && [ -w /dev/shm ] && fixture_parent=/dev/shm
   fixture=$(mktemp -d "$fixture_parent/qxbench-sshd.XXXXXX")
@@ -142,15 +148,8 @@ run_netconf_round_trip() {
   port=$(scripts/sshd-fixture.sh start "$fixture" --server "$server" --owner $$)
   fixture_started=1
   "$build_dir/bench/qxbench_netconf" --port "$port" --fixture "$fixture" --runs "$netconf_runs" \
-    --json "$results/netconf.json" --request-out "$results/netconf-request.xml" >"$results/netconf.txt"
-  if "$python" -c 'import ncclient' 2>/dev/null; then
-    local ncclient=("$python" bench/ncclientRoundTrip.py --port "$port" --fixture "$fixture"
-      --request "$results/netconf-request.xml" --runs "$netconf_runs")
-    "${ncclient[@]}" --json "$results/ncclient.json" >>"$results/netconf.txt"
-    "${ncclient[@]}" --tick 0.001 --json "$results/ncclient_tick.json" >>"$results/netconf.txt"
-  else
-    note "no python3-ncclient: the peer's figures are left out"
-  fi
+    --setups "$netconf_setups" --floor "$build_dir/bench/qxbench_netconf_floor" "${peers[@]}" \
+    --json "$results/netconf.json" >"$results/netconf.txt"
   scripts/sshd-fixture.sh stop "$fixture"
   fixture_started=0
 }
