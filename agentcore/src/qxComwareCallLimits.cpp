@@ -2,6 +2,7 @@
 // for, and the deadline a tool sets for a whole operation.
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <optional>
 
 #include "qxComwareBackend.h"
@@ -14,8 +15,10 @@ namespace {
 std::atomic<bool> g_cancelled{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler sets it");
 
-// Steady-clock nanoseconds; 0: no deadline.
-std::atomic<int64_t> g_deadlineNs{0};
+// A mutex, not an atomic: 64-bit atomics need libatomic on 32-bit targets,
+// and no signal handler touches the deadline.
+std::mutex g_deadlineMutex;
+std::optional<std::chrono::steady_clock::time_point> g_deadline;
 
 } // namespace
 
@@ -26,11 +29,8 @@ bool comwareCallCancelled()
 
 std::optional<std::chrono::steady_clock::time_point> comwareOperationDeadline()
 {
-    int64_t ns = g_deadlineNs.load(std::memory_order_relaxed);
-    if (ns == 0) {
-        return std::nullopt;
-    }
-    return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(ns));
+    std::lock_guard<std::mutex> lock(g_deadlineMutex);
+    return g_deadline;
 }
 
 } // namespace qx::agent
@@ -47,12 +47,12 @@ extern "C" QX_EXPORT void QX_ComwareChannelClearCancel(void)
 
 extern "C" QX_EXPORT void QX_ComwareChannelSetDeadline(uint32_t Ms)
 {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
-    int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(end.time_since_epoch()).count();
-    qx::agent::g_deadlineNs.store(ns == 0 ? 1 : ns, std::memory_order_relaxed);
+    std::lock_guard<std::mutex> lock(qx::agent::g_deadlineMutex);
+    qx::agent::g_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
 }
 
 extern "C" QX_EXPORT void QX_ComwareChannelClearDeadline(void)
 {
-    qx::agent::g_deadlineNs.store(0, std::memory_order_relaxed);
+    std::lock_guard<std::mutex> lock(qx::agent::g_deadlineMutex);
+    qx::agent::g_deadline.reset();
 }
