@@ -32,7 +32,7 @@ const std::string kHoldOffHelp =
     "(lookups answer the index the router last confirmed); 0: none (default " +
     std::to_string(QX_NETCONF_SSH_HOLD_OFF_DEFAULT_MS) + ")";
 const std::string kDeadlineHelp = "netconf: time bound on the whole command, connecting included, and on each "
-                                  "monitor call (default " +
+                                  "monitor call (default the connect time-out + " +
                                   std::to_string(kDeadlineReplies) + " x the reply time-out)";
 
 const OptionSpec kGlobalSpecs[] = {

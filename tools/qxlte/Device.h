@@ -26,7 +26,7 @@ struct NetconfOptions {
     uint32_t connectTimeoutMs = 0; // --connect-timeout; 0: the agent core's default
     uint32_t replyTimeoutMs = 0;   // --reply-timeout; 0: the agent core's default
     uint32_t holdOffMs = QX_NETCONF_SSH_HOLD_OFF_DEFAULT_MS; // --hold-off; 0: none
-    uint32_t deadlineMs = 0;                                 // --deadline; 0: kDeadlineReplies x the reply time-out
+    uint32_t deadlineMs = 0; // --deadline; 0: connect + kDeadlineReplies x reply time-out
 };
 
 // The default deadline of a command (and of each monitor call), in reply time-outs.

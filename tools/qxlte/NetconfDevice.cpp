@@ -44,8 +44,11 @@ uint32_t deadlineOf(const NetconfOptions &options)
     if (options.deadlineMs != 0) {
         return options.deadlineMs;
     }
+    // Never shorter than one connection: a short reply bound must not cut the connect time-out.
+    uint32_t connectMs =
+        options.connectTimeoutMs != 0 ? options.connectTimeoutMs : QX_NETCONF_SSH_CONNECT_TIMEOUT_DEFAULT_MS;
     uint32_t replyMs = options.replyTimeoutMs != 0 ? options.replyTimeoutMs : QX_NETCONF_SSH_REPLY_TIMEOUT_DEFAULT_MS;
-    return replyMs * kDeadlineReplies; // at most 3 x QX_NETCONF_SSH_TIMEOUT_MAX_MS: no overflow
+    return connectMs + replyMs * kDeadlineReplies; // at most 4 x QX_NETCONF_SSH_TIMEOUT_MAX_MS: no overflow
 }
 
 // The router shows nothing of what it received, so the module's own
