@@ -12,7 +12,7 @@
 #include <sstream>
 #include <thread>
 
-namespace qxbench {
+namespace qx::bench {
 namespace {
 
 constexpr size_t kLineMax = 1 << 20;
@@ -135,4 +135,4 @@ bool PeerProcess::Run(const std::string &Kind, int Runs, int TimeoutMs, std::vec
     return true;
 }
 
-} // namespace qxbench
+} // namespace qx::bench

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace qxbench {
+namespace qx::bench {
 
 class PeerProcess {
   public:
@@ -40,4 +40,4 @@ class PeerProcess {
     std::string Buffered_;
 };
 
-} // namespace qxbench
+} // namespace qx::bench
