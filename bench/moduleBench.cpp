@@ -13,6 +13,7 @@
 
 #include "benchCounters.h"
 #include "fakeAgentCore.h"
+#include "lteConfRecord.h"
 
 #include "qxCtrlLte.h"
 #include "qxCtrlLteLog.h"
@@ -40,14 +41,6 @@ const RequestCase kRequests[] = {
     {"QX_NETCONF_CHANNEL_UP_XML", &g_QXCtrlLteChannelUp},
     {"QX_NETCONF_CHANNEL_EDIT_XML", &g_QXCtrlLteChannelEdit},
 };
-
-QXCTRL_LTE_CONF EnabledConf()
-{
-    QXCTRL_LTE_CONF conf{};
-    conf.LteType = QXCTRL_LTE_TYPE_SINGLE_PDN;
-    conf.SinglePdnConf.Enable = TRUE;
-    return conf;
-}
 
 // Counters of the agent core over the last Runs calls, per call.
 void ReportCorePerCall(benchmark::State &State, uint64_t Runs)
@@ -85,7 +78,7 @@ void Activation(benchmark::State &State)
 {
     SetRouter(RouterState::Initialized);
     SetLogThreshold(2);
-    const QXCTRL_LTE_CONF conf = EnabledConf();
+    const QXCTRL_LTE_CONF conf = qx::test::SinglePdnRecord(TRUE);
     auto activate = [&] {
         QX_ERR_T ret = QXCtrl_LteEnableIpv4(QXCTRL_LTE_CHANNEL_IF_NAME, &conf);
         benchmark::DoNotOptimize(ret);
@@ -119,7 +112,7 @@ void MonitorCallbackInitializing(benchmark::State &State)
 {
     SetLogThreshold(2);
     SetRouter(RouterState::ChannelMissing);
-    const QXCTRL_LTE_CONF conf = EnabledConf();
+    const QXCTRL_LTE_CONF conf = qx::test::SinglePdnRecord(TRUE);
     (void)QXCtrl_LteEnableIpv4(QXCTRL_LTE_CHANNEL_IF_NAME, &conf); // only records the switch
     auto callBack = [] {
         SetRouter(RouterState::ChannelMissing);

@@ -5,6 +5,7 @@
 
 #include "faultFlow.h"
 #include "fakeAgentCore.h"
+#include "lteConfRecord.h"
 #include "qxCtrlLte.h"
 
 namespace faults {
@@ -36,10 +37,7 @@ Observed Intake(const char *Apn, bool WithSinglePdn)
 
 Observed Store(const char *Apn)
 {
-    QXCTRL_LTE_CONF conf{};
-    conf.LteType = QXCTRL_LTE_TYPE_SINGLE_PDN;
-    conf.SinglePdnConf.Enable = TRUE;
-    strcpy(conf.SinglePdnConf.Apn, Apn);
+    const QXCTRL_LTE_CONF conf = qx::test::SinglePdnRecord(TRUE, Apn);
     json_object *layer3 = json_object_new_object();
 
     Observed seen;

@@ -3,6 +3,7 @@
 
 #include "faultFlow.h"
 #include "fakeAgentCore.h"
+#include "lteConfRecord.h"
 #include "qxCtrlLte.h"
 
 namespace faults {
@@ -51,10 +52,7 @@ void ScriptDevice(bool ChannelPresent, bool CellularPresent, const char *Lsusb)
 
 QX_ERR_T Activate(BOOL Enable)
 {
-    QXCTRL_LTE_CONF conf{};
-    conf.LteType = QXCTRL_LTE_TYPE_SINGLE_PDN;
-    conf.SinglePdnConf.Enable = Enable;
-    strcpy(conf.SinglePdnConf.Apn, "cmnet");
+    const QXCTRL_LTE_CONF conf = qx::test::SinglePdnRecord(Enable, "cmnet");
     return QXCtrl_LteEnableIpv4(QXCTRL_LTE_CHANNEL_IF_NAME, &conf);
 }
 

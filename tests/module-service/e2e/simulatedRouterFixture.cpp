@@ -1,4 +1,5 @@
 #include "simulatedRouterFixture.h"
+#include "lteConfRecord.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -106,10 +107,7 @@ void SimulatedRouter::ScriptLsusb(const std::string &Output)
 
 QX_ERR_T SimulatedRouter::Activate(BOOL Enable)
 {
-    QXCTRL_LTE_CONF conf{};
-    conf.LteType = QXCTRL_LTE_TYPE_SINGLE_PDN;
-    conf.SinglePdnConf.Enable = Enable;
-    snprintf(conf.SinglePdnConf.Apn, sizeof(conf.SinglePdnConf.Apn), "%s", "internet");
+    const QXCTRL_LTE_CONF conf = qx::test::SinglePdnRecord(Enable, "internet");
     return QXCtrl_LteEnableIpv4(kChannelIfName, &conf);
 }
 

@@ -1,4 +1,5 @@
 #include "fakeSequence.h"
+#include "lteConfRecord.h"
 
 #include <gtest/gtest.h>
 
@@ -127,12 +128,7 @@ void ScriptLsusbFailure(const std::string &PartialOutput, int Errno)
 
 QXCTRL_LTE_CONF SinglePdnConf(uint32_t EnableValue)
 {
-    QXCTRL_LTE_CONF conf;
-    memset(&conf, 0, sizeof(conf));
-    conf.LteType = QXCTRL_LTE_TYPE_SINGLE_PDN;
-    conf.SinglePdnConf.Enable = static_cast<BOOL>(EnableValue);
-    snprintf(conf.SinglePdnConf.Apn, sizeof(conf.SinglePdnConf.Apn), "%s", "internet");
-    return conf;
+    return qx::test::SinglePdnRecord(static_cast<BOOL>(EnableValue), "internet");
 }
 
 namespace {
