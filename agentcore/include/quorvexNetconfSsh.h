@@ -14,7 +14,10 @@
  * Requests. QX_ComwareNetconfSendRequestSyncXml sends the caller's rpc text
  * byte for byte (the operation and edit operation of the call are not carried:
  * the text says what to do) and waits for the rpc-reply with the request's
- * message-id. The result:
+ * message-id, read from the opening tag of its rpc element. A request whose
+ * opening tag carries none (or is not an rpc in the base namespace declared
+ * there) is refused before sending: -22 (EINVAL), logged at error level, the
+ * session untouched. The result:
  *   <ok/>                                   0
  *   rpc-error of severity warning only      0 (each one logged at warning level)
  *   rpc-error                               by the error-tag of the first error:
@@ -44,8 +47,10 @@
  *   -ETIMEDOUT     no whole reply within ReplyTimeoutMs
  *   -ECONNRESET    the session was lost during the call
  *   -EPROTO        a framing error, a reply that is not well-formed, that
- *                  answers another message-id or carries none, or holds
- *                  neither ok nor errors
+ *                  answers another message-id or carries none (a
+ *                  malformed-message rpc-error without one is the answer:
+ *                  a router that cannot read a request cannot read its
+ *                  message-id), or holds neither ok nor errors
  *   and the connection failures below when the session had to be opened.
  * After a time-out, a framing error or a reply that cannot be read the session
  * is closed: every request of the LTE module carries message-id 101, so a late

@@ -27,6 +27,14 @@ std::string closeSessionRequest()
            "'><close-session/></rpc>";
 }
 
+// A router that cannot parse a request cannot read its message-id either, and
+// says so without one (RFC 6241 section 4.3, malformed-message); with one
+// request in flight that reply is its answer.
+bool answersUnreadableRequest(const netconf::RpcReply &reply)
+{
+    return reply.kind == netconf::ReplyKind::Errors && reply.errors.front().tag == "malformed-message";
+}
+
 } // namespace
 
 NetconfSshBackend::NetconfSshBackend(NetconfSshSettings settings)
@@ -105,13 +113,13 @@ NetconfSshBackend::Exchange NetconfSshBackend::exchange(std::string_view request
                                  outcome.reply.problem.c_str());
             dropSession();
             outcome.result = -EPROTO;
-        } else if (messageId && !outcome.reply.messageId) {
+        } else if (messageId && !outcome.reply.messageId && !answersUnreadableRequest(outcome.reply)) {
             // RFC 6241 section 4.2: the reply carries the rpc's message-id; without one it answers nothing known.
             QX_NETCONF_SSH_ERROR("reply from %s carries no message-id while '%s' was asked; closing the session\n",
                                  target_.c_str(), messageId->c_str());
             dropSession();
             outcome.result = -EPROTO;
-        } else if (messageId && *outcome.reply.messageId != *messageId) {
+        } else if (messageId && outcome.reply.messageId && *outcome.reply.messageId != *messageId) {
             QX_NETCONF_SSH_ERROR("reply from %s answers message-id '%s' while '%s' was asked; closing the session\n",
                                  target_.c_str(), outcome.reply.messageId->c_str(), messageId->c_str());
             dropSession();
@@ -173,7 +181,14 @@ void NetconfSshBackend::logRpcErrors(const netconf::RpcReply &reply) const
 QX_ERR_T NetconfSshBackend::send(const char *xmlRequest, QX_COMWARE_NETCONF_OPT_E, QX_COMWARE_NETCONF_EDIT_OPT_E,
                                  uint32_t)
 {
-    Exchange outcome = exchange(xmlRequest, netconf::requestMessageId(xmlRequest));
+    std::optional<std::string> messageId = netconf::requestMessageId(xmlRequest);
+    if (!messageId) {
+        // Without one no reply can be told to answer it: refused, unsent, and no failure of the session.
+        QX_NETCONF_SSH_ERROR("request not sent to %s: its rpc element carries no message-id\n", target_.c_str());
+        lastOutcome_ = ComwareOutcome::Answered;
+        return -EINVAL;
+    }
+    Exchange outcome = exchange(xmlRequest, messageId);
     if (outcome.result < 0) {
         return outcome.result;
     }

@@ -391,6 +391,27 @@ TEST_F(ChannelOverSsh, RpcErrorLogLineCarriesInfoAndAPathOnlyWhenGiven)
     EXPECT_EQ(Log.Count("path :"), 0U) << Log.All();
 }
 
+// Without a message-id no reply could be matched to the request: it never
+// leaves, and the session stays usable.
+TEST_F(ChannelOverSsh, RequestWithoutMessageIdIsRefusedUnsent)
+{
+    StartServer();
+    ASSERT_EQ(Use(Server->Settings()), 0) << ReasonText();
+    std::string request = svc::GoldenText(svc::kCellularInit);
+    const std::string id = "message-id='101' ";
+    ASSERT_NE(request.find(id), std::string::npos);
+    std::string withoutId = request;
+    withoutId.erase(withoutId.find(id), id.size());
+
+    EXPECT_EQ(Send(withoutId), -EINVAL);
+    EXPECT_EQ(Log.Count("request not sent to 127.0.0.1:" + std::to_string(Server->Port()) +
+                        ": its rpc element carries no message-id"),
+              1U)
+        << Log.All();
+    EXPECT_TRUE(Server->ReceivedRpcs().empty()) << "nothing sent";
+    EXPECT_EQ(Send(request), 0) << "the session is kept and not held off";
+}
+
 TEST_F(ChannelOverSsh, CloseEndsTheSessionWithCloseSession)
 {
     StartServer();

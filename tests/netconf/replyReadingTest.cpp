@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <optional>
+#include <string>
 
 #include "qxNetconf/ReplyReading.h"
 
@@ -152,13 +154,52 @@ TEST_P(ReplyKindOf, Message)
 INSTANTIATE_TEST_SUITE_P(ReplyReading, ReplyKindOf, testing::ValuesIn(kKindCases),
                          [](const testing::TestParamInfo<KindCase> &Info) { return Info.param.Name; });
 
-TEST(ReplyReading, MessageIdOfARequestIsReadFromItsRpcElement)
+// The message-id comes from the rpc's opening tag alone: what follows it is
+// not read, so a body the router would refuse still yields the id.
+struct MessageIdCase {
+    const char *Name;
+    const char *Request;
+    std::optional<std::string> Expected;
+};
+
+const MessageIdCase kMessageIdCases[] = {
+    {"SingleQuoted", "<rpc message-id='101' xmlns='urn:ietf:params:xml:ns:netconf:base:1.0'> <edit-config/> </rpc>",
+     "101"},
+    {"DoubleQuotedAfterTheNamespace", "<rpc xmlns=\"urn:ietf:params:xml:ns:netconf:base:1.0\" message-id=\"7\"/>", "7"},
+    {"SpacesAroundTheEqualsSign", "<rpc\n message-id = 'a b' xmlns='urn:ietf:params:xml:ns:netconf:base:1.0'>", "a b"},
+    {"AfterDeclarationAndComment",
+     "<?xml version='1.0'?>\n<!-- x --><rpc message-id='9' xmlns='urn:ietf:params:xml:ns:netconf:base:1.0'>", "9"},
+    {"PrefixedRpc", "<nc:rpc message-id='5' xmlns:nc='urn:ietf:params:xml:ns:netconf:base:1.0'/>", "5"},
+    {"PredefinedEntitiesDecoded",
+     "<rpc message-id='&lt;a&amp;b&apos;&gt;' xmlns='urn:ietf:params:xml:ns:netconf:base:1.0'/>", "<a&b'>"},
+    {"BodyNotRead", "<rpc message-id='3' xmlns='urn:ietf:params:xml:ns:netconf:base:1.0'><edit-config>", "3"},
+    {"NoMessageId", "<rpc xmlns='urn:ietf:params:xml:ns:netconf:base:1.0'/>", std::nullopt},
+    {"MessageIdOnlyInsideTheBody", "<rpc xmlns='urn:ietf:params:xml:ns:netconf:base:1.0'><get message-id='1'/></rpc>",
+     std::nullopt},
+    {"TagNeverEnds", "<rpc message-id='101'", std::nullopt},
+    {"ValueNeverEnds", "<rpc message-id='101 xmlns='urn:ietf:params:xml:ns:netconf:base:1.0'>", std::nullopt},
+    {"NotAnRpc", "<hello message-id='1' xmlns='urn:ietf:params:xml:ns:netconf:base:1.0'/>", std::nullopt},
+    {"OtherNamespace", "<rpc message-id='1' xmlns='urn:example'/>", std::nullopt},
+    {"NamespaceOfAnotherPrefix", "<nc:rpc message-id='1' xmlns='urn:ietf:params:xml:ns:netconf:base:1.0'/>",
+     std::nullopt},
+    {"NoNamespace", "<rpc message-id='1'/>", std::nullopt},
+    {"TwoMessageIds", "<rpc message-id='1' message-id='2' xmlns='urn:ietf:params:xml:ns:netconf:base:1.0'/>",
+     std::nullopt},
+    {"UnknownReference", "<rpc message-id='&#49;' xmlns='urn:ietf:params:xml:ns:netconf:base:1.0'/>", std::nullopt},
+    {"UnquotedValue", "<rpc message-id=1 xmlns='urn:ietf:params:xml:ns:netconf:base:1.0'/>", std::nullopt},
+    {"NoSpaceBetweenAttributes", "<rpc message-id='1'xmlns='urn:ietf:params:xml:ns:netconf:base:1.0'/>", std::nullopt},
+    {"Empty", "", std::nullopt},
+    {"TextOnly", "101", std::nullopt},
+};
+
+class RequestMessageIdOf : public testing::TestWithParam<MessageIdCase> {};
+
+TEST_P(RequestMessageIdOf, Request)
 {
-    EXPECT_EQ(requestMessageId("<rpc message-id='101' xmlns='urn:ietf:params:xml:ns:netconf:base:1.0'> <edit-config/>"
-                               " </rpc>"),
-              "101");
-    EXPECT_EQ(requestMessageId("<rpc xmlns='urn:ietf:params:xml:ns:netconf:base:1.0'/>"), std::nullopt);
-    EXPECT_EQ(requestMessageId("<rpc message-id='101'"), std::nullopt);
+    EXPECT_EQ(requestMessageId(GetParam().Request), GetParam().Expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(ReplyReading, RequestMessageIdOf, testing::ValuesIn(kMessageIdCases),
+                         [](const testing::TestParamInfo<MessageIdCase> &Info) { return Info.param.Name; });
 
 } // namespace

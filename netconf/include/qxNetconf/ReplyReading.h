@@ -50,8 +50,10 @@ struct RpcReply {
 
 RpcReply readRpcReply(std::string_view text);
 
-// The message-id attribute of a request's rpc element; nullopt when the text
-// has none that can be read (the router then answers without one).
+// The message-id attribute of a request's rpc element, read from its opening
+// tag alone (no document is built); nullopt when that tag is not an rpc in the
+// base namespace declared on it, carries no message-id, or cannot be read
+// (a reference other than the five predefined entities included).
 std::optional<std::string> requestMessageId(std::string_view request);
 
 // An edit's outcome: 0 for ok and for warnings only, the result of the first
