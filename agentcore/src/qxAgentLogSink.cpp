@@ -82,7 +82,7 @@ void FrameForStderr(const char *Tag, qx::agent::SinkLine Line, StderrText &Out)
         return;
     }
     char *start = Line.Text - tagLength - 2;
-    memcpy(start, Tag, tagLength);
+    memcpy(start, Tag, tagLength); // NOLINT(bugprone-not-null-terminated-result): framed bytes, not a C string
     start[tagLength] = ':';
     start[tagLength + 1] = ' ';
     Out.Data = start;
