@@ -99,6 +99,7 @@ std::vector<FieldChange> fieldChanges(const JsonFields &before, const JsonFields
         }
     }
     std::vector<FieldChange> list;
+    list.reserve(changed.size());
     for (auto &entry : changed) {
         list.push_back(std::move(entry.second));
     }
