@@ -9,8 +9,6 @@
 #include <cerrno>
 #include <thread>
 
-extern char **environ;
-
 namespace qx::test {
 namespace {
 
@@ -19,6 +17,7 @@ constexpr auto kPollStep = std::chrono::milliseconds(5);
 std::vector<char *> PointersOf(const std::vector<std::string> &Strings)
 {
     std::vector<char *> pointers;
+    pointers.reserve(Strings.size() + 1);
     for (const std::string &text : Strings) {
         pointers.push_back(const_cast<char *>(text.c_str()));
     }
@@ -42,10 +41,10 @@ bool SetStream(int Fd, int Target, int NullFd)
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     for (int signalNumber : Options.DefaultSignals) {
-        signal(signalNumber, SIG_DFL);
+        (void)signal(signalNumber, SIG_DFL);
     }
     for (int signalNumber : Options.IgnoredSignals) {
-        signal(signalNumber, SIG_IGN);
+        (void)signal(signalNumber, SIG_IGN);
     }
     int error = 0;
     if (Options.DieWithParent && (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != Parent)) {

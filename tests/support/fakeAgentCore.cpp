@@ -46,7 +46,7 @@ __attribute__((format(printf, 1, 0))) std::string Vformat(const char *Format, va
         return "<bad format>";
     }
     std::string out(static_cast<size_t>(len) + 1, '\0');
-    vsnprintf(out.data(), out.size(), Format, Args);
+    (void)vsnprintf(out.data(), out.size(), Format, Args);
     out.resize(static_cast<size_t>(len));
     return out;
 }
@@ -350,7 +350,7 @@ int QX_ThreadGetName(char *Buf, size_t Size)
     if (fail || !g_core.ThreadNameFound) {
         return -1;
     }
-    snprintf(Buf, Size, "%s", g_core.ThreadName.c_str());
+    (void)snprintf(Buf, Size, "%s", g_core.ThreadName.c_str());
     return 0;
 }
 

@@ -290,7 +290,7 @@ std::string Describe(int Status)
 {
     if (WIFSIGNALED(Status)) {
         int signal = WTERMSIG(Status);
-        ::signal(signal, SIG_DFL);
+        (void)::signal(signal, SIG_DFL);
         sigset_t only;
         sigemptyset(&only);
         sigaddset(&only, signal);
@@ -375,7 +375,7 @@ void EnterPrivateProcessTable()
     }
     if (reports.Started) {
         // The program ran, but the reaper ended without its status (killed).
-        fprintf(stderr, "private process table: the program's status was lost\n");
+        (void)fprintf(stderr, "private process table: the program's status was lost\n");
         _exit(1);
     }
     g_refusal = reports.Refusal.empty() ? "the process making the namespace ended " + Describe(starterStatus) +
