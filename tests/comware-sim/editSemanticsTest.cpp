@@ -12,7 +12,7 @@ constexpr const char *allocOn1 = "<DHCPC> <DHCPAlloc> <Alloc> <IfIndex>1</IfInde
 std::string alloc(const char *enable)
 {
     char body[256];
-    std::snprintf(body, sizeof body, allocOn1, enable);
+    (void)std::snprintf(body, sizeof body, allocOn1, enable);
     return body;
 }
 

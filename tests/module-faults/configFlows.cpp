@@ -64,7 +64,7 @@ void ScriptLsusb(const char *Output)
 {
     std::string output = Output;
     fake::Core().ExecResult = [output](const char *, char *Out, size_t Size) {
-        snprintf(Out, Size, "%s", output.c_str());
+        (void)snprintf(Out, Size, "%s", output.c_str());
         return 1;
     };
 }

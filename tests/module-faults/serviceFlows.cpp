@@ -45,7 +45,7 @@ void ScriptDevice(bool ChannelPresent, bool CellularPresent, const char *Lsusb)
     };
     std::string lsusb = Lsusb;
     core.ExecResult = [lsusb](const char *, char *Out, size_t Size) {
-        snprintf(Out, Size, "%s", lsusb.c_str());
+        (void)snprintf(Out, Size, "%s", lsusb.c_str());
         return 1;
     };
 }

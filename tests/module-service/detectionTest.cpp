@@ -163,7 +163,7 @@ TEST_P(Tm22Check, LooksForTheUsbIdInLsusbOutput)
     fake::Core().ExecResult = [&](const char *, char *Out, size_t Size) {
         bufferSize = Size;
         bufferCleared = std::all_of(Out, Out + Size, [](char Byte) { return Byte == 0; });
-        snprintf(Out, Size, "%s", c.Output.c_str());
+        (void)snprintf(Out, Size, "%s", c.Output.c_str());
         errno = c.Errno;
         return c.CommandRuns ? 1 : 0;
     };

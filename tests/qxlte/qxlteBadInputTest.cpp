@@ -350,7 +350,7 @@ TEST_P(QxlteBadFile, ApplyAndShowNameTheFileAndLeaveItAlone)
     Qxlte qxlte;
     ASSERT_EQ(qxlte.Run({"apply", "--enable"}).status, 0);
     std::string path = qxlte.StateDir() + "/" + bad.relativePath;
-    std::remove(path.c_str());
+    (void)std::remove(path.c_str());
     if (bad.asDirectory) {
         ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
     } else {

@@ -54,7 +54,7 @@ QX_ERR_T Activate(BOOL Enable)
     QXCTRL_LTE_CONF conf{};
     conf.LteType = QXCTRL_LTE_TYPE_SINGLE_PDN;
     conf.SinglePdnConf.Enable = Enable;
-    snprintf(conf.SinglePdnConf.Apn, sizeof(conf.SinglePdnConf.Apn), "%s", "cmnet");
+    (void)snprintf(conf.SinglePdnConf.Apn, sizeof(conf.SinglePdnConf.Apn), "%s", "cmnet");
     return QXCtrl_LteEnableIpv4(QXCTRL_LTE_CHANNEL_IF_NAME, &conf);
 }
 

@@ -112,7 +112,7 @@ void FailNthAllocation(int Nth)
 void ScriptLsusb(const std::string &Output)
 {
     fake::Core().ExecResult = [Output](const char *, char *Out, size_t Size) {
-        snprintf(Out, Size, "%s", Output.c_str());
+        (void)snprintf(Out, Size, "%s", Output.c_str());
         return 1;
     };
 }
@@ -120,7 +120,7 @@ void ScriptLsusb(const std::string &Output)
 void ScriptLsusbFailure(const std::string &PartialOutput, int Errno)
 {
     fake::Core().ExecResult = [PartialOutput, Errno](const char *, char *Out, size_t Size) {
-        snprintf(Out, Size, "%s", PartialOutput.c_str());
+        (void)snprintf(Out, Size, "%s", PartialOutput.c_str());
         errno = Errno;
         return 0;
     };
