@@ -219,6 +219,7 @@ TEST(LogLine, ThreadsPrintTheirOwnLines)
     constexpr int kThreads = 4;
     constexpr int kLinesEach = 200;
     std::vector<std::thread> threads;
+    threads.reserve(kThreads);
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([t] {
             const std::string text(100 + t, static_cast<char>('a' + t));

@@ -58,7 +58,10 @@ std::string rowsText(const Router &router, const std::string &table)
         }
         std::string fields;
         for (const auto &[leaf, value] : row) {
-            fields += (fields.empty() ? "" : " ") + leaf + "=" + value;
+            fields += fields.empty() ? "" : " ";
+            fields += leaf;
+            fields += "=";
+            fields += value;
         }
         text += fields;
     }

@@ -61,6 +61,7 @@ std::vector<int> Occurrences(const std::vector<std::string> &Calls)
 {
     std::map<std::string, int> seen;
     std::vector<int> occurrence;
+    occurrence.reserve(Calls.size());
     for (const std::string &call : Calls) {
         occurrence.push_back(seen[call]++);
     }
