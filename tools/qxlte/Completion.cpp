@@ -82,7 +82,11 @@ std::string valueArms()
             pattern += std::string("|-") + entry->shortName;
         }
         if (!compgen.empty()) {
-            arms += "        " + pattern + ") COMPREPLY=($(compgen " + compgen + " -- \"$cur\")) ;;\n";
+            arms += "        ";
+            arms += pattern;
+            arms += ") COMPREPLY=($(compgen ";
+            arms += compgen;
+            arms += " -- \"$cur\")) ;;\n";
         }
     }
     return arms;
@@ -131,8 +135,15 @@ std::string commandArms()
         for (const Command *command : actionsOf(group)) {
             actions += " " + std::string(command->name).substr(group.size() + 1);
         }
-        arms += "    '" + group + "'|'help " + group + "')\n        words=\"" + actions + "\" options=\"" + globals +
-                "\" ;;\n";
+        arms += "    '";
+        arms += group;
+        arms += "'|'help ";
+        arms += group;
+        arms += "')\n        words=\"";
+        arms += actions;
+        arms += "\" options=\"";
+        arms += globals;
+        arms += "\" ;;\n";
     }
     for (const Command &command : allCommands()) {
         arms += "    '" + std::string(command.name) + "')\n        options=\"" + optionWords(specsOf(command)) +

@@ -111,7 +111,7 @@ QX_NETCONF_SSH_TARGET parseNetconfTarget(const std::string &deviceText)
 NetconfRouter::NetconfRouter(const std::string &deviceText, const NetconfOptions &options)
     : Device("Comware router over NETCONF on SSH, " + deviceText), deadlineMs_(deadlineOf(options))
 {
-    beginOperation(); // the command's bound covers connecting too
+    NetconfRouter::beginOperation(); // the command's bound covers connecting too
     connectNetconf(deviceText, options);
 }
 
