@@ -69,7 +69,7 @@ TEST_P(RefusedActivation, ReturnsZeroAndTouchesNothing)
 INSTANTIATE_TEST_SUITE_P(Activation, RefusedActivation, testing::ValuesIn(kRefused),
                          [](const testing::TestParamInfo<RefusedCase> &Info) { return Info.param.Name; });
 
-struct SwitchCase {
+struct SwitchCase { // NOLINT(clang-analyzer-optin.performance.Padding): a table row, fields in reading order
     const char *Name;
     uint32_t Enable;
     bool Initialized;

@@ -17,7 +17,7 @@ namespace {
 
 constexpr char kLongNs[] = QX_TEST_COMWARE_NS;
 
-struct OverflowCase {
+struct OverflowCase { // NOLINT(clang-analyzer-optin.performance.Padding): a table row, fields in reading order
     const char *Name;
     uint32_t ChannelIndex;
     bool Initialized;

@@ -9,7 +9,7 @@
 namespace svc {
 namespace {
 
-struct StartStopCase {
+struct StartStopCase { // NOLINT(clang-analyzer-optin.performance.Padding): a table row, fields in reading order
     const char *Name;
     BOOL Enable;
     std::map<std::string, QX_ERR_T> Results;

@@ -221,6 +221,7 @@ TEST_F(ChannelOverSsh, RpcErrorsGiveTheResultsOfTheInProcessRouter)
     ASSERT_EQ(Use(Server->Settings()), 0) << ReasonText();
     const std::vector<RefusedRequest> requests = RefusedRequests();
     std::vector<QX_ERR_T> overSsh;
+    overSsh.reserve(requests.size());
     for (const RefusedRequest &request : requests) {
         overSsh.push_back(Send(request.Text));
     }

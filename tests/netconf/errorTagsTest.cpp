@@ -11,7 +11,7 @@ namespace {
 
 using namespace qx::netconf;
 
-struct TagCase {
+struct TagCase { // NOLINT(clang-analyzer-optin.performance.Padding): a table row, fields in reading order
     ErrorTag Tag;
     const char *Name;
     int Result;

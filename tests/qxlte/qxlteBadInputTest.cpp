@@ -424,7 +424,7 @@ TEST_P(QxlteUnboundedFile, IsRefusedAtOnceWithItsLimitNamed)
     Qxlte qxlte;
     ASSERT_EQ(qxlte.Run({"apply", "--enable"}).status, 0);
     std::string path = qxlte.StateDir() + "/" + bad.relativePath;
-    std::remove(path.c_str());
+    (void)std::remove(path.c_str());
     if (bad.kind == Unbounded::Fifo) {
         ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
     } else {

@@ -152,7 +152,8 @@ std::vector<std::string> Qxlte::Environment(const std::map<std::string, std::str
     }
     env.push_back("QXLTE_STATE_DIR=" + StateDir());
     for (const auto &[name, value] : extraEnv) {
-        env.push_back(name + "=" + value);
+        env.push_back(name + "=");
+        env.back() += value;
     }
     return env;
 }

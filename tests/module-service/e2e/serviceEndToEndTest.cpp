@@ -99,7 +99,7 @@ TEST_F(ServiceEndToEnd, RouterWithoutCellularInterfaceIsTriedAgainOnEveryCallbac
 // only the initialization sets (circular dial, zone and management settings)
 // undone until the channel interface is removed, while an activation restates
 // what the start sends.
-struct FaultCase {
+struct FaultCase { // NOLINT(clang-analyzer-optin.performance.Padding): a table row, fields in reading order
     const char *Name;
     unsigned FailingRequest; // of the callback's eight
     ServiceState AfterFault;

@@ -157,6 +157,7 @@ void PrintTo(const Send &Value, std::ostream *Out)
 std::vector<Send> Sends(const std::vector<const char *> &Requests)
 {
     std::vector<Send> sends;
+    sends.reserve(Requests.size());
     for (const char *name : Requests) {
         sends.push_back({name, Request(name).EditOperation});
     }
@@ -168,7 +169,7 @@ std::vector<const char *> InitSeries()
     return {kCellularDel, kCellularInit, kDdrInit, kChannelInit, kSecurityInit};
 }
 
-std::vector<const char *> Concat(std::vector<std::vector<const char *>> Parts)
+std::vector<const char *> Concat(const std::vector<std::vector<const char *>> &Parts)
 {
     std::vector<const char *> all;
     for (const auto &part : Parts) {

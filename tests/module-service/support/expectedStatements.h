@@ -89,6 +89,6 @@ std::vector<Send> Sends(const std::vector<const char *> &Requests);
 // A whole initialization series (the five requests in order), and the stop
 // and start pairs that follow it.
 std::vector<const char *> InitSeries();
-std::vector<const char *> Concat(std::vector<std::vector<const char *>> Parts);
+std::vector<const char *> Concat(const std::vector<std::vector<const char *>> &Parts);
 
 } // namespace svc
