@@ -192,7 +192,8 @@ TEST(Fd, ClosesWhatItOwnsOnceAndHandsOverOnMove)
     {
         qx::posix::Fd owner(fds[0]);
         qx::posix::Fd taken(std::move(owner));
-        EXPECT_FALSE(owner.valid()); // NOLINT(bugprone-use-after-move): the moved-from state is under test
+        // The moved-from state is under test.
+        EXPECT_FALSE(owner.valid()); // NOLINT(bugprone-use-after-move,clang-analyzer-cplusplus.Move)
         EXPECT_EQ(taken.get(), fds[0]);
         EXPECT_NE(fcntl(fds[0], F_GETFD), -1);
     }
