@@ -57,6 +57,7 @@ TEST(QxlteConcurrency, ParallelAppliesAndMonitorsLoseNothing)
         Outcome outcome;
     };
     std::vector<Run> runs;
+    runs.reserve(kParallelApplies + kParallelMonitors);
     for (int i = 0; i < kParallelApplies; ++i) {
         runs.push_back({{"apply", i % 2 == 0 ? "--enable" : "--disable", "--apn", "apn" + std::to_string(i)}, {}});
     }
@@ -64,6 +65,7 @@ TEST(QxlteConcurrency, ParallelAppliesAndMonitorsLoseNothing)
         runs.push_back({{"monitor", "--count", "1"}, {}});
     }
     std::vector<std::thread> threads;
+    threads.reserve(runs.size());
     for (Run &run : runs) {
         threads.emplace_back([&qxlte, &run] { run.outcome = qxlte.Run(run.args); });
     }

@@ -14,7 +14,7 @@ using Args = std::vector<std::string>;
 const Args kEnable = {"apply", "--enable", "--apn", "cmnet"};
 const Args kInitialize = {"monitor", "--count", "1", "--interval", "1"};
 
-struct TruthCase {
+struct TruthCase { // NOLINT(clang-analyzer-optin.performance.Padding): a table row, fields in reading order
     const char *name;
     std::vector<Args> setup; // each must succeed
     Args args;

@@ -119,6 +119,7 @@ TEST_F(StressAgainstSimulatedRouter, ParallelActivationsWithTheEventLoop)
     std::atomic<QX_ERR_T> firstUnexpected{0};
 
     std::vector<std::thread> threads;
+    threads.reserve(kThreads);
     for (int t = 0; t < kThreads; t++) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < kActivationsEach; i++) {
