@@ -41,7 +41,7 @@
  *   (one table for both devices, netconf/'s qxNetconf/ErrorTags.h, so the
  *   simulated router gives the same results); every rpc-error
  *   is logged with its tag, severity, path (when it has one), message and
- *   error-info (when it has one), each escaped.
+ *   error-info (when it has one), each escaped, up to the bound below.
  * Failures of the session itself (errno names; the numbers are the build
  * target's):
  *   -ETIMEDOUT     no whole reply within ReplyTimeoutMs
@@ -79,6 +79,25 @@
  * is an answer and starts no hold-off. QX_ComwareChannelCancel, safe in a
  * signal handler, ends a reply's or the hello's wait within 50 ms and fails
  * it as a time-out.
+ *
+ * Bounds on what a router sends (netconf/'s qxNetconf/Framing.h, Hello.h and
+ * ReplyReading.h), each far above what a router sends and far below what would
+ * cost the agent memory:
+ *   hello          64 KiB and 1024 capabilities: a router lists a few hundred
+ *                  capability URIs at most (-EPROTO beyond, the session is
+ *                  not opened)
+ *   reply          1 MiB: the replies to the module's edit-config and to a
+ *                  lookup are under 1 KiB (-EPROTO beyond: a chunk header
+ *                  announcing more is refused before its data is read, and
+ *                  the session is closed)
+ *   rpc-errors     16 kept of one reply, and the first error (not warning)
+ *                  after them when those are warnings only, so the result is
+ *                  the first error's all the same; all are counted
+ *   logged         the first 4 rpc-errors of a reply, then one line with
+ *                  the count: one refused request never floods the log
+ *   libxml2        its own messages while it reads a message (a failed
+ *                  encoding conversion) go to the log sink at warning level,
+ *                  at most 4 a message and a count line; never to stderr
  *
  * Connection failures:
  *   -EINVAL        bad settings

@@ -15,6 +15,8 @@ constexpr const char *lookupIdPrefix = "qx-lookup-";
 constexpr const char *closeMessageId = "qx-close";
 // close-session is polite, not essential: it never holds the agent longer.
 constexpr std::chrono::milliseconds closeSessionBound{2000};
+// rpc-errors of one reply logged one by one; the rest make one line.
+constexpr size_t maxLoggedRpcErrors = 4;
 
 const char *framingName(netconf::Framing framing)
 {
@@ -35,11 +37,19 @@ bool answersUnreadableRequest(const netconf::RpcReply &reply)
     return reply.kind == netconf::ReplyKind::Errors && reply.errors.front().tag == "malformed-message";
 }
 
+// What libxml2 says while it reads a router's message (a failed encoding
+// conversion, say) belongs in the log, not on the agent's stderr.
+void logXmlDiagnostic(const char *line)
+{
+    QX_NETCONF_SSH_WARNING("reading a NETCONF message: %s\n", line);
+}
+
 } // namespace
 
 NetconfSshBackend::NetconfSshBackend(NetconfSshSettings settings)
     : settings_(std::move(settings)), target_(settings_.target())
 {
+    xml::setDiagnosticSink(logXmlDiagnostic);
 }
 
 NetconfSshBackend::~NetconfSshBackend()
@@ -163,7 +173,13 @@ NetconfSshBackend::Exchange NetconfSshBackend::exchange(std::string_view request
 
 void NetconfSshBackend::logRpcErrors(const netconf::RpcReply &reply) const
 {
+    size_t logged = 0;
     for (const netconf::RpcError &error : reply.errors) {
+        if (logged++ == maxLoggedRpcErrors) {
+            QX_NETCONF_SSH_ERROR("%zu rpc-errors from %s in one reply, the first %zu logged\n", reply.errorCount,
+                                 target_.c_str(), maxLoggedRpcErrors);
+            break;
+        }
         // Path and info only when the router gave them; each piece is escaped by the log line.
         std::string path = error.path.empty() ? "" : ", path " + error.path;
         std::string info = error.info.empty() ? "" : " (error-info: " + error.info + ")";

@@ -302,6 +302,7 @@ bool NetconfSshSession::exchangeHellos(const NetconfSshSettings &settings, const
     }
     framing_ = *framing;
     decoder_.setFraming(framing_);
+    decoder_.setMaxMessageBytes(netconf::maxReplyBytes);
     sessionId_ = peer.sessionId;
     return true;
 }

@@ -77,7 +77,7 @@ class NetconfSshSession {
     ssh_session ssh_ = nullptr;
     ssh_channel channel_ = nullptr;
     netconf::Framing framing_ = netconf::Framing::EndOfMessage;
-    netconf::FrameDecoder decoder_;
+    netconf::FrameDecoder decoder_{netconf::Framing::EndOfMessage, netconf::maxHelloBytes};
     std::optional<uint32_t> sessionId_;
 };
 

@@ -56,6 +56,11 @@ void FrameDecoder::setFraming(Framing framing)
     scanFrom_ = consumed_;
 }
 
+void FrameDecoder::setMaxMessageBytes(size_t maxMessageBytes)
+{
+    maxMessageBytes_ = maxMessageBytes;
+}
+
 void FrameDecoder::feed(const char *data, size_t size)
 {
     compact();
@@ -173,7 +178,7 @@ DecodeStatus FrameDecoder::nextChunked(std::string &message)
         if (size > maxChunkSize) {
             return fail("chunk size " + std::to_string(size) + " is above " + std::to_string(maxChunkSize));
         }
-        if (size > maxMessageBytes_ - assembled_.size()) {
+        if (assembled_.size() > maxMessageBytes_ || size > maxMessageBytes_ - assembled_.size()) {
             return fail("chunk of " + std::to_string(size) + " bytes makes the message longer than " +
                         std::to_string(maxMessageBytes_) + " bytes");
         }

@@ -63,6 +63,10 @@ bool parseHello(std::string_view text, PeerHello &hello, std::string &error)
     PeerHello parsed;
     for (const xmlNode *child = capabilities->children; child != nullptr; child = child->next) {
         if (isElement(child, "capability", baseNamespace)) {
+            if (parsed.capabilities.size() == maxHelloCapabilities) {
+                error = "hello with more than " + std::to_string(maxHelloCapabilities) + " capabilities";
+                return false;
+            }
             parsed.capabilities.push_back(trimmedText(child));
         }
     }

@@ -210,9 +210,20 @@ RpcReply readRpcReply(std::string_view text)
         reply.messageId = messageId;
     }
     bool ok = false;
+    bool failureKept = false;
     for (const xmlNode *child = root->children; child != nullptr; child = child->next) {
         if (isElement(child, "rpc-error", baseNamespace)) {
-            reply.errors.push_back(readRpcError(child));
+            reply.errorCount++;
+            if (reply.errors.size() < maxKeptRpcErrors) {
+                reply.errors.push_back(readRpcError(child));
+                failureKept = failureKept || !reply.errors.back().isWarning();
+            } else if (!failureKept) {
+                RpcError error = readRpcError(child);
+                if (!error.isWarning()) {
+                    reply.errors.push_back(std::move(error));
+                    failureKept = true;
+                }
+            }
         } else if (isElement(child, "ok", baseNamespace)) {
             ok = true;
         } else if (isElement(child, "data", baseNamespace)) {

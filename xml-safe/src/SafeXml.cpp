@@ -4,6 +4,7 @@
 #include <libxml/xmlerror.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -36,7 +37,66 @@ std::string lastError(xmlParserCtxtPtr ctxt)
     return "line " + std::to_string(error->line) + ": " + message;
 }
 
+std::atomic<DiagnosticSink> diagnosticSink{nullptr};
+
+struct Diagnostics {
+    DiagnosticSink sink;
+    unsigned seen = 0;
+};
+
+void forwardDiagnostic(void *context, xmlErrorPtr error)
+{
+    auto *diagnostics = static_cast<Diagnostics *>(context);
+    // The parser's own errors come back as parseXml's reason.
+    if (error == nullptr || error->domain == XML_FROM_PARSER) {
+        return;
+    }
+    if (diagnostics->sink == nullptr || diagnostics->seen++ >= maxDiagnosticsPerParse) {
+        return;
+    }
+    std::string line = "libxml2: ";
+    line += error->message != nullptr ? error->message : "error";
+    while (line.back() == '\n' || line.back() == ' ') {
+        line.pop_back();
+    }
+    diagnostics->sink(line.c_str());
+}
+
+// libxml2's structured handler (thread-local in libxml2) is ours for one
+// parse, the caller's again afterwards: no message reaches its default
+// stderr channel, whichever error path raises it.
+class DiagnosticScope {
+  public:
+    DiagnosticScope() : savedHandler_(xmlStructuredError), savedContext_(xmlStructuredErrorContext)
+    {
+        diagnostics_.sink = diagnosticSink.load();
+        xmlSetStructuredErrorFunc(&diagnostics_, forwardDiagnostic);
+    }
+    ~DiagnosticScope()
+    {
+        xmlSetStructuredErrorFunc(savedContext_, savedHandler_);
+        if (diagnostics_.sink != nullptr && diagnostics_.seen > maxDiagnosticsPerParse) {
+            std::string line = "libxml2: " + std::to_string(diagnostics_.seen) +
+                               " messages for one document, the first " + std::to_string(maxDiagnosticsPerParse) +
+                               " shown";
+            diagnostics_.sink(line.c_str());
+        }
+    }
+    DiagnosticScope(const DiagnosticScope &) = delete;
+    DiagnosticScope &operator=(const DiagnosticScope &) = delete;
+
+  private:
+    Diagnostics diagnostics_;
+    xmlStructuredErrorFunc savedHandler_;
+    void *savedContext_;
+};
+
 } // namespace
+
+void setDiagnosticSink(DiagnosticSink sink)
+{
+    diagnosticSink.store(sink);
+}
 
 XmlDocPtr parseXml(std::string_view text, std::string &error)
 {
@@ -47,6 +107,7 @@ XmlDocPtr parseXml(std::string_view text, std::string &error)
         error = "document too large";
         return nullptr;
     }
+    DiagnosticScope diagnostics;
     xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
     if (ctxt == nullptr) {
         error = "out of memory";

@@ -14,9 +14,16 @@ enum class Framing { EndOfMessage, Chunked };
 
 inline constexpr std::string_view endOfMessageMarker = "]]>]]>";
 
-// Largest message either side accepts; a chunk header announcing more is
-// refused before any of its data is buffered.
+// Largest message a decoder accepts unless told otherwise (the simulated
+// router's server reading rpcs); a chunk header announcing more is refused
+// before any of its data is buffered.
 inline constexpr size_t defaultMaxMessageBytes = size_t{8} << 20;
+// The client's bounds, sized to what a router sends: a hello lists its
+// capabilities (a few hundred URIs of at most some 200 bytes each), a reply
+// to the module's edit-config or interface lookup is under 1 KiB. Anything
+// longer is refused before it can cost the agent memory.
+inline constexpr size_t maxHelloBytes = size_t{64} << 10;
+inline constexpr size_t maxReplyBytes = size_t{1} << 20;
 
 // One message as it goes on the wire; chunked framing cuts it into chunks of
 // at most MaxChunkBytes (0: one chunk). The message must not be empty.
@@ -36,6 +43,13 @@ class FrameDecoder {
     explicit FrameDecoder(Framing framing = Framing::EndOfMessage, size_t maxMessageBytes = defaultMaxMessageBytes);
 
     void setFraming(Framing framing);
+    // The bound from now on, for the bytes already fed too (the hello's
+    // bound, then the replies').
+    void setMaxMessageBytes(size_t maxMessageBytes);
+    size_t maxMessageBytes() const
+    {
+        return maxMessageBytes_;
+    }
     Framing framing() const
     {
         return framing_;

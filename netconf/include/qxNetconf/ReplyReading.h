@@ -39,10 +39,18 @@ enum class ReplyKind {
     Unreadable,   // not well-formed, or neither rpc-reply nor notification
 };
 
+// rpc-errors kept from one reply: a router reports one or a few; a reply of
+// thousands must not cost the agent memory for each. Past these, the first
+// error that is not a warning is still kept, so that the result stays right.
+inline constexpr size_t maxKeptRpcErrors = 16;
+
 struct RpcReply {
     ReplyKind kind = ReplyKind::Unreadable;
     std::optional<std::string> messageId;
+    // The first maxKeptRpcErrors, and the first error (not warning) after them
+    // when these are warnings only.
     std::vector<RpcError> errors;
+    size_t errorCount = 0; // every rpc-error of the reply, kept or not
     XmlDocPtr doc;
     const xmlNode *data = nullptr; // the data element inside doc, when the reply has one
     std::string problem;           // Unreadable: why

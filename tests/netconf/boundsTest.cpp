@@ -1,0 +1,225 @@
+// The client's bounds on what a router sends: a hello and a reply each have
+// their own size limit, a hello a capability count, a reply's rpc-errors are
+// kept up to a cap (the result still right past it), and libxml2 never
+// writes to stderr.
+#include <gtest/gtest.h>
+#include <libxml/globals.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "qxNetconf/Framing.h"
+#include "qxNetconf/Hello.h"
+#include "qxNetconf/ReplyReading.h"
+
+namespace {
+
+using namespace qx::netconf;
+
+const std::string kReplyStart = "<rpc-reply xmlns='urn:ietf:params:xml:ns:netconf:base:1.0' message-id='101'>";
+
+struct SizeCase {
+    const char *Name;
+    Framing Mode;
+    size_t Bound;
+    size_t MessageBytes;
+    bool Refused;
+};
+
+void PrintTo(const SizeCase &Case, std::ostream *Out)
+{
+    *Out << Case.Name;
+}
+
+class MessageBound : public testing::TestWithParam<SizeCase> {};
+
+// Fed in reads of 16 KiB as the session does: an oversized message is refused
+// before the buffer grows much past the bound.
+TEST_P(MessageBound, RefusesAMessageOverItsBoundAndBuffersNoMore)
+{
+    const SizeCase &row = GetParam();
+    std::string framed = frameMessage(row.Mode, std::string(row.MessageBytes, 'a'), 4096);
+    FrameDecoder decoder(row.Mode, row.Bound);
+    DecodeStatus status = DecodeStatus::NeedMore;
+    std::string message;
+    for (size_t offset = 0; offset < framed.size() && status == DecodeStatus::NeedMore; offset += 16384) {
+        decoder.feed(std::string_view(framed).substr(offset, 16384));
+        EXPECT_LE(decoder.bufferedBytes(), row.Bound + 16384 + 16);
+        status = decoder.next(message);
+    }
+    EXPECT_EQ(status, row.Refused ? DecodeStatus::Error : DecodeStatus::Message) << decoder.error();
+}
+
+const SizeCase kSizeCases[] = {
+    {"HelloAtItsBound", Framing::EndOfMessage, maxHelloBytes, maxHelloBytes, false},
+    {"HelloOverItsBound", Framing::EndOfMessage, maxHelloBytes, maxHelloBytes + 1, true},
+    {"EndlessHello", Framing::EndOfMessage, maxHelloBytes, size_t{8} << 20, true},
+    {"ReplyAtItsBound", Framing::Chunked, maxReplyBytes, maxReplyBytes, false},
+    {"ReplyOverItsBound", Framing::Chunked, maxReplyBytes, maxReplyBytes + 1, true},
+    {"ReplyOverItsBoundEndOfMessage", Framing::EndOfMessage, maxReplyBytes, maxReplyBytes + 1, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Bounds, MessageBound, testing::ValuesIn(kSizeCases),
+                         [](const testing::TestParamInfo<SizeCase> &Info) { return Info.param.Name; });
+
+TEST(Bounds, AHugeChunkIsRefusedByTheReplyBoundAfterTheHello)
+{
+    FrameDecoder decoder(Framing::EndOfMessage, maxHelloBytes);
+    decoder.setFraming(Framing::Chunked);
+    decoder.setMaxMessageBytes(maxReplyBytes);
+    decoder.feed("\n#" + std::to_string(maxReplyBytes + 1) + "\n");
+    std::string message;
+    EXPECT_EQ(decoder.next(message), DecodeStatus::Error);
+    EXPECT_EQ(decoder.bufferedBytes(), std::to_string(maxReplyBytes + 1).size() + 3);
+}
+
+std::string HelloWith(size_t Capabilities)
+{
+    std::vector<std::string> capabilities(Capabilities, "urn:x:c");
+    capabilities[0] = std::string(base10Capability);
+    return helloMessage(capabilities, 1);
+}
+
+TEST(Bounds, AHelloOfTooManyCapabilitiesIsRefused)
+{
+    PeerHello hello;
+    std::string error;
+    EXPECT_TRUE(parseHello(HelloWith(maxHelloCapabilities), hello, error)) << error;
+    EXPECT_FALSE(parseHello(HelloWith(maxHelloCapabilities + 1), hello, error));
+    EXPECT_NE(error.find("capabilities"), std::string::npos) << error;
+}
+
+// As short as an rpc-error gets, so that 10,000 of them fit in one reply.
+std::string Error(const char *Tag, const char *Severity)
+{
+    return "<rpc-error><error-tag>" + std::string(Tag) + "</error-tag><error-severity>" + Severity +
+           "</error-severity></rpc-error>";
+}
+
+struct ManyErrorsCase {
+    const char *Name;
+    size_t Warnings;   // first, then
+    const char *Tag;   // one error of this tag (null: none), then
+    size_t MoreErrors; // operation-failed errors
+    int Result;
+};
+
+void PrintTo(const ManyErrorsCase &Case, std::ostream *Out)
+{
+    *Out << Case.Name;
+}
+
+class ManyRpcErrors : public testing::TestWithParam<ManyErrorsCase> {};
+
+TEST_P(ManyRpcErrors, KeepsABoundedNumberCountsAllAndResultsByTheFirstError)
+{
+    const ManyErrorsCase &row = GetParam();
+    std::string text = kReplyStart;
+    for (size_t i = 0; i < row.Warnings; i++) {
+        text += Error("in-use", "warning");
+    }
+    if (row.Tag != nullptr) {
+        text += Error(row.Tag, "error");
+    }
+    for (size_t i = 0; i < row.MoreErrors; i++) {
+        text += Error("operation-failed", "error");
+    }
+    text += "</rpc-reply>";
+    ASSERT_LE(text.size(), maxReplyBytes);
+    RpcReply reply = readRpcReply(text);
+    ASSERT_EQ(reply.kind, ReplyKind::Errors) << reply.problem;
+    EXPECT_EQ(reply.errorCount, row.Warnings + (row.Tag != nullptr ? 1 : 0) + row.MoreErrors);
+    EXPECT_LE(reply.errors.size(), maxKeptRpcErrors + 1);
+    EXPECT_EQ(editResult(reply), row.Result);
+}
+
+const ManyErrorsCase kManyErrorsCases[] = {
+    {"TenThousandErrors", 0, "data-exists", 9999, -EEXIST},
+    {"FirstErrorPastTheCap", 9999, "data-missing", 0, -ENODATA},
+    {"FirstErrorJustPastTheCap", maxKeptRpcErrors, "too-big", 5000, -E2BIG},
+    {"TenThousandWarnings", 10000, nullptr, 0, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Bounds, ManyRpcErrors, testing::ValuesIn(kManyErrorsCases),
+                         [](const testing::TestParamInfo<ManyErrorsCase> &Info) { return Info.param.Name; });
+
+std::vector<std::string> gDiagnostics;
+
+void KeepDiagnostic(const char *Line)
+{
+    gDiagnostics.emplace_back(Line);
+}
+
+// Runs Parse with stderr sent to a temporary file; what it wrote there.
+template <typename Parse> std::string StderrDuring(Parse &&parse)
+{
+    std::fflush(stderr);
+    FILE *capture = std::tmpfile();
+    int saved = dup(STDERR_FILENO);
+    dup2(fileno(capture), STDERR_FILENO);
+    parse();
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    std::string written;
+    std::rewind(capture);
+    for (int c = std::fgetc(capture); c != EOF && written.size() < 4096; c = std::fgetc(capture)) {
+        written.push_back(static_cast<char>(c));
+    }
+    std::fclose(capture);
+    return written;
+}
+
+struct EncodingCase {
+    const char *Name;
+    std::string Text;
+};
+
+void PrintTo(const EncodingCase &Case, std::ostream *Out)
+{
+    *Out << Case.Name;
+}
+
+class UndeclaredEncoding : public testing::TestWithParam<EncodingCase> {};
+
+// libxml2 reports a failed conversion outside the parser's error channel:
+// XML_PARSE_NOERROR alone let it print "encoding error" on stderr.
+TEST_P(UndeclaredEncoding, IsUnreadableAndPrintsNothingOnStderr)
+{
+    gDiagnostics.clear();
+    qx::xml::setDiagnosticSink(KeepDiagnostic);
+    RpcReply reply;
+    std::string written = StderrDuring([&] { reply = readRpcReply(GetParam().Text); });
+    qx::xml::setDiagnosticSink(nullptr);
+    EXPECT_EQ(written, "");
+    EXPECT_EQ(reply.kind, ReplyKind::Unreadable);
+    EXPECT_FALSE(gDiagnostics.empty());
+    EXPECT_LE(gDiagnostics.size(), qx::xml::maxDiagnosticsPerParse + 1);
+}
+
+const EncodingCase kEncodingCases[] = {
+    {"ShiftJisCutSequence", "<?xml version='1.0' encoding='SHIFT_JIS'?>" + kReplyStart + "<ok/>\x81</rpc-reply>"},
+    {"Iso2022JpBadBytes",
+     "<?xml version='1.0' encoding='ISO-2022-JP'?>" + kReplyStart + "<ok/>\x1b$B\xff\xfe</rpc-reply>"},
+    {"EucJpBadBytes",
+     "<?xml version='1.0' encoding='EUC-JP'?>" + kReplyStart + std::string(200, '\xff') + "</rpc-reply>"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Bounds, UndeclaredEncoding, testing::ValuesIn(kEncodingCases),
+                         [](const testing::TestParamInfo<EncodingCase> &Info) { return Info.param.Name; });
+
+TEST(Bounds, TheCallersErrorHandlerIsBackAfterAParse)
+{
+    auto callers = [](void *, xmlErrorPtr) {};
+    int context = 0;
+    xmlSetStructuredErrorFunc(&context, callers);
+    (void)readRpcReply("<?xml version='1.0' encoding='SHIFT_JIS'?>" + kReplyStart + "\x81</rpc-reply>");
+    EXPECT_EQ(xmlStructuredError, static_cast<xmlStructuredErrorFunc>(callers));
+    EXPECT_EQ(xmlStructuredErrorContext, &context);
+    xmlSetStructuredErrorFunc(nullptr, nullptr);
+}
+
+} // namespace
