@@ -9,14 +9,16 @@ namespace netconf = qx::netconf;
 
 constexpr unsigned long maxRpcNumber = 1000000;
 constexpr unsigned long maxDelayMs = 600000;
+constexpr unsigned long maxCount = 1000000;
 
 // What follows the '=' of an item.
 enum class Value {
-    None,      // a flag: no '='
-    Rpc,       // N
-    Ms,        // MS
-    RpcAndMs,  // N:MS
-    RpcAndTag, // N:TAG
+    None,        // a flag: no '='
+    Rpc,         // N
+    Ms,          // MS
+    RpcAndMs,    // N:MS
+    RpcAndCount, // N:COUNT (MiB, rpc-errors)
+    RpcAndTag,   // N:TAG
 };
 
 struct Item {
@@ -24,7 +26,7 @@ struct Item {
     Value value;
     bool Misbehaviour::*flag;
     unsigned Misbehaviour::*rpc;
-    uint32_t Misbehaviour::*ms;
+    uint32_t Misbehaviour::*amount; // MS or COUNT
     std::string Misbehaviour::*tag;
 };
 
@@ -40,6 +42,15 @@ constexpr Item items[] = {
     {"no-id-at", Value::Rpc, nullptr, &Misbehaviour::noIdAt, nullptr, nullptr},
     {"bad-chunk-at", Value::Rpc, nullptr, &Misbehaviour::badChunkAt, nullptr, nullptr},
     {"refuse-at", Value::RpcAndTag, nullptr, &Misbehaviour::refuseAt, nullptr, &Misbehaviour::refuseTag},
+    {"no-base-hello", Value::None, &Misbehaviour::noBaseHello, nullptr, nullptr, nullptr},
+    {"endless-hello", Value::None, &Misbehaviour::endlessHello, nullptr, nullptr, nullptr},
+    {"endless-reply-at", Value::Rpc, nullptr, &Misbehaviour::endlessReplyAt, nullptr, nullptr},
+    {"huge-chunk-at", Value::Rpc, nullptr, &Misbehaviour::hugeChunkAt, nullptr, nullptr},
+    {"long-reply-at", Value::RpcAndCount, nullptr, &Misbehaviour::longReplyAt, &Misbehaviour::longReplyMiB, nullptr},
+    {"cut-at", Value::Rpc, nullptr, &Misbehaviour::cutAt, nullptr, nullptr},
+    {"trickle-at", Value::RpcAndMs, nullptr, &Misbehaviour::trickleAt, &Misbehaviour::trickleMs, nullptr},
+    {"errors-at", Value::RpcAndCount, nullptr, &Misbehaviour::errorsAt, &Misbehaviour::errorCount, nullptr},
+    {"bad-encoding-at", Value::Rpc, nullptr, &Misbehaviour::badEncodingAt, nullptr, nullptr},
 };
 
 bool readNumber(std::string_view text, unsigned long max, unsigned long &value)
@@ -92,6 +103,12 @@ bool readValue(const Item &item, std::string_view value, Misbehaviour &parsed)
             return false;
         }
         break;
+    case Value::RpcAndCount:
+        if (colon == std::string_view::npos || !readNumber(first, maxRpcNumber, number) ||
+            !readNumber(second, maxCount, ms)) {
+            return false;
+        }
+        break;
     case Value::RpcAndTag:
         if (colon == std::string_view::npos || !readNumber(first, maxRpcNumber, number) || !knownTag(second)) {
             return false;
@@ -102,8 +119,8 @@ bool readValue(const Item &item, std::string_view value, Misbehaviour &parsed)
     if (item.rpc != nullptr) {
         parsed.*item.rpc = static_cast<unsigned>(number);
     }
-    if (item.ms != nullptr) {
-        parsed.*item.ms = static_cast<uint32_t>(ms);
+    if (item.amount != nullptr) {
+        parsed.*item.amount = static_cast<uint32_t>(ms);
     }
     return true;
 }
@@ -132,7 +149,9 @@ bool parseItem(std::string_view text, Misbehaviour &parsed)
 
 const char *const misbehaviourNames = "no-hello, no-session-id, stall-at=N, delay-at=N:MS, delay-every=MS, "
                                       "exit-at=N, garble-at=N, wrong-id-at=N, no-id-at=N, bad-chunk-at=N, "
-                                      "refuse-at=N:TAG";
+                                      "refuse-at=N:TAG, no-base-hello, endless-hello, endless-reply-at=N, "
+                                      "huge-chunk-at=N, long-reply-at=N:MB, cut-at=N, trickle-at=N:MS, "
+                                      "errors-at=N:COUNT, bad-encoding-at=N";
 
 bool parseMisbehaviour(std::string_view text, Misbehaviour &misbehaviour, std::string &error)
 {

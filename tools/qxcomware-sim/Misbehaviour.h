@@ -16,6 +16,21 @@
 //   refuse-at=N:TAG    answers rpc N, without applying it, with an rpc-error
 //                      of error-tag TAG (no error-path; error-info names the
 //                      rpc's operation as bad-element)
+//
+// The hostile ones, for the client's bounds (rpc N applied unless said, and
+// the session ended where a reply cannot be followed by another):
+//   no-base-hello      sends a hello that offers no NETCONF base version
+//   endless-hello      sends a hello that never ends
+//   endless-reply-at=N answers with a reply that never ends
+//   huge-chunk-at=N    announces a chunk of 4000000000 bytes, then sends data
+//                      until the client goes
+//   long-reply-at=N:MB answers with a well-framed reply of MB MiB (padded)
+//   cut-at=N           sends half of the reply and ends the session
+//   trickle-at=N:MS    sends the reply one byte every MS milliseconds
+//   errors-at=N:COUNT  answers, without applying rpc N, with COUNT
+//                      rpc-errors (operation-failed)
+//   bad-encoding-at=N  answers with a reply that declares Shift_JIS and holds
+//                      bytes no Shift_JIS text has
 #pragma once
 
 #include <cstdint>
@@ -38,6 +53,18 @@ struct Misbehaviour {
     unsigned badChunkAt = 0;
     unsigned refuseAt = 0;
     std::string refuseTag;
+    bool noBaseHello = false;
+    bool endlessHello = false;
+    unsigned endlessReplyAt = 0;
+    unsigned hugeChunkAt = 0;
+    unsigned longReplyAt = 0;
+    uint32_t longReplyMiB = 0;
+    unsigned cutAt = 0;
+    unsigned trickleAt = 0;
+    uint32_t trickleMs = 0;
+    unsigned errorsAt = 0;
+    uint32_t errorCount = 0;
+    unsigned badEncodingAt = 0;
 };
 
 // False with a one-line reason for a text that is not such a list.

@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <thread>
 
+#include "HostileReplies.h"
 #include "qxComwareSim/Router.h"
 #include "qxNetconf/Hello.h"
+#include "qxNetconf/ReplyReading.h"
 #include "qxNetconf/ReplyText.h"
 #include "qxNetconf/Xml.h"
 
@@ -139,9 +141,12 @@ NetconfServer::Received NetconfServer::receive(std::string &message)
 
 bool NetconfServer::exchangeHellos()
 {
-    std::vector<std::string> capabilities = {std::string(netconf::base10Capability)};
-    if (options_.offerBase11) {
-        capabilities.emplace_back(netconf::base11Capability);
+    std::vector<std::string> capabilities;
+    if (!options_.misbehaviour.noBaseHello) {
+        capabilities.emplace_back(netconf::base10Capability);
+        if (options_.offerBase11) {
+            capabilities.emplace_back(netconf::base11Capability);
+        }
     }
     capabilities.emplace_back(writableRunningCapability);
     std::optional<uint32_t> sessionId;
@@ -187,10 +192,39 @@ std::string NetconfServer::answer(const std::string &rpc, bool &closeSession)
     return closeSession ? netconf::okReply(messageId) : router_.handleRpc(rpc);
 }
 
+// The hostile answers of Misbehaviour.h that end the session; true when one
+// did.
+bool NetconfServer::answeredHostile(unsigned rpcNumber, std::string &reply)
+{
+    const Misbehaviour &misbehave = options_.misbehaviour;
+    if (rpcNumber == misbehave.badEncodingAt) {
+        reply = badlyEncoded(reply);
+    }
+    if (rpcNumber == misbehave.longReplyAt) {
+        sendPaddedReply(link_, framing_, reply, uint64_t{misbehave.longReplyMiB} << 20);
+    } else if (rpcNumber == misbehave.endlessReplyAt) {
+        sendEndlessReply(link_, framing_, reply);
+    } else if (rpcNumber == misbehave.hugeChunkAt) {
+        sendHugeChunk(link_);
+    } else if (rpcNumber == misbehave.cutAt) {
+        sendHalf(link_, framing_, reply);
+        return true;
+    } else if (rpcNumber == misbehave.trickleAt) {
+        sendTrickle(link_, framing_, reply, misbehave.trickleMs);
+    } else {
+        return false;
+    }
+    link_.drainUntilClosed();
+    return true;
+}
+
 int NetconfServer::run()
 {
     const Misbehaviour &misbehave = options_.misbehaviour;
-    if (misbehave.noHello) {
+    if (misbehave.noHello || misbehave.endlessHello) {
+        if (misbehave.endlessHello) {
+            sendEndlessHello(link_);
+        }
         link_.drainUntilClosed();
         return 0;
     }
@@ -215,8 +249,15 @@ int NetconfServer::run()
             return 0;
         }
         bool closeSession = false;
-        std::string reply =
-            rpcNumber == misbehave.refuseAt ? refusal(rpc, misbehave.refuseTag) : answer(rpc, closeSession);
+        std::string reply;
+        if (rpcNumber == misbehave.refuseAt) {
+            reply = refusal(rpc, misbehave.refuseTag);
+        } else if (rpcNumber == misbehave.errorsAt) {
+            std::optional<std::string> messageId = netconf::requestMessageId(rpc);
+            reply = manyErrorsReply(messageId ? &*messageId : nullptr, misbehave.errorCount);
+        } else {
+            reply = answer(rpc, closeSession);
+        }
         // Applied at once, answered late: the late reply is the only difference.
         if (rpcNumber == misbehave.delayAt) {
             std::this_thread::sleep_for(std::chrono::milliseconds(misbehave.delayMs));
@@ -232,6 +273,9 @@ int NetconfServer::run()
         }
         if (rpcNumber == misbehave.wrongIdAt) {
             changeMessageId(reply);
+        }
+        if (answeredHostile(rpcNumber, reply)) {
+            return 0;
         }
         if (rpcNumber == misbehave.badChunkAt) {
             link_.writeAll(brokenChunkHeader);

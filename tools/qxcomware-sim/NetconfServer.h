@@ -36,6 +36,7 @@ class NetconfServer {
     // The reply to one rpc; CloseSession is set for close-session.
     std::string answer(const std::string &rpc, bool &closeSession);
     int broken(const std::string &reason);
+    bool answeredHostile(unsigned rpcNumber, std::string &reply);
     void record(const std::string &rpc);
 
     qx::sim::Router &router_;

@@ -60,7 +60,10 @@ const char *const usageText =
     "  --record FILE      append every rpc received to FILE, each ended by a zero byte\n"
     "  --misbehave LIST   for testing clients: no-hello, no-session-id, stall-at=N,\n"
     "                     delay-at=N:MS, delay-every=MS, exit-at=N, garble-at=N,\n"
-    "                     wrong-id-at=N, no-id-at=N, bad-chunk-at=N, refuse-at=N:TAG\n"
+    "                     wrong-id-at=N, no-id-at=N, bad-chunk-at=N, refuse-at=N:TAG;\n"
+    "                     hostile: no-base-hello, endless-hello, endless-reply-at=N,\n"
+    "                     huge-chunk-at=N, long-reply-at=N:MB, cut-at=N,\n"
+    "                     trickle-at=N:MS, errors-at=N:COUNT, bad-encoding-at=N\n"
     "                     (rpcs counted from 1 in each session)\n";
 
 ParseOutcome parseServerOptions(int argc, char **argv, ServerOptions &options, std::string &error)

@@ -1,0 +1,219 @@
+// qxlte against a hostile router: the served simulator misbehaves (hello,
+// framing, size, message-id, encoding, pace) at the session's hello, the
+// first lookup, a request whose result the module does not examine
+// (CHANNEL_DOWN) or one it does (CHANNEL_UP). Every row must end in time,
+// within a memory ceiling, with a bounded log, exit 1, say what failed, and
+// leave the stored configuration as a failed apply leaves it.
+#include <sys/resource.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <pwd.h>
+#include <unistd.h>
+
+#include "qxlteProcess.h"
+#include "sshdServer.h"
+
+namespace ncssh {
+namespace {
+
+using qxltetest::Outcome;
+using qxltetest::Qxlte;
+
+// The connect time-out is the default: a loaded machine may take seconds for
+// an SSH set-up. The reply time-out is short to keep the slow rows quick.
+// Each row's bound is generous over them.
+constexpr char kConnectMs[] = "10000";
+constexpr char kReplyMs[] = "4000";
+// qxlte's peak resident set in the normal build (the largest child's, in
+// KiB): 11-17 MiB measured against every row, a reply of 5000 rpc-errors the
+// largest; before the bounds a hostile reply took it past 100 MiB. The
+// sanitizer build checks memory its own way.
+constexpr long kPeakMemoryCeilingKiB = 32 * 1024;
+// The log of one command against any row; before the bounds one reply of
+// rpc-errors wrote 71,484 lines.
+constexpr size_t kMaxStderrLines = 80;
+
+constexpr char kChannelFile[] = "interfaces/Eth-channel1%2F0%2F0%3A0.json";
+
+// Where the router misbehaves in `apply --force --enable --apn ctnet` on a
+// set-up router: rpcs 1-3 are lookups, 4 CHANNEL_DOWN, 5 a lookup, 6
+// CHANNEL_UP (counted in each session).
+enum class Stage { Hello, FirstLookup, UnexaminedRequest, ExaminedRequest };
+
+struct HostileRow {
+    const char *name;
+    const char *misbehave; // @: the rpc of the stage
+    Stage stage;
+    const char *cause;   // in the log: what the client made of it
+    const char *summary; // in the output: the truth about the requests ("" for none)
+    int maxSeconds;      // the row's time bound
+};
+
+void PrintTo(const HostileRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+int RpcOf(Stage stage)
+{
+    switch (stage) {
+    case Stage::FirstLookup: return 1;
+    case Stage::UnexaminedRequest: return 4;
+    case Stage::ExaminedRequest: return 6;
+    default: return 0;
+    }
+}
+
+const char *StageName(Stage stage)
+{
+    switch (stage) {
+    case Stage::Hello: return "AtHello";
+    case Stage::FirstLookup: return "AtFirstLookup";
+    case Stage::UnexaminedRequest: return "AtUnexaminedRequest";
+    default: return "AtExaminedRequest";
+    }
+}
+
+constexpr char kTooLong[] = "makes the message longer than 1048576 bytes";
+constexpr char kUnanswered[] = "1 unanswered";
+constexpr char kRefused[] = "1 refused";
+
+// Lookups that fail make the module find no interface: nothing is sent.
+#define AT_EACH_STAGE(Name, Misbehave, Cause, Seconds)                                                                 \
+    {Name, Misbehave, Stage::FirstLookup, Cause, "", Seconds},                                                         \
+        {Name, Misbehave, Stage::UnexaminedRequest, Cause, kUnanswered, Seconds},                                      \
+    {                                                                                                                  \
+        Name, Misbehave, Stage::ExaminedRequest, Cause, kUnanswered, Seconds                                           \
+    }
+
+const HostileRow kRows[] = {
+    {"NeverSendsHello", "no-hello", Stage::Hello, "no hello from", "", 60},
+    {"HelloWithoutBase", "no-base-hello", Stage::Hello, "offers no NETCONF base version", "", 60},
+    {"EndlessHello", "endless-hello", Stage::Hello, "longer than 65536 bytes without an end marker", "", 60},
+    AT_EACH_STAGE("EndlessReply", "endless-reply-at=@", kTooLong, 60),
+    AT_EACH_STAGE("HugeChunk", "huge-chunk-at=@", "chunk of 4000000000 bytes", 60),
+    AT_EACH_STAGE("HundredMegabyteReply", "long-reply-at=@:100", kTooLong, 60),
+    AT_EACH_STAGE("WrongMessageId", "wrong-id-at=@", "answers message-id", 60),
+    AT_EACH_STAGE("NoMessageId", "no-id-at=@", "carries no message-id", 60),
+    AT_EACH_STAGE("CloseMidReply", "cut-at=@", "the router closed the session", 60),
+    AT_EACH_STAGE("OneByteASecond", "trickle-at=@:1000", "no reply from", 120),
+    AT_EACH_STAGE("UndeclaredEncoding", "bad-encoding-at=@", "libxml2: encoder error", 60),
+    {"ThousandsOfRpcErrors", "errors-at=@:5000", Stage::FirstLookup, "5000 rpc-errors from", "", 60},
+    {"ThousandsOfRpcErrors", "errors-at=@:5000", Stage::UnexaminedRequest, "5000 rpc-errors from", kRefused, 60},
+    {"ThousandsOfRpcErrors", "errors-at=@:5000", Stage::ExaminedRequest, "5000 rpc-errors from", kRefused, 60},
+};
+
+std::string Misbehave(const HostileRow &row)
+{
+    std::string text = row.misbehave;
+    size_t at = text.find('@');
+    return at == std::string::npos ? text : text.replace(at, 1, std::to_string(RpcOf(row.stage)));
+}
+
+bool Holds(const std::string &text, const std::string &part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+size_t LineCount(const std::string &text)
+{
+    return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+std::string CurrentUser()
+{
+    const passwd *entry = getpwuid(getuid());
+    return entry != nullptr ? entry->pw_name : "";
+}
+
+void CopyFile(const std::string &from, const std::string &to)
+{
+    std::ifstream in(from, std::ios::binary);
+    std::ofstream out(to, std::ios::binary | std::ios::trunc);
+    out << in.rdbuf();
+}
+
+class HostileRouter : public testing::TestWithParam<HostileRow> {
+  protected:
+    // A set-up router with LTE enabled on APN cmnet, made on --device sim and
+    // handed to the served router through its state file.
+    void SetUpRouter(const SshdServer &server)
+    {
+        for (std::vector<std::string> args :
+             {std::vector<std::string>{"--sim-boot", kServedBoot, "apply", "--enable", "--apn", "cmnet"},
+              std::vector<std::string>{"monitor", "--count", "1", "--interval", "1"}}) {
+            Outcome done = qxlte.Run(args);
+            ASSERT_EQ(done.status, 0) << qxltetest::Describe(args, done);
+        }
+        CopyFile(qxlte.StateDir() + "/router.json", server.StateFile());
+    }
+
+    Qxlte qxlte;
+};
+
+TEST_P(HostileRouter, FailsInTimeWithinBoundsAndTellsTheTruth)
+{
+    const HostileRow &row = GetParam();
+    auto server = SshdServer::Start({"--misbehave", Misbehave(row)});
+    ASSERT_NE(server, nullptr);
+    ASSERT_NO_FATAL_FAILURE(SetUpRouter(*server));
+    std::string routerBefore = server->ServedStateJson();
+
+    std::string target = "netconf://" + CurrentUser() + "@127.0.0.1:" + std::to_string(server->Port());
+    std::vector<std::string> args = {"--device",
+                                     target,
+                                     "--identity",
+                                     server->IdentityFile(),
+                                     "--known-hosts",
+                                     server->KnownHostsFile(),
+                                     "--connect-timeout",
+                                     kConnectMs,
+                                     "--reply-timeout",
+                                     kReplyMs,
+                                     "apply",
+                                     "--force",
+                                     "--enable",
+                                     "--apn",
+                                     "ctnet"};
+    auto started = std::chrono::steady_clock::now();
+    Outcome applied = qxlte.Run(args);
+    auto took = std::chrono::steady_clock::now() - started;
+    std::string described = qxltetest::Describe(args, applied);
+
+    EXPECT_EQ(applied.status, 1) << described;
+    EXPECT_TRUE(Holds(applied.err, row.cause)) << described;
+    EXPECT_LT(took, std::chrono::seconds(row.maxSeconds)) << described;
+    RecordProperty("took_ms", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+    RecordProperty("stderr_lines", static_cast<int>(LineCount(applied.err)));
+    EXPECT_LE(LineCount(applied.err), kMaxStderrLines) << described;
+    // libxml2's own channel never writes: only the log sink does.
+    EXPECT_FALSE(Holds(applied.err, "encoding error :")) << described;
+    EXPECT_FALSE(Holds(applied.err, "I/O error :")) << described;
+#if !defined(__SANITIZE_ADDRESS__)
+    rusage usage{};
+    ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
+    EXPECT_LT(usage.ru_maxrss, kPeakMemoryCeilingKiB) << described;
+    RecordProperty("peak_rss_kib", static_cast<int>(usage.ru_maxrss));
+#endif
+    if (*row.summary != '\0') {
+        EXPECT_TRUE(Holds(applied.out + applied.err, row.summary)) << described;
+    } else {
+        // Nothing reached the router.
+        EXPECT_EQ(server->ServedStateJson(), routerBefore);
+    }
+    // The new setting is stored once a session is open, whatever the router
+    // did then; without a session the command stops before.
+    std::string stored = qxltetest::ReadFile(qxlte.StateDir() + "/" + kChannelFile);
+    EXPECT_TRUE(Holds(stored, row.stage == Stage::Hello ? "\"cmnet\"" : "\"ctnet\"")) << stored;
+}
+
+INSTANTIATE_TEST_SUITE_P(NetconfSsh, HostileRouter, testing::ValuesIn(kRows),
+                         [](const testing::TestParamInfo<HostileRow> &info) {
+                             return std::string(info.param.name) + StageName(info.param.stage);
+                         });
+
+} // namespace
+} // namespace ncssh

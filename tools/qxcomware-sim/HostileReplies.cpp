@@ -1,0 +1,141 @@
+#include "HostileReplies.h"
+
+#include <chrono>
+#include <thread>
+
+#include "qxNetconf/Result.h"
+#include "qxNetconf/Xml.h"
+
+namespace qxsim {
+namespace {
+
+namespace netconf = qx::netconf;
+
+constexpr size_t pieceBytes = size_t{64} * 1024;
+constexpr std::string_view replyEndTag = "</rpc-reply>";
+constexpr std::string_view messageIdAttribute = " message-id='";
+// 0x81 starts a two-byte Shift_JIS character; '<' cannot end one.
+constexpr char shiftJisLeadByte = '\x81';
+
+// Pieces framed one by one: each a chunk, or raw bytes before the marker.
+class StreamedMessage {
+  public:
+    StreamedMessage(StdioLink &link, netconf::Framing framing) : link_(link), framing_(framing) {}
+
+    bool write(std::string_view piece)
+    {
+        if (framing_ == netconf::Framing::EndOfMessage) {
+            return link_.writeAll(piece);
+        }
+        return link_.writeAll("\n#" + std::to_string(piece.size()) + "\n") && link_.writeAll(piece);
+    }
+    bool end()
+    {
+        return link_.writeAll(framing_ == netconf::Framing::EndOfMessage ? netconf::endOfMessageMarker : "\n##\n");
+    }
+
+  private:
+    StdioLink &link_;
+    netconf::Framing framing_;
+};
+
+// Up to Bytes of Piece repeated; false once the client is gone.
+bool writeRepeated(StreamedMessage &message, const std::string &piece, uint64_t bytes)
+{
+    for (uint64_t written = 0; written < bytes; written += piece.size()) {
+        uint64_t left = bytes - written;
+        if (!message.write(left < piece.size() ? std::string_view(piece).substr(0, left) : piece)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+size_t endTagAt(const std::string &reply)
+{
+    size_t at = reply.rfind(replyEndTag);
+    return at == std::string::npos ? reply.size() : at;
+}
+
+} // namespace
+
+void sendEndlessHello(StdioLink &link)
+{
+    StreamedMessage message(link, netconf::Framing::EndOfMessage);
+    std::string start = "<hello xmlns='" + std::string(netconf::baseNamespace) + "'><capabilities>";
+    std::string capabilities;
+    while (capabilities.size() < pieceBytes) {
+        capabilities += "<capability>urn:x:endless</capability>";
+    }
+    (void)(message.write(start) && writeRepeated(message, capabilities, endlessBytes));
+}
+
+void sendPaddedReply(StdioLink &link, netconf::Framing framing, const std::string &reply, uint64_t padding)
+{
+    StreamedMessage message(link, framing);
+    size_t end = endTagAt(reply);
+    (void)(message.write(std::string_view(reply).substr(0, end)) &&
+           writeRepeated(message, std::string(pieceBytes, ' '), padding) &&
+           message.write(std::string_view(reply).substr(end)) && message.end());
+}
+
+void sendEndlessReply(StdioLink &link, netconf::Framing framing, const std::string &reply)
+{
+    StreamedMessage message(link, framing);
+    (void)(message.write(std::string_view(reply).substr(0, endTagAt(reply))) &&
+           writeRepeated(message, std::string(pieceBytes, ' '), endlessBytes));
+}
+
+void sendHugeChunk(StdioLink &link)
+{
+    if (!link.writeAll("\n#4000000000\n")) {
+        return;
+    }
+    std::string data(pieceBytes, ' ');
+    for (uint64_t written = 0; written < endlessBytes && link.writeAll(data); written += data.size()) {
+    }
+}
+
+void sendHalf(StdioLink &link, netconf::Framing framing, const std::string &reply)
+{
+    std::string framed = netconf::frameMessage(framing, reply);
+    (void)link.writeAll(std::string_view(framed).substr(0, framed.size() / 2));
+}
+
+void sendTrickle(StdioLink &link, netconf::Framing framing, const std::string &reply, uint32_t ms)
+{
+    std::string framed = netconf::frameMessage(framing, reply);
+    for (char byte : framed) {
+        if (!link.writeAll(std::string_view(&byte, 1))) {
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    }
+}
+
+std::string manyErrorsReply(const std::string *messageId, uint32_t count)
+{
+    std::string reply = "<rpc-reply xmlns='" + std::string(netconf::baseNamespace) + "'";
+    if (messageId != nullptr) {
+        reply += std::string(messageIdAttribute) + netconf::xmlEscape(*messageId) + "'";
+    }
+    reply += ">";
+    const std::string error = "<rpc-error>" + netconf::textElement("error-type", netconf::applicationLayer) +
+                              netconf::textElement("error-tag", "operation-failed") +
+                              netconf::textElement("error-severity", "error") + "</rpc-error>";
+    for (uint32_t i = 0; i < count; i++) {
+        reply += error;
+    }
+    return reply + std::string(replyEndTag);
+}
+
+std::string badlyEncoded(std::string reply)
+{
+    if (reply.compare(0, 5, "<?xml") == 0) {
+        reply.erase(0, reply.find("?>") + 2);
+    }
+    reply.insert(endTagAt(reply), 1, shiftJisLeadByte);
+    return "<?xml version='1.0' encoding='Shift_JIS'?>" + reply;
+}
+
+} // namespace qxsim
