@@ -78,7 +78,9 @@ const char *StageName(Stage stage)
 }
 
 constexpr char kTooLong[] = "makes the message longer than 1048576 bytes";
-constexpr char kUnanswered[] = "1 unanswered";
+// The summary names the request the router left unanswered or refused (with
+// the channel's hold-off after a failure, the ones not sent after it too).
+constexpr char kUnanswered[] = " unanswered";
 constexpr char kRefused[] = "1 refused";
 
 // Lookups that fail make the module find no interface: nothing is sent.
