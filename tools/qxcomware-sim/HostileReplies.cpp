@@ -6,7 +6,7 @@
 #include "qxNetconf/Result.h"
 #include "qxNetconf/Xml.h"
 
-namespace qxsim {
+namespace qx::sim {
 namespace {
 
 namespace netconf = qx::netconf;
@@ -138,4 +138,4 @@ std::string badlyEncoded(std::string reply)
     return "<?xml version='1.0' encoding='Shift_JIS'?>" + reply;
 }
 
-} // namespace qxsim
+} // namespace qx::sim
