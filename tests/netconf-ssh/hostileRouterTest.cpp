@@ -27,6 +27,9 @@ using qxltetest::Qxlte;
 // Each row's bound is generous over them.
 constexpr char kConnectMs[] = "10000";
 constexpr char kReplyMs[] = "4000";
+// The whole command's bound (qxlte --deadline): no row may outlive it by
+// more than the slack of a loaded machine.
+constexpr char kDeadlineMs[] = "20000";
 // qxlte's peak resident set in the normal build (the largest child's, in
 // KiB): 11-17 MiB measured against every row, a reply of 5000 rpc-errors the
 // largest; before the bounds a hostile reply took it past 100 MiB. The
@@ -92,20 +95,20 @@ constexpr char kRefused[] = "1 refused";
     }
 
 const HostileRow kRows[] = {
-    {"NeverSendsHello", "no-hello", Stage::Hello, "no hello from", "", 60},
-    {"HelloWithoutBase", "no-base-hello", Stage::Hello, "offers no NETCONF base version", "", 60},
-    {"EndlessHello", "endless-hello", Stage::Hello, "longer than 65536 bytes without an end marker", "", 60},
-    AT_EACH_STAGE("EndlessReply", "endless-reply-at=@", kTooLong, 60),
-    AT_EACH_STAGE("HugeChunk", "huge-chunk-at=@", "chunk of 4000000000 bytes", 60),
-    AT_EACH_STAGE("HundredMegabyteReply", "long-reply-at=@:100", kTooLong, 60),
-    AT_EACH_STAGE("WrongMessageId", "wrong-id-at=@", "answers message-id", 60),
-    AT_EACH_STAGE("NoMessageId", "no-id-at=@", "carries no message-id", 60),
-    AT_EACH_STAGE("CloseMidReply", "cut-at=@", "the router closed the session", 60),
-    AT_EACH_STAGE("OneByteASecond", "trickle-at=@:1000", "no reply from", 120),
-    AT_EACH_STAGE("UndeclaredEncoding", "bad-encoding-at=@", "libxml2: encoder error", 60),
-    {"ThousandsOfRpcErrors", "errors-at=@:5000", Stage::FirstLookup, "5000 rpc-errors from", "", 60},
-    {"ThousandsOfRpcErrors", "errors-at=@:5000", Stage::UnexaminedRequest, "5000 rpc-errors from", kRefused, 60},
-    {"ThousandsOfRpcErrors", "errors-at=@:5000", Stage::ExaminedRequest, "5000 rpc-errors from", kRefused, 60},
+    {"NeverSendsHello", "no-hello", Stage::Hello, "no hello from", "", 40},
+    {"HelloWithoutBase", "no-base-hello", Stage::Hello, "offers no NETCONF base version", "", 40},
+    {"EndlessHello", "endless-hello", Stage::Hello, "longer than 65536 bytes without an end marker", "", 40},
+    AT_EACH_STAGE("EndlessReply", "endless-reply-at=@", kTooLong, 40),
+    AT_EACH_STAGE("HugeChunk", "huge-chunk-at=@", "chunk of 4000000000 bytes", 40),
+    AT_EACH_STAGE("HundredMegabyteReply", "long-reply-at=@:100", kTooLong, 40),
+    AT_EACH_STAGE("WrongMessageId", "wrong-id-at=@", "answers message-id", 40),
+    AT_EACH_STAGE("NoMessageId", "no-id-at=@", "carries no message-id", 40),
+    AT_EACH_STAGE("CloseMidReply", "cut-at=@", "the router closed the session", 40),
+    AT_EACH_STAGE("OneByteASecond", "trickle-at=@:1000", "no reply from", 40),
+    AT_EACH_STAGE("UndeclaredEncoding", "bad-encoding-at=@", "libxml2: encoder error", 40),
+    {"ThousandsOfRpcErrors", "errors-at=@:5000", Stage::FirstLookup, "5000 rpc-errors from", "", 40},
+    {"ThousandsOfRpcErrors", "errors-at=@:5000", Stage::UnexaminedRequest, "5000 rpc-errors from", kRefused, 40},
+    {"ThousandsOfRpcErrors", "errors-at=@:5000", Stage::ExaminedRequest, "5000 rpc-errors from", kRefused, 40},
 };
 
 std::string Misbehave(const HostileRow &row)
@@ -175,6 +178,8 @@ TEST_P(HostileRouter, FailsInTimeWithinBoundsAndTellsTheTruth)
                                      kConnectMs,
                                      "--reply-timeout",
                                      kReplyMs,
+                                     "--deadline",
+                                     kDeadlineMs,
                                      "apply",
                                      "--force",
                                      "--enable",
