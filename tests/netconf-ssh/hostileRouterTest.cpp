@@ -34,7 +34,7 @@ constexpr char kDeadlineMs[] = "20000";
 // KiB): 11-17 MiB measured against every row, a reply of 5000 rpc-errors the
 // largest; before the bounds a hostile reply took it past 100 MiB. The
 // sanitizer build checks memory its own way.
-constexpr long kPeakMemoryCeilingKiB = 32 * 1024;
+constexpr long kPeakMemoryCeilingKiB = 32L * 1024;
 // The log of one command against any row; before the bounds one reply of
 // rpc-errors wrote 71,484 lines.
 constexpr size_t kMaxStderrLines = 80;
@@ -46,7 +46,7 @@ constexpr char kChannelFile[] = "interfaces/Eth-channel1%2F0%2F0%3A0.json";
 // CHANNEL_UP (counted in each session).
 enum class Stage { Hello, FirstLookup, UnexaminedRequest, ExaminedRequest };
 
-struct HostileRow {
+struct HostileRow { // NOLINT(clang-analyzer-optin.performance.Padding): a table row, fields in reading order
     const char *name;
     const char *misbehave; // @: the rpc of the stage
     Stage stage;
@@ -147,7 +147,7 @@ class HostileRouter : public testing::TestWithParam<HostileRow> {
     // handed to the served router through its state file.
     void SetUpRouter(const SshdServer &server)
     {
-        for (std::vector<std::string> args :
+        for (const std::vector<std::string> &args :
              {std::vector<std::string>{"--sim-boot", kServedBoot, "apply", "--enable", "--apn", "cmnet"},
               std::vector<std::string>{"monitor", "--count", "1", "--interval", "1"}}) {
             Outcome done = qxlte.Run(args);

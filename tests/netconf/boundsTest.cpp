@@ -21,7 +21,7 @@ using namespace qx::netconf;
 
 const std::string kReplyStart = "<rpc-reply xmlns='urn:ietf:params:xml:ns:netconf:base:1.0' message-id='101'>";
 
-struct SizeCase {
+struct SizeCase { // NOLINT(clang-analyzer-optin.performance.Padding): a table row, fields in reading order
     const char *Name;
     Framing Mode;
     size_t Bound;
@@ -156,12 +156,12 @@ void KeepDiagnostic(const char *Line)
 // Runs Parse with stderr sent to a temporary file; what it wrote there.
 template <typename Parse> std::string StderrDuring(Parse &&parse)
 {
-    std::fflush(stderr);
+    (void)std::fflush(stderr);
     FILE *capture = std::tmpfile();
     int saved = dup(STDERR_FILENO);
     dup2(fileno(capture), STDERR_FILENO);
     parse();
-    std::fflush(stderr);
+    (void)std::fflush(stderr);
     dup2(saved, STDERR_FILENO);
     close(saved);
     std::string written;
@@ -169,7 +169,7 @@ template <typename Parse> std::string StderrDuring(Parse &&parse)
     for (int c = std::fgetc(capture); c != EOF && written.size() < 4096; c = std::fgetc(capture)) {
         written.push_back(static_cast<char>(c));
     }
-    std::fclose(capture);
+    (void)std::fclose(capture);
     return written;
 }
 
