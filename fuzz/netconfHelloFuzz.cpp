@@ -3,7 +3,6 @@
 // only as a number from 1 to 4294967295. Written again as the server (with
 // its session-id) or as the client (without one, which a server requires)
 // it must read back the same.
-#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -34,14 +33,6 @@ void CheckFraming(const PeerHello &Hello)
     }
 }
 
-// xmlEscape writes a CR (read from "&#13;") as it is, and XML reads it back
-// as LF (regress-capability-*): such a hello is not written again the same.
-bool HoldsCarriageReturn(const std::vector<std::string> &Capabilities)
-{
-    return std::any_of(Capabilities.begin(), Capabilities.end(),
-                       [](const std::string &capability) { return capability.find('\r') != std::string::npos; });
-}
-
 void CheckReadsBack(const PeerHello &Hello, std::optional<uint32_t> SessionId)
 {
     PeerHello again;
@@ -70,9 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
         QX_FUZZ_CHECK(text.find("session-id") != std::string_view::npos);
     }
     CheckFraming(hello);
-    if (!HoldsCarriageReturn(hello.capabilities)) {
-        CheckReadsBack(hello, hello.sessionId.value_or(1)); // as the server
-        CheckReadsBack(hello, std::nullopt);                // as the client
-    }
+    CheckReadsBack(hello, hello.sessionId.value_or(1)); // as the server
+    CheckReadsBack(hello, std::nullopt);                // as the client
     return 0;
 }

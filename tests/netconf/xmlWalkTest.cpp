@@ -115,4 +115,17 @@ TEST(XmlWalk, AttributesByNameWithAndWithoutNamespace)
     EXPECT_EQ(value, "7");
 }
 
+TEST(XmlWalk, EscapedTextReadsBackByteForByte)
+{
+    const std::string text = "a\rb\r\nc <&>'\"";
+    Parsed parsed = parse("<r a='" + xmlEscape(text) + "'>" + xmlEscape(text) + "</r>");
+    ASSERT_NE(parsed.root, nullptr);
+    std::string content;
+    ASSERT_TRUE(leafText(parsed.root, content));
+    EXPECT_EQ(content, text);
+    std::string attribute;
+    ASSERT_TRUE(attributeValue(parsed.root, "a", attribute));
+    EXPECT_EQ(attribute, "a\rb\r c <&>'\""); // attribute values turn a line feed into a space
+}
+
 } // namespace

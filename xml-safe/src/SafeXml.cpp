@@ -159,6 +159,8 @@ std::string xmlEscape(std::string_view text)
         case '&': escaped += "&amp;"; break;
         case '\'': escaped += "&apos;"; break;
         case '"': escaped += "&quot;"; break;
+        // A raw CR reads back as LF (end-of-line handling): only its reference keeps it.
+        case '\r': escaped += "&#13;"; break;
         default: escaped += c;
         }
     }
