@@ -71,30 +71,26 @@ void makeDirectories(const std::string &path)
     }
 }
 
-// " (pid N)", or "" when the lock file names no holder within the bound.
-std::string holderText(const std::string &lockPath)
-{
-    const auto giveUp = std::chrono::steady_clock::now() + kHolderShowsWithin;
-    for (;;) {
-        pid_t holder = qx::posix::FileLock::holderOf(lockPath);
-        if (holder > 0) {
-            return " (pid " + std::to_string(holder) + ")";
-        }
-        if (std::chrono::steady_clock::now() >= giveUp) {
-            return "";
-        }
-        std::this_thread::sleep_for(kHolderPoll);
-    }
-}
-
 // The lock, recorded with this process's pid; Failure otherwise, with Held
-// as the message when another process holds it.
+// as the message when another process holds it. A holder records its pid
+// just after taking the lock and clears it just before letting go, so a lock
+// found held without a pid is asked for again for a moment: either its
+// holder shows or the lock comes free.
 qx::posix::FileLock takeLock(const std::string &lockPath, std::chrono::milliseconds wait, const std::string &held)
 {
     qx::posix::FileLock lock;
     qx::posix::Status status = qx::posix::FileLock::acquire(lockPath, kLockFileMode, wait, lock);
-    if (status.error == EWOULDBLOCK) {
-        throw Failure(held + holderText(lockPath));
+    const auto giveUp = std::chrono::steady_clock::now() + kHolderShowsWithin;
+    while (status.error == EWOULDBLOCK) {
+        pid_t holder = qx::posix::FileLock::holderOf(lockPath);
+        if (holder > 0) {
+            throw Failure(held + " (pid " + std::to_string(holder) + ")");
+        }
+        if (std::chrono::steady_clock::now() >= giveUp) {
+            throw Failure(held);
+        }
+        std::this_thread::sleep_for(kHolderPoll);
+        status = qx::posix::FileLock::acquire(lockPath, kLockFileMode, std::chrono::milliseconds(0), lock);
     }
     if (!status.ok()) {
         throw Failure(status.message);
