@@ -32,7 +32,7 @@ TEST(TickTimer, FirstTickAtOnceAndTheNextOneIntervalAfterIt)
     {
         Ticks ticks;
         ticks.base = base;
-        qxlte::TickTimer timer(base, {kIntervalSeconds, 0}, onTick, &ticks);
+        qx::cli::TickTimer timer(base, {kIntervalSeconds, 0}, onTick, &ticks);
         ASSERT_TRUE(timer.made());
         timeval due = {};
         EXPECT_FALSE(timer.nextDue(due)) << "nothing is scheduled before the first tick";

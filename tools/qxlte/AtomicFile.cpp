@@ -9,7 +9,7 @@
 #include "qxPosix/AtomicReplace.h"
 #include "qxPosix/RegularFile.h"
 
-namespace qxlte {
+namespace qx::cli {
 namespace {
 
 // An interface's layer-3 object is a few kilobytes.
@@ -49,4 +49,4 @@ void writeFileAtomically(const std::string &path, const std::string &content)
     throw Failure(reason(path, status.error));
 }
 
-} // namespace qxlte
+} // namespace qx::cli

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace qxlte {
+namespace qx::cli {
 
 // False when Path does not exist; Failure ("<path>: <reason>") when it
 // exists but cannot be read, is not a regular file or is over 16 MiB.
@@ -14,4 +14,4 @@ bool readWholeFile(const std::string &path, std::string &content);
 // temporary file removed, and Failure names Path.
 void writeFileAtomically(const std::string &path, const std::string &content);
 
-} // namespace qxlte
+} // namespace qx::cli

@@ -16,7 +16,7 @@
 #include "StateDir.h"
 #include "Terminal.h"
 
-namespace qxlte {
+namespace qx::cli {
 namespace {
 
 // The stored layer-3 object is JSON, which carries UTF-8 text only: an APN
@@ -252,4 +252,4 @@ int runApply(Context &context, const ParsedOptions &options)
     return kExitOk;
 }
 
-} // namespace qxlte
+} // namespace qx::cli

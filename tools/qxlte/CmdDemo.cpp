@@ -14,7 +14,7 @@
 #include "quorvexLogTemplate.h"
 #include "quorvexAgentCore.h"
 
-namespace qxlte {
+namespace qx::cli {
 namespace {
 
 constexpr char kDemoApn[] = "cmnet";
@@ -257,4 +257,4 @@ int runDemo(Context &context, const ParsedOptions & /*options*/)
     return kExitOk;
 }
 
-} // namespace qxlte
+} // namespace qx::cli

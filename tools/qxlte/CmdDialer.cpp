@@ -8,7 +8,7 @@
 #include "JsonOutput.h"
 #include "Terminal.h"
 
-namespace qxlte {
+namespace qx::cli {
 namespace {
 
 struct Verdict {
@@ -104,4 +104,4 @@ int runDialerStop(Context &context, const ParsedOptions &options)
     return options.has("json") ? reportJson(scan) : report(context, scan);
 }
 
-} // namespace qxlte
+} // namespace qx::cli

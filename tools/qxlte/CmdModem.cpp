@@ -5,7 +5,7 @@
 #include "Terminal.h"
 #include "qxCtrlLte.h"
 
-namespace qxlte {
+namespace qx::cli {
 namespace {
 
 struct ModeName {
@@ -59,4 +59,4 @@ int runModem(Context &context, const ParsedOptions &options)
     return kExitOk;
 }
 
-} // namespace qxlte
+} // namespace qx::cli

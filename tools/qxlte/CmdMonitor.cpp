@@ -21,7 +21,7 @@
 #include "TickTimer.h"
 #include "qxCtrlLte.h"
 
-namespace qxlte {
+namespace qx::cli {
 namespace {
 
 struct EventBaseFree {
@@ -278,4 +278,4 @@ int runMonitor(Context &context, const ParsedOptions &options)
     return kExitOk;
 }
 
-} // namespace qxlte
+} // namespace qx::cli

@@ -12,7 +12,7 @@
 #include "SimulatedRouter.h"
 #include "qxCtrlLte.h"
 
-namespace qxlte {
+namespace qx::cli {
 namespace {
 
 constexpr size_t kRequestCount = 8;
@@ -109,4 +109,4 @@ int runRequests(Context &context, const ParsedOptions &options)
     return kExitOk;
 }
 
-} // namespace qxlte
+} // namespace qx::cli

@@ -8,7 +8,7 @@
 #include "StateDir.h"
 #include "Terminal.h"
 
-namespace qxlte {
+namespace qx::cli {
 namespace {
 
 std::string compactJson(json_object *object)
@@ -141,4 +141,4 @@ int runShow(Context &context, const ParsedOptions &options)
     return kExitOk;
 }
 
-} // namespace qxlte
+} // namespace qx::cli

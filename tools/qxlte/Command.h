@@ -10,7 +10,7 @@
 #include "Device.h"
 #include "Terminal.h"
 
-namespace qxlte {
+namespace qx::cli {
 
 struct Command;
 
@@ -65,4 +65,4 @@ int runDialerList(Context &context, const ParsedOptions &options);
 int runDialerStop(Context &context, const ParsedOptions &options);
 int runRequests(Context &context, const ParsedOptions &options);
 
-} // namespace qxlte
+} // namespace qx::cli

@@ -9,7 +9,7 @@
 
 #include "Errors.h"
 
-namespace qxlte {
+namespace qx::cli {
 namespace {
 
 // getopt_long's code for the long option at index I of the table; above
@@ -233,4 +233,4 @@ std::string formatOptionHelp(const std::vector<const OptionSpec *> &specs, size_
     return text;
 }
 
-} // namespace qxlte
+} // namespace qx::cli

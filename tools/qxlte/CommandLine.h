@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace qxlte {
+namespace qx::cli {
 
 struct OptionSpec {
     const char *longName;  // "interface" for --interface
@@ -63,4 +63,4 @@ std::string formatOptionHelp(const std::vector<const OptionSpec *> &specs, size_
 // the first begin with Hang spaces. Ends in a newline.
 std::string wrapWords(const std::string &text, size_t width, size_t hang, size_t firstLineUsed);
 
-} // namespace qxlte
+} // namespace qx::cli

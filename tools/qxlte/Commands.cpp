@@ -11,7 +11,7 @@
 #include "qxComwareSim/Router.h"
 #include "quorvexNetconfSsh.h"
 
-namespace qxlte {
+namespace qx::cli {
 namespace {
 
 constexpr unsigned long kDefaultIntervalMs = 1000;
@@ -244,4 +244,4 @@ const std::vector<Command> &allCommands()
     return commands;
 }
 
-} // namespace qxlte
+} // namespace qx::cli

@@ -6,7 +6,7 @@
 #include "Help.h"
 #include "LogSink.h"
 
-namespace qxlte {
+namespace qx::cli {
 namespace {
 
 // How a value is completed, by the name the table gives it.
@@ -211,4 +211,4 @@ std::string bashCompletion()
            "complete -F _qxlte qxlte\n";
 }
 
-} // namespace qxlte
+} // namespace qx::cli

@@ -4,9 +4,9 @@
 
 #include <string>
 
-namespace qxlte {
+namespace qx::cli {
 
 // A script that defines _qxlte and registers it with "complete".
 std::string bashCompletion();
 
-} // namespace qxlte
+} // namespace qx::cli

@@ -5,7 +5,7 @@
 #include "SentRequests.h"
 #include "SimulatedRouter.h"
 
-namespace qxlte {
+namespace qx::cli {
 namespace {
 
 constexpr char kSimSpec[] = "sim";
@@ -60,4 +60,4 @@ bool Device::hasLteInterfaces() const
     return true;
 }
 
-} // namespace qxlte
+} // namespace qx::cli

@@ -15,7 +15,7 @@
 #include "qxCtrlLte.h"
 #include "quorvexNetconfSsh.h"
 
-namespace qxlte {
+namespace qx::cli {
 
 class StateDir;
 
@@ -95,4 +95,4 @@ class Device {
     std::string description_;
 };
 
-} // namespace qxlte
+} // namespace qx::cli

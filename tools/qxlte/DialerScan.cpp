@@ -7,7 +7,7 @@
 #include "qxPosix/Proc.h"
 #include "quorvexAgentKill.h"
 
-namespace qxlte {
+namespace qx::cli {
 namespace {
 
 // The module's notice for each dialer it found, just before its kill.
@@ -17,7 +17,7 @@ constexpr char kFoundPrefix[] = "Find process cmdline:";
 // command line, then asks for its end (or, for its own process, does not).
 class ScanRecorder : public LogListener {
   public:
-    explicit ScanRecorder(DialerScanResult &result) : m_result(result)
+    explicit ScanRecorder(DialerScanResult &result) : result_(result)
     {
         QX_AgentKillSetRecorder(onKill, this);
     }
@@ -32,7 +32,7 @@ class ScanRecorder : public LogListener {
     {
         std::string message = logMessage(line.text);
         if (message.rfind(kFoundPrefix, 0) == 0) {
-            m_found = message.substr(sizeof kFoundPrefix - 1);
+            found_ = message.substr(sizeof kFoundPrefix - 1);
         }
     }
 
@@ -40,30 +40,30 @@ class ScanRecorder : public LogListener {
     static void onKill(void *user, pid_t pid, QX_ERR_T result, int /*dryRun*/)
     {
         auto *self = static_cast<ScanRecorder *>(user);
-        self->m_result.processes.push_back({pid, self->m_found, result});
-        self->m_found.clear();
+        self->result_.processes.push_back({pid, self->found_, result});
+        self->found_.clear();
     }
 
-    DialerScanResult &m_result;
-    std::string m_found;
+    DialerScanResult &result_;
+    std::string found_;
 };
 
 // Sets the dry run for its lifetime, whatever the scan throws.
 class DryRun {
   public:
-    explicit DryRun(bool on) : m_before(QX_AgentKillGetDryRun())
+    explicit DryRun(bool on) : before_(QX_AgentKillGetDryRun())
     {
         QX_AgentKillSetDryRun(on ? 1 : 0);
     }
     ~DryRun()
     {
-        QX_AgentKillSetDryRun(m_before);
+        QX_AgentKillSetDryRun(before_);
     }
     DryRun(const DryRun &) = delete;
     DryRun &operator=(const DryRun &) = delete;
 
   private:
-    int m_before;
+    int before_;
 };
 
 size_t countTooLong()
@@ -97,4 +97,4 @@ DialerScanResult scanDialers(bool dryRun)
     return scan;
 }
 
-} // namespace qxlte
+} // namespace qx::cli

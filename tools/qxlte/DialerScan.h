@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace qxlte {
+namespace qx::cli {
 
 // The module reads this many bytes of a command line in one read; a command
 // line that fills them is not examined, so a dialer started with a longer one
@@ -41,4 +41,4 @@ struct DialerScanResult {
 
 DialerScanResult scanDialers(bool dryRun);
 
-} // namespace qxlte
+} // namespace qx::cli

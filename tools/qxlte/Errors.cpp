@@ -4,7 +4,7 @@
 
 #include "quorvexErrno.h"
 
-namespace qxlte {
+namespace qx::cli {
 namespace {
 
 struct NamedCode {
@@ -50,4 +50,4 @@ std::string resultName(int32_t result)
     return std::to_string(result);
 }
 
-} // namespace qxlte
+} // namespace qx::cli

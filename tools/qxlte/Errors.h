@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace qxlte {
+namespace qx::cli {
 
 enum ExitStatus : int {
     kExitOk = 0,
@@ -31,4 +31,4 @@ class UsageError : public std::runtime_error {
 // "0" for success, "-123" for a code without a name.
 std::string resultName(int32_t result);
 
-} // namespace qxlte
+} // namespace qx::cli

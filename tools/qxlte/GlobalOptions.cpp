@@ -9,7 +9,7 @@
 #include "quorvexAgentCore.h"
 #include "quorvexLogTemplate.h"
 
-namespace qxlte {
+namespace qx::cli {
 namespace {
 
 // Options that only one kind of device takes.
@@ -115,4 +115,4 @@ GlobalOptions readGlobalOptions(const ParsedOptions &parsed)
     return options;
 }
 
-} // namespace qxlte
+} // namespace qx::cli

@@ -5,9 +5,9 @@
 #include "Command.h"
 #include "CommandLine.h"
 
-namespace qxlte {
+namespace qx::cli {
 
 // UsageError for a bad level, colour mode or a contradiction (-v with -q).
 GlobalOptions readGlobalOptions(const ParsedOptions &parsed);
 
-} // namespace qxlte
+} // namespace qx::cli

@@ -4,7 +4,7 @@
 
 #include "LteMessage.h"
 
-namespace qxlte {
+namespace qx::cli {
 namespace {
 
 constexpr char kProgram[] = "qxlte";
@@ -168,4 +168,4 @@ std::string versionText()
     return std::string(kProgram) + " " + QXLTE_VERSION + " (LTE module libqxctrllte " + QXLTE_VERSION + ")\n";
 }
 
-} // namespace qxlte
+} // namespace qx::cli

@@ -6,7 +6,7 @@
 
 #include "Command.h"
 
-namespace qxlte {
+namespace qx::cli {
 
 std::string mainHelp();
 std::string commandHelp(const Command &command);
@@ -22,4 +22,4 @@ std::vector<const Command *> actionsOf(const std::string &group);
 // command with its usage, description and options, as roff.
 std::string manInclude();
 
-} // namespace qxlte
+} // namespace qx::cli

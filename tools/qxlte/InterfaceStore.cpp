@@ -9,7 +9,7 @@
 #include "AtomicFile.h"
 #include "Errors.h"
 
-namespace qxlte {
+namespace qx::cli {
 namespace {
 
 constexpr char kSuffix[] = ".json";
@@ -92,4 +92,4 @@ std::vector<std::string> InterfaceStore::interfaces() const
     return names;
 }
 
-} // namespace qxlte
+} // namespace qx::cli

@@ -9,7 +9,7 @@
 #include "Json.h"
 #include "StateDir.h"
 
-namespace qxlte {
+namespace qx::cli {
 
 class InterfaceStore {
   public:
@@ -30,4 +30,4 @@ class InterfaceStore {
     const StateDir &stateDir_;
 };
 
-} // namespace qxlte
+} // namespace qx::cli

@@ -1,6 +1,6 @@
 #include "Json.h"
 
-namespace qxlte {
+namespace qx::cli {
 
 std::string prettyJson(json_object *object)
 {
@@ -9,4 +9,4 @@ std::string prettyJson(json_object *object)
            "\n";
 }
 
-} // namespace qxlte
+} // namespace qx::cli

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-namespace qxlte {
+namespace qx::cli {
 
 struct JsonRelease {
     void operator()(json_object *object) const
@@ -19,4 +19,4 @@ using JsonPtr = std::unique_ptr<json_object, JsonRelease>;
 // The object as indented JSON text, ending in a newline.
 std::string prettyJson(json_object *object);
 
-} // namespace qxlte
+} // namespace qx::cli

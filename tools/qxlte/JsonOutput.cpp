@@ -7,7 +7,7 @@
 #include "LteConfView.h"
 #include "Terminal.h"
 
-namespace qxlte {
+namespace qx::cli {
 namespace {
 
 json_object *newString(const std::string &value)
@@ -187,4 +187,4 @@ JsonArray requestsJson(const std::vector<SentRequest> &requests)
     return array;
 }
 
-} // namespace qxlte
+} // namespace qx::cli

@@ -15,7 +15,7 @@
 #include "Terminal.h"
 #include "qxCtrlLte.h"
 
-namespace qxlte {
+namespace qx::cli {
 
 // The --json row of the command table.
 extern const OptionSpec kJsonOption;
@@ -89,4 +89,4 @@ JsonObject tallyJson(const StepTally &tally);
 // (null: not known), "ok", "result", "refusal" (null when ok)}.
 JsonArray requestsJson(const std::vector<SentRequest> &requests);
 
-} // namespace qxlte
+} // namespace qx::cli

@@ -8,7 +8,7 @@
 #include "quorvexAgentCore.h"
 #include "quorvexLogTemplate.h"
 
-namespace qxlte {
+namespace qx::cli {
 
 namespace {
 
@@ -81,4 +81,4 @@ std::string logMessage(const std::string &line)
     return message;
 }
 
-} // namespace qxlte
+} // namespace qx::cli

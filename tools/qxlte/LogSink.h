@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace qxlte {
+namespace qx::cli {
 
 struct LogLine {
     uint32_t level;   // 1 info .. 4 error
@@ -56,4 +56,4 @@ const std::vector<LogLevelName> &logLevelNames();
 // The message of a line: the text after the "] " that ends its prefix.
 std::string logMessage(const std::string &line);
 
-} // namespace qxlte
+} // namespace qx::cli

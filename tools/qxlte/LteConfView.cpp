@@ -4,7 +4,7 @@
 
 #include "Terminal.h"
 
-namespace qxlte {
+namespace qx::cli {
 namespace {
 
 struct TypeName {
@@ -73,4 +73,4 @@ QXCTRL_LTE_CONF confInForce(const StoredConf &stored)
     return none;
 }
 
-} // namespace qxlte
+} // namespace qx::cli

@@ -8,7 +8,7 @@
 #include "Json.h"
 #include "qxCtrlLte.h"
 
-namespace qxlte {
+namespace qx::cli {
 
 // "none", "single-PDN", "multi-PDN".
 std::string confTypeName(QXCTRL_LTE_TYPE type);
@@ -31,4 +31,4 @@ QXCTRL_LTE_CONF confInForce(const StoredConf &stored);
 
 const char *boolName(BOOL value);
 
-} // namespace qxlte
+} // namespace qx::cli

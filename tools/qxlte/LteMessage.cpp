@@ -11,7 +11,7 @@
 #include "qxPosix/RegularFile.h"
 #include "Terminal.h"
 
-namespace qxlte {
+namespace qx::cli {
 namespace {
 
 constexpr char kStdinName[] = "-";
@@ -157,4 +157,4 @@ std::string hexBytes(const std::string &bytes, size_t maxBytes)
     return text;
 }
 
-} // namespace qxlte
+} // namespace qx::cli

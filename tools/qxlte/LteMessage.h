@@ -7,7 +7,7 @@
 
 #include "quorvexMsg.pb-c.h"
 
-namespace qxlte {
+namespace qx::cli {
 
 class LteMessage {
   public:
@@ -42,4 +42,4 @@ std::string readMessageInput(const std::string &path);
 // "32 09 08 01 ...", at most MaxBytes of them, then "..." when there are more.
 std::string hexBytes(const std::string &bytes, size_t maxBytes = 32);
 
-} // namespace qxlte
+} // namespace qx::cli

@@ -7,7 +7,7 @@
 #include "quorvexComwareChannel.h"
 #include "quorvexComwareNetconf.h"
 
-namespace qxlte {
+namespace qx::cli {
 namespace {
 
 constexpr size_t kReasonSize = 512;
@@ -149,4 +149,4 @@ std::unique_ptr<SentRequests> NetconfRouter::watchRequests() const
     return std::make_unique<ConfirmedRequests>();
 }
 
-} // namespace qxlte
+} // namespace qx::cli

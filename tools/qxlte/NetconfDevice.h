@@ -10,7 +10,7 @@
 #include "Device.h"
 #include "quorvexNetconfSsh.h"
 
-namespace qxlte {
+namespace qx::cli {
 
 constexpr char kNetconfScheme[] = "netconf://";
 
@@ -40,4 +40,4 @@ class NetconfRouter : public Device {
     uint32_t deadlineMs_;
 };
 
-} // namespace qxlte
+} // namespace qx::cli

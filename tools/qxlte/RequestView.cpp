@@ -6,7 +6,7 @@
 #include "Errors.h"
 #include "qxNetconf/Xml.h"
 
-namespace qxlte {
+namespace qx::cli {
 namespace {
 
 namespace netconf = qx::netconf;
@@ -164,4 +164,4 @@ std::string renderRequests(const std::vector<SentRequest> &requests, const Style
     return text;
 }
 
-} // namespace qxlte
+} // namespace qx::cli

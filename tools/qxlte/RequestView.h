@@ -9,7 +9,7 @@
 
 #include "Terminal.h"
 
-namespace qxlte {
+namespace qx::cli {
 
 // One request as a device that records them (the simulated router) logged it.
 struct SentRequest {
@@ -47,4 +47,4 @@ struct RequestListOptions {
 std::string renderRequests(const std::vector<SentRequest> &requests, const Style &style,
                            const RequestListOptions &options);
 
-} // namespace qxlte
+} // namespace qx::cli

@@ -6,7 +6,7 @@
 
 #include "qxComwareSim/Router.h"
 
-namespace qxlte {
+namespace qx::cli {
 namespace {
 
 using qx::sim::RowValues;
@@ -165,4 +165,4 @@ std::string renderRouterState(const qx::sim::Router &router, const Style &style)
     return text;
 }
 
-} // namespace qxlte
+} // namespace qx::cli

@@ -11,8 +11,8 @@ namespace qx::sim {
 class Router;
 }
 
-namespace qxlte {
+namespace qx::cli {
 
 std::string renderRouterState(const qx::sim::Router &router, const Style &style);
 
-} // namespace qxlte
+} // namespace qx::cli

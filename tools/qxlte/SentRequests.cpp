@@ -2,7 +2,7 @@
 
 #include <vector>
 
-namespace qxlte {
+namespace qx::cli {
 namespace {
 
 std::string counted(uint64_t number, const char *singular, const char *plural)
@@ -74,4 +74,4 @@ StepTally ChannelTally::sinceStart() const
     return tally;
 }
 
-} // namespace qxlte
+} // namespace qx::cli

@@ -14,7 +14,7 @@
 #include "Terminal.h"
 #include "quorvexComwareChannel.h"
 
-namespace qxlte {
+namespace qx::cli {
 
 // The channel's counts over one step.
 struct StepTally {
@@ -86,4 +86,4 @@ class SentRequests {
     ChannelTally tally_;
 };
 
-} // namespace qxlte
+} // namespace qx::cli

@@ -10,7 +10,7 @@
 #include "qxComwareSim/Options.h"
 #include "qxComwareSim/Router.h"
 
-namespace qxlte {
+namespace qx::cli {
 namespace {
 
 // --sim-boot default: the router as it boots without options.
@@ -184,4 +184,4 @@ std::vector<SentRequest> SimulatedRouter::requestsAfter(uint64_t sequence) const
     return newer;
 }
 
-} // namespace qxlte
+} // namespace qx::cli

@@ -14,7 +14,7 @@ namespace qx::sim {
 class Router;
 }
 
-namespace qxlte {
+namespace qx::cli {
 
 class RequestNamer;
 
@@ -49,4 +49,4 @@ class SimulatedRouter : public Device {
     std::unique_ptr<RequestNamer> namer_;
 };
 
-} // namespace qxlte
+} // namespace qx::cli

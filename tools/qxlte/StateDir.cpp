@@ -12,7 +12,7 @@
 #include "Errors.h"
 #include "qxPosix/Directory.h"
 
-namespace qxlte {
+namespace qx::cli {
 namespace {
 
 constexpr char kInterfacesSubdir[] = "interfaces";
@@ -220,4 +220,4 @@ std::optional<std::string> decodeInterfaceName(const std::string &fileStem)
     return decoded;
 }
 
-} // namespace qxlte
+} // namespace qx::cli

@@ -14,7 +14,7 @@
 
 #include "qxPosix/FileLock.h"
 
-namespace qxlte {
+namespace qx::cli {
 
 class StateDir {
   public:
@@ -63,4 +63,4 @@ std::string encodeInterfaceName(const std::string &ifName);
 // The name back; nullopt when FileStem was not written by the encoder.
 std::optional<std::string> decodeInterfaceName(const std::string &fileStem);
 
-} // namespace qxlte
+} // namespace qx::cli

@@ -9,7 +9,7 @@
 #include "Errors.h"
 #include "quorvexComwareChannel.h"
 
-namespace qxlte {
+namespace qx::cli {
 namespace {
 
 struct StopSignal {
@@ -82,4 +82,4 @@ const char *StopSignals::received() const
     return nullptr;
 }
 
-} // namespace qxlte
+} // namespace qx::cli

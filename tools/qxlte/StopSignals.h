@@ -9,7 +9,7 @@
 
 #include <csignal>
 
-namespace qxlte {
+namespace qx::cli {
 
 class StopSignals {
   public:
@@ -26,4 +26,4 @@ class StopSignals {
     const char *received() const;
 };
 
-} // namespace qxlte
+} // namespace qx::cli

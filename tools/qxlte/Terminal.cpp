@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace qxlte {
+namespace qx::cli {
 namespace {
 
 struct ColorCode {
@@ -240,4 +240,4 @@ std::string Table::render(const Style &style, size_t indent) const
     return text;
 }
 
-} // namespace qxlte
+} // namespace qx::cli

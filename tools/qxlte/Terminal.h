@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace qxlte {
+namespace qx::cli {
 
 enum class ColorMode { Auto, Always, Never };
 
@@ -79,4 +79,4 @@ class Table {
     std::vector<std::vector<Cell>> rows_;
 };
 
-} // namespace qxlte
+} // namespace qx::cli

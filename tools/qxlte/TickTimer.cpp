@@ -1,6 +1,6 @@
 #include "TickTimer.h"
 
-namespace qxlte {
+namespace qx::cli {
 
 TickTimer::TickTimer(event_base *base, timeval interval, Tick tick, void *arg)
     : base_(base), interval_(interval), tick_(tick), arg_(arg),
@@ -41,4 +41,4 @@ bool TickTimer::nextDue(timeval &due) const
     return event_ != nullptr && event_pending(event_, EV_TIMEOUT, &due) != 0;
 }
 
-} // namespace qxlte
+} // namespace qx::cli

@@ -5,7 +5,7 @@
 
 #include <event2/event.h>
 
-namespace qxlte {
+namespace qx::cli {
 
 class TickTimer {
   public:
@@ -44,4 +44,4 @@ class TickTimer {
     bool failed_ = false;
 };
 
-} // namespace qxlte
+} // namespace qx::cli

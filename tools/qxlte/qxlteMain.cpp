@@ -11,7 +11,7 @@
 #include "LogSink.h"
 #include "Terminal.h"
 
-namespace qxlte {
+namespace qx::cli {
 namespace {
 
 constexpr char kHelpWord[] = "help";
@@ -173,23 +173,23 @@ void reportError(const std::string &text)
 }
 
 } // namespace
-} // namespace qxlte
+} // namespace qx::cli
 
 int main(int argc, char **argv)
 {
     std::vector<std::string> args(argv + 1, argv + argc);
-    int status = qxlte::kExitFailed;
+    int status = qx::cli::kExitFailed;
     try {
-        status = qxlte::run(args);
-    } catch (const qxlte::UsageError &error) {
-        qxlte::reportError(error.what());
-        status = qxlte::kExitUsage;
-    } catch (const qxlte::Failure &error) {
-        qxlte::reportError(error.what());
-        status = qxlte::kExitFailed;
+        status = qx::cli::run(args);
+    } catch (const qx::cli::UsageError &error) {
+        qx::cli::reportError(error.what());
+        status = qx::cli::kExitUsage;
+    } catch (const qx::cli::Failure &error) {
+        qx::cli::reportError(error.what());
+        status = qx::cli::kExitFailed;
     } catch (const std::exception &error) {
-        qxlte::reportError(std::string("internal error: ") + error.what());
-        status = qxlte::kExitFailed;
+        qx::cli::reportError(std::string("internal error: ") + error.what());
+        status = qx::cli::kExitFailed;
     }
     (void)std::fflush(stdout);
     return status;
