@@ -20,6 +20,8 @@
 #include "qxCtrlLteNetconfRequests.h"
 #include "qxCtrlLteNetconfSend.h"
 
+namespace fake = qx::lte::test::fake;
+
 namespace {
 
 using namespace qx::bench;

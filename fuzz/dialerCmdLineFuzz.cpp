@@ -20,6 +20,8 @@
 #include "fuzzCheck.h"
 #include "qxCtrlLte.h"
 
+namespace fake = qx::lte::test::fake;
+
 namespace {
 
 constexpr size_t kCmdLineBufferSize = 128;
@@ -50,8 +52,8 @@ const Table &Processes()
         t.other = t.self + 1;
         t.dialer = t.self + 2;
         t.gone = t.self + 3;
-        fakeproc::SetEntries({".", "..", "1", "2", "self", std::to_string(t.self), std::to_string(t.other), "sys",
-                              std::to_string(t.dialer), std::to_string(t.gone), "0", "-4", "net"});
+        qx::lte::fuzz::SetEntries({".", "..", "1", "2", "self", std::to_string(t.self), std::to_string(t.other), "sys",
+                                   std::to_string(t.dialer), std::to_string(t.gone), "0", "-4", "net"});
         return t;
     }();
     return table;

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string_view>
 
-namespace fakeproc {
+namespace qx::lte::fuzz {
 namespace {
 
 constexpr std::string_view kProcDir = "/proc";
@@ -36,35 +36,37 @@ void SetEntries(const std::vector<std::string> &Names)
     }
 }
 
-} // namespace fakeproc
+} // namespace qx::lte::fuzz
 
 extern "C" {
 
 DIR *opendir(const char *Name)
 {
-    if (fakeproc::kProcDir == Name) {
-        fakeproc::g_next = 0;
-        return fakeproc::g_handle;
+    if (qx::lte::fuzz::kProcDir == Name) {
+        qx::lte::fuzz::g_next = 0;
+        return qx::lte::fuzz::g_handle;
     }
-    static auto real = fakeproc::Real<DIR *(*)(const char *)>("opendir");
+    static auto real = qx::lte::fuzz::Real<DIR *(*)(const char *)>("opendir");
     return real(Name);
 }
 
 dirent *readdir(DIR *Dir)
 {
-    if (Dir == fakeproc::g_handle) {
-        return fakeproc::g_next < fakeproc::g_entries.size() ? &fakeproc::g_entries[fakeproc::g_next++] : nullptr;
+    if (Dir == qx::lte::fuzz::g_handle) {
+        return qx::lte::fuzz::g_next < qx::lte::fuzz::g_entries.size()
+                   ? &qx::lte::fuzz::g_entries[qx::lte::fuzz::g_next++]
+                   : nullptr;
     }
-    static auto real = fakeproc::Real<dirent *(*)(DIR *)>("readdir");
+    static auto real = qx::lte::fuzz::Real<dirent *(*)(DIR *)>("readdir");
     return real(Dir);
 }
 
 int closedir(DIR *Dir)
 {
-    if (Dir == fakeproc::g_handle) {
+    if (Dir == qx::lte::fuzz::g_handle) {
         return 0;
     }
-    static auto real = fakeproc::Real<int (*)(DIR *)>("closedir");
+    static auto real = qx::lte::fuzz::Real<int (*)(DIR *)>("closedir");
     return real(Dir);
 }
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-namespace fakeproc {
+namespace qx::lte::fuzz {
 
 // The names "/proc" lists from now on, in order ("1", "self", ...).
 void SetEntries(const std::vector<std::string> &Names);
 
-} // namespace fakeproc
+} // namespace qx::lte::fuzz

@@ -11,6 +11,8 @@
 #include "fuzzCheck.h"
 #include "qxCtrlLte.h"
 
+namespace fake = qx::lte::test::fake;
+
 namespace {
 
 constexpr unsigned char kUnwritten = 0x5A;

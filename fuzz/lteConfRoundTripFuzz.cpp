@@ -11,6 +11,8 @@
 #include "fuzzCheck.h"
 #include "qxCtrlLte.h"
 
+namespace fake = qx::lte::test::fake;
+
 namespace {
 
 // Filled into records before the module writes them, so that a field the

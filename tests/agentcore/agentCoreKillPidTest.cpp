@@ -169,14 +169,14 @@ class KillRecording : public ::testing::Test {
             [](void *User, pid_t Pid, QX_ERR_T Result, int DryRun) {
                 static_cast<std::vector<RecordedKill> *>(User)->push_back({Pid, Result, DryRun});
             },
-            &m_recorded);
+            &recorded_);
     }
     void TearDown() override
     {
         QX_AgentKillSetRecorder(nullptr, nullptr);
         QX_AgentKillSetDryRun(0);
     }
-    std::vector<RecordedKill> m_recorded;
+    std::vector<RecordedKill> recorded_;
 };
 
 TEST_F(KillRecording, DryRunSignalsNothingAndAnswersAsTheKillWould)
@@ -196,7 +196,7 @@ TEST_F(KillRecording, DryRunSignalsNothingAndAnswersAsTheKillWould)
 
     EXPECT_EQ(kill(alive.Pid(), 0), 0) << "a dry run ended the process";
     const std::vector<RecordedKill> expected = {{alive.Pid(), 0, 1}, {gone, -QX_ESRCH, 1}, {0, -QX_EINVAL, 1}};
-    EXPECT_EQ(m_recorded, expected);
+    EXPECT_EQ(recorded_, expected);
 }
 
 TEST_F(KillRecording, RealKillIsRecordedWithItsResult)
@@ -207,11 +207,11 @@ TEST_F(KillRecording, RealKillIsRecordedWithItsResult)
     int status = child.Reap();
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
-    EXPECT_EQ(m_recorded, (std::vector<RecordedKill>{{child.Pid(), 0, 0}}));
+    EXPECT_EQ(recorded_, (std::vector<RecordedKill>{{child.Pid(), 0, 0}}));
 
     QX_AgentKillSetRecorder(nullptr, nullptr);
     EXPECT_EQ(QX_KillPid(child.Pid()), -QX_ESRCH);
-    EXPECT_EQ(m_recorded.size(), 1u) << "recorded after the recorder was removed";
+    EXPECT_EQ(recorded_.size(), 1u) << "recorded after the recorder was removed";
 }
 
 } // namespace

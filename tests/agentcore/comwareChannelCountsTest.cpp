@@ -9,7 +9,7 @@
 #include "quorvexComwareChannel.h"
 #include "quorvexComwareNetconf.h"
 
-namespace agentcore_test {
+namespace qx::agent::test {
 namespace {
 
 using qx::agent::ComwareOutcome;
@@ -171,4 +171,4 @@ TEST_F(ComwareChannelCounts, AddUpAcrossCallsAndDevicesUntilReset)
 }
 
 } // namespace
-} // namespace agentcore_test
+} // namespace qx::agent::test

@@ -10,7 +10,7 @@
 #include "quorvexComwareChannel.h"
 #include "quorvexComwareNetconf.h"
 
-namespace agentcore_test {
+namespace qx::agent::test {
 namespace {
 
 using qx::agent::ComwareOutcome;
@@ -199,4 +199,4 @@ TEST_F(ComwareChannelHoldOff, CancelAndAPassedDeadlineFailEveryCallAtOnce)
 }
 
 } // namespace
-} // namespace agentcore_test
+} // namespace qx::agent::test

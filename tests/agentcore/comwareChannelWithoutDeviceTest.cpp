@@ -12,7 +12,7 @@
 #include "quorvexComwareNetconf.h"
 #include "quorvexLogTemplate.h"
 
-namespace agentcore_test {
+namespace qx::agent::test {
 namespace {
 
 constexpr char kRequest[] = "<rpc message-id=\"1\"/>";
@@ -125,4 +125,4 @@ TEST_F(ComwareChannelWithoutDevice, ADefaultBackendIsMadeOnFirstUseAndAfterEachC
 }
 
 } // namespace
-} // namespace agentcore_test
+} // namespace qx::agent::test

@@ -2,7 +2,7 @@
 // form and their text form.
 #include "simTestSupport.h"
 
-namespace simtest {
+namespace qx::sim::test {
 namespace {
 
 using qx::sim::BootOptions;
@@ -162,4 +162,4 @@ TEST(BootAndFaults, RebootRestoresTheBootStateAndRestartsFaultCounting)
 }
 
 } // namespace
-} // namespace simtest
+} // namespace qx::sim::test

@@ -9,7 +9,7 @@
 #include "quorvexComwareNetconf.h"
 #include "simTestSupport.h"
 
-namespace simtest {
+namespace qx::sim::test {
 namespace {
 
 QX_COMWARE_NETCONF_EDIT_OPT_E channelEditOp(EditOp op)
@@ -236,4 +236,4 @@ TEST_F(ComwareChannel, CallsFromTwoThreadsAreSerialized)
 }
 
 } // namespace
-} // namespace simtest
+} // namespace qx::sim::test

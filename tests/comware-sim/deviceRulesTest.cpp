@@ -3,7 +3,7 @@
 // everything that refers to it.
 #include "simTestSupport.h"
 
-namespace simtest {
+namespace qx::sim::test {
 namespace {
 
 constexpr const char *tableAllocs = "DHCPC/DHCPAlloc/Alloc";
@@ -168,4 +168,4 @@ TEST(DeviceRules, AnInterfaceSitsInOneSecurityZone)
 }
 
 } // namespace
-} // namespace simtest
+} // namespace qx::sim::test

@@ -2,7 +2,7 @@
 // an operation attribute governs its subtree, and a request is all or nothing.
 #include "simTestSupport.h"
 
-namespace simtest {
+namespace qx::sim::test {
 namespace {
 
 // GigabitEthernet1/0/0 has ifIndex 1 on every boot variant.
@@ -196,4 +196,4 @@ TEST_F(EditSemantics, ARefusedRequestAppliesNothingOfItsEarlierRows)
 }
 
 } // namespace
-} // namespace simtest
+} // namespace qx::sim::test

@@ -2,7 +2,7 @@
 // edit operations the module sends them.
 #include "simTestSupport.h"
 
-namespace simtest {
+namespace qx::sim::test {
 namespace {
 
 qx::sim::BootOptions goldenBoot()
@@ -142,4 +142,4 @@ TEST(ModuleSequence, ChannelDownOnTheCellularRouterWithoutAChannelIsRefused)
 }
 
 } // namespace
-} // namespace simtest
+} // namespace qx::sim::test

@@ -2,7 +2,7 @@
 // text: edit-config, and get of the interface table by name.
 #include "simTestSupport.h"
 
-namespace simtest {
+namespace qx::sim::test {
 namespace {
 
 constexpr const char *replyStart = "<rpc-reply xmlns='urn:ietf:params:xml:ns:netconf:base:1.0' message-id='7'>";
@@ -91,4 +91,4 @@ TEST(NetconfRpc, OtherOperationsAreNotSupported)
 }
 
 } // namespace
-} // namespace simtest
+} // namespace qx::sim::test

@@ -3,7 +3,7 @@
 // well-formed values is refused with a NETCONF error.
 #include "simTestSupport.h"
 
-namespace simtest {
+namespace qx::sim::test {
 namespace {
 
 constexpr const char *baseNs = "urn:ietf:params:xml:ns:netconf:base:1.0";
@@ -190,4 +190,4 @@ TEST(RequestCheck, BooleansAreTrueOrFalseAndNumbersAreStoredCanonically)
 }
 
 } // namespace
-} // namespace simtest
+} // namespace qx::sim::test

@@ -11,7 +11,7 @@
 #include "qxPosix/Io.h"
 #include "simTestSupport.h"
 
-namespace simtest {
+namespace qx::sim::test {
 namespace {
 
 constexpr int kServers = 8;
@@ -100,4 +100,4 @@ TEST(ServedStateFile, ParallelServersAndARouterInProcessLoseNoRequest)
 }
 
 } // namespace
-} // namespace simtest
+} // namespace qx::sim::test

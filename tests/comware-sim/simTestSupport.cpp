@@ -10,7 +10,7 @@
 #include "qxPosix/AtomicReplace.h"
 #include "qxPosix/RegularFile.h"
 
-namespace simtest {
+namespace qx::sim::test {
 namespace {
 
 // State files and fixtures of these tests are small.
@@ -32,7 +32,7 @@ std::string editRpc(const std::string &body, const std::string &topOp)
 
 std::string fill(const ModuleRequest &request, unsigned index)
 {
-    return svc::ExpectedRequest(request.name, index);
+    return qx::lte::test::ExpectedRequest(request.name, index);
 }
 
 Result sendModuleRequest(Router &router, const ModuleRequest &request)
@@ -113,4 +113,4 @@ void writeFile(const std::string &path, const std::string &text)
     }
 }
 
-} // namespace simtest
+} // namespace qx::sim::test

@@ -11,15 +11,15 @@
 #include "qxComwareSim/Router.h"
 #include "requestCatalogue.h"
 
-namespace simtest {
+namespace qx::sim::test {
 
 using qx::sim::EditOp;
 using qx::sim::ErrorTag;
 using qx::sim::Result;
 using qx::sim::Router;
 
-inline constexpr const char *channelName = svc::kChannelIfName;
-inline constexpr const char *cellularName = svc::kCellularIfName;
+inline constexpr const char *channelName = qx::lte::test::kChannelIfName;
+inline constexpr const char *cellularName = qx::lte::test::kCellularIfName;
 
 // The module's requests as the router's tests send them; their texts are the
 // golden files (requestCatalogue.h).
@@ -31,14 +31,14 @@ struct ModuleRequest {
     IndexOf index;
 };
 
-inline const ModuleRequest channelDown{svc::kChannelDown, EditOp::Merge, IndexOf::Channel};
-inline const ModuleRequest cellularDel{svc::kCellularDel, EditOp::Remove, IndexOf::Cellular};
-inline const ModuleRequest cellularInit{svc::kCellularInit, EditOp::Create, IndexOf::Cellular};
-inline const ModuleRequest ddrInit{svc::kDdrInit, EditOp::Create, IndexOf::Channel};
-inline const ModuleRequest channelInit{svc::kChannelInit, EditOp::Create, IndexOf::Channel};
-inline const ModuleRequest securityInit{svc::kSecurityInit, EditOp::Create, IndexOf::Channel};
-inline const ModuleRequest channelUp{svc::kChannelUp, EditOp::Create, IndexOf::Channel};
-inline const ModuleRequest channelEdit{svc::kChannelEdit, EditOp::Merge, IndexOf::Channel};
+inline const ModuleRequest channelDown{qx::lte::test::kChannelDown, EditOp::Merge, IndexOf::Channel};
+inline const ModuleRequest cellularDel{qx::lte::test::kCellularDel, EditOp::Remove, IndexOf::Cellular};
+inline const ModuleRequest cellularInit{qx::lte::test::kCellularInit, EditOp::Create, IndexOf::Cellular};
+inline const ModuleRequest ddrInit{qx::lte::test::kDdrInit, EditOp::Create, IndexOf::Channel};
+inline const ModuleRequest channelInit{qx::lte::test::kChannelInit, EditOp::Create, IndexOf::Channel};
+inline const ModuleRequest securityInit{qx::lte::test::kSecurityInit, EditOp::Create, IndexOf::Channel};
+inline const ModuleRequest channelUp{qx::lte::test::kChannelUp, EditOp::Create, IndexOf::Channel};
+inline const ModuleRequest channelEdit{qx::lte::test::kChannelEdit, EditOp::Merge, IndexOf::Channel};
 
 // The order in which the monitor callback sends them on a router without the
 // channel interface: initialization, then stop, then start.
@@ -81,4 +81,4 @@ class ScratchDir {
 std::string readFile(const std::string &path);
 void writeFile(const std::string &path, const std::string &text);
 
-} // namespace simtest
+} // namespace qx::sim::test

@@ -9,7 +9,7 @@
 
 #include "simTestSupport.h"
 
-namespace simtest {
+namespace qx::sim::test {
 namespace {
 
 constexpr const char *bootStateJson = R"({
@@ -313,4 +313,4 @@ TEST(StateFile, AStateThatCannotBeWrittenIsNotApplied)
 }
 
 } // namespace
-} // namespace simtest
+} // namespace qx::sim::test

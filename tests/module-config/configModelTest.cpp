@@ -5,7 +5,7 @@
 
 namespace {
 
-using namespace qxtest;
+using namespace qx::lte::test;
 
 // Predicates answer exactly 1 or 0.
 int AsNumber(BOOL Value)

@@ -11,7 +11,7 @@
 
 namespace {
 
-using namespace qxtest;
+using namespace qx::lte::test;
 
 // The parts of one controller message; the strings outlive every LteConf built from them.
 struct MessageParts {

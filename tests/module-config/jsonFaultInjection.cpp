@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace qxtest {
+namespace qx::lte::test {
 
 JsonFaults &Faults()
 {
@@ -25,7 +25,7 @@ ScopedJsonFaults::~ScopedJsonFaults()
     Faults().Armed = false;
 }
 
-} // namespace qxtest
+} // namespace qx::lte::test
 
 namespace {
 
@@ -36,7 +36,7 @@ template <typename Fn> Fn Real(const char *Name)
 
 bool CreateFails()
 {
-    qxtest::JsonFaults &faults = qxtest::Faults();
+    qx::lte::test::JsonFaults &faults = qx::lte::test::Faults();
     return faults.Armed && ++faults.Creates == faults.FailCreateAt;
 }
 
@@ -60,7 +60,7 @@ int json_object_object_add(struct json_object *obj, const char *key, struct json
 {
     static const auto real =
         Real<int (*)(struct json_object *, const char *, struct json_object *)>("json_object_object_add");
-    qxtest::JsonFaults &faults = qxtest::Faults();
+    qx::lte::test::JsonFaults &faults = qx::lte::test::Faults();
     if (faults.Armed && ++faults.Adds == faults.FailAddAt) {
         faults.Refused.push_back(val);
         return -1;
@@ -71,7 +71,7 @@ int json_object_object_add(struct json_object *obj, const char *key, struct json
 int json_object_put(struct json_object *obj)
 {
     static const auto real = Real<int (*)(struct json_object *)>("json_object_put");
-    qxtest::JsonFaults &faults = qxtest::Faults();
+    qx::lte::test::JsonFaults &faults = qx::lte::test::Faults();
     if (faults.Armed) {
         faults.Released.push_back(obj);
     }

@@ -9,7 +9,7 @@
 
 #include <vector>
 
-namespace qxtest {
+namespace qx::lte::test {
 
 struct JsonFaults {
     bool Armed = false;
@@ -32,4 +32,4 @@ class ScopedJsonFaults {
     ScopedJsonFaults &operator=(const ScopedJsonFaults &) = delete;
 };
 
-} // namespace qxtest
+} // namespace qx::lte::test

@@ -14,7 +14,7 @@
 
 namespace {
 
-using namespace qxtest;
+using namespace qx::lte::test;
 
 using JsonPtr = std::unique_ptr<json_object, int (*)(json_object *)>;
 

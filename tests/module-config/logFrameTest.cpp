@@ -12,7 +12,7 @@
 
 namespace {
 
-using namespace qxtest;
+using namespace qx::lte::test;
 
 // One real statement of the module, triggered by an operation that also
 // checks its own result (no statement may change it).

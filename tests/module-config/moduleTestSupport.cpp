@@ -7,7 +7,7 @@
 #include <cstring>
 #include <regex>
 
-namespace qxtest {
+namespace qx::lte::test {
 
 const char kLinePrefixFormat[] = "<%s%s>%s[%s:%d] ";
 const char kDumpLineFormat[] = "<%s%s>%s[%s:%d] dump flexlog:\n%s";
@@ -134,4 +134,4 @@ uint32_t RawEnable(const QXCTRL_LTE_SINGLE_PDN_CONF &Conf)
     return enable;
 }
 
-} // namespace qxtest
+} // namespace qx::lte::test

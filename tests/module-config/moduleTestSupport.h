@@ -12,7 +12,7 @@
 #include "fakeAgentCore.h"
 #include "qxCtrlLte.h"
 
-namespace qxtest {
+namespace qx::lte::test {
 
 // The router's error numbers, written out: the agent compares results against
 // these exact values on every build (the host's EOVERFLOW is 75, not 79).
@@ -92,4 +92,4 @@ class ModuleTest : public ::testing::Test {
     }
 };
 
-} // namespace qxtest
+} // namespace qx::lte::test

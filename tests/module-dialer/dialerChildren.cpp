@@ -18,7 +18,7 @@
 
 #include "childProcess.h"
 
-namespace dialertest {
+namespace qx::lte::test {
 namespace {
 
 constexpr char kScratchTemplate[] = "/tmp/qxdialer-XXXXXX";
@@ -79,22 +79,22 @@ ScratchDir::ScratchDir()
         ADD_FAILURE() << "mkdtemp: " << strerror(errno);
         return;
     }
-    m_path = path;
+    path_ = path;
 }
 
 ScratchDir::~ScratchDir()
 {
-    if (m_path.empty()) {
+    if (path_.empty()) {
         return;
     }
     std::error_code error;
-    MakeSearchable(m_path);
-    std::filesystem::remove_all(m_path, error);
+    MakeSearchable(path_);
+    std::filesystem::remove_all(path_, error);
 }
 
 std::string ScratchDir::Link(const std::string &Name, const std::string &Target) const
 {
-    std::string path = m_path + "/" + Name;
+    std::string path = path_ + "/" + Name;
     if (symlink(Target.c_str(), path.c_str()) != 0) {
         ADD_FAILURE() << "symlink " << path << ": " << strerror(errno);
     }
@@ -103,7 +103,7 @@ std::string ScratchDir::Link(const std::string &Name, const std::string &Target)
 
 std::string ScratchDir::MakeDir(const std::string &Name, unsigned Mode) const
 {
-    std::string path = m_path + "/" + Name;
+    std::string path = path_ + "/" + Name;
     if (mkdir(path.c_str(), 0700) != 0 || chmod(path.c_str(), Mode) != 0) {
         ADD_FAILURE() << "mkdir " << path << ": " << strerror(errno);
     }
@@ -140,8 +140,8 @@ std::vector<std::string> ArgvOfLength(const std::string &Program, size_t Bytes)
 
 Children::~Children()
 {
-    for (pid_t pid : m_pids) {
-        if (m_reaped.count(pid) == 0) {
+    for (pid_t pid : pids_) {
+        if (reaped_.count(pid) == 0) {
             (void)qx::test::KillAndReapChild(pid);
         }
     }
@@ -158,7 +158,7 @@ pid_t Children::Start(const std::string &Program, const std::vector<std::string>
         ADD_FAILURE() << "start " << Program << ": " << strerror(errno);
         return -1;
     }
-    m_pids.push_back(pid);
+    pids_.push_back(pid);
 
     // The new program's arguments show in /proc a moment after the exec has
     // closed the pipe.
@@ -172,7 +172,7 @@ pid_t Children::Start(const std::string &Program, const std::vector<std::string>
         }
         int status = 0;
         if (qx::test::WaitChild(pid, status, WNOHANG) == pid) {
-            m_reaped[pid] = status;
+            reaped_[pid] = status;
             ADD_FAILURE() << Program << " ended at start: " << DescribeStatus(status);
             return -1;
         }
@@ -183,8 +183,8 @@ pid_t Children::Start(const std::string &Program, const std::vector<std::string>
 
 std::string Children::Fate(pid_t Pid)
 {
-    auto reaped = m_reaped.find(Pid);
-    if (reaped == m_reaped.end()) {
+    auto reaped = reaped_.find(Pid);
+    if (reaped == reaped_.end()) {
         // A signal that already ended the child, or was sent to end it, wins
         // over the probe: the kernel drops signals to a process that is exiting.
         kill(Pid, kProbeSignal);
@@ -192,9 +192,9 @@ std::string Children::Fate(pid_t Pid)
         if (qx::test::WaitChild(Pid, status) != Pid) {
             return std::string("not a child: ") + strerror(errno);
         }
-        reaped = m_reaped.emplace(Pid, status).first;
+        reaped = reaped_.emplace(Pid, status).first;
     }
     return DescribeStatus(reaped->second);
 }
 
-} // namespace dialertest
+} // namespace qx::lte::test

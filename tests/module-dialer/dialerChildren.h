@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace dialertest {
+namespace qx::lte::test {
 
 // The marker that makes a process the dialer.
 inline constexpr char kDialerMarker[] = "ECM_DEMO";
@@ -27,7 +27,7 @@ class ScratchDir {
 
     const std::string &Path() const
     {
-        return m_path;
+        return path_;
     }
     // <dir>/<Name>, a symbolic link to Target.
     std::string Link(const std::string &Name, const std::string &Target = kSleepProgram) const;
@@ -35,7 +35,7 @@ class ScratchDir {
     std::string MakeDir(const std::string &Name, unsigned Mode) const;
 
   private:
-    std::string m_path;
+    std::string path_;
 };
 
 // The command line the kernel shows for Argv: each argument ended by a NUL.
@@ -67,14 +67,14 @@ class Children {
 
     const std::vector<pid_t> &Pids() const
     {
-        return m_pids;
+        return pids_;
     }
 
   private:
-    std::vector<pid_t> m_pids;
-    std::map<pid_t, int> m_reaped; // pid -> wait status
+    std::vector<pid_t> pids_;
+    std::map<pid_t, int> reaped_; // pid -> wait status
 };
 
 inline constexpr char kStillRunning[] = "running";
 
-} // namespace dialertest
+} // namespace qx::lte::test

@@ -18,6 +18,8 @@
 #include "privateProcessTable.h"
 #include "qxCtrlLte.h"
 
+namespace fake = qx::lte::test::fake;
+
 namespace {
 
 std::string CmdLinePath(pid_t Pid)
@@ -82,8 +84,8 @@ class FakeCoreDialerShutdown : public ::testing::Test {
         fake::Reset();
     }
 
-    dialertest::ScratchDir m_scratch;
-    dialertest::Children m_children;
+    qx::lte::test::ScratchDir scratch_;
+    qx::lte::test::Children children_;
 };
 
 struct KillOutcome {
@@ -111,9 +113,9 @@ class KillOutcomes : public FakeCoreDialerShutdown, public ::testing::WithParamI
 TEST_P(KillOutcomes, DecideWhetherTheScanGoesOn)
 {
     const KillOutcome &outcome = GetParam();
-    const std::string dialer = m_scratch.Link(dialertest::kDialerMarker);
-    pid_t first = m_children.Start(dialer, {dialer, "300"});
-    pid_t second = m_children.Start(dialer, {dialer, "301"});
+    const std::string dialer = scratch_.Link(qx::lte::test::kDialerMarker);
+    pid_t first = children_.Start(dialer, {dialer, "300"});
+    pid_t second = children_.Start(dialer, {dialer, "301"});
     ASSERT_GT(first, 0);
     ASSERT_GT(second, 0);
     const std::vector<pid_t> ours = {first, second};
@@ -153,8 +155,8 @@ INSTANTIATE_TEST_SUITE_P(FakeCoreDialerShutdown, KillOutcomes, ::testing::Values
 
 TEST_F(FakeCoreDialerShutdown, OpensOnlyTheCommandLinesOfProcessIds)
 {
-    const std::string dialer = m_scratch.Link(dialertest::kDialerMarker);
-    pid_t pid = m_children.Start(dialer, {dialer, "300"});
+    const std::string dialer = scratch_.Link(qx::lte::test::kDialerMarker);
+    pid_t pid = children_.Start(dialer, {dialer, "300"});
     ASSERT_GT(pid, 0);
 
     EXPECT_EQ(_QXCtrl_LteSinglePdnDisable(), 0);
@@ -171,7 +173,7 @@ TEST_F(FakeCoreDialerShutdown, OpensOnlyTheCommandLinesOfProcessIds)
 
 TEST_F(FakeCoreDialerShutdown, NoDialerRunningEndsNothingAndLogsNothing)
 {
-    pid_t unrelated = m_children.Start(dialertest::kSleepProgram, {"sleep", "300"});
+    pid_t unrelated = children_.Start(qx::lte::test::kSleepProgram, {"sleep", "300"});
     ASSERT_GT(unrelated, 0);
 
     EXPECT_EQ(_QXCtrl_LteSinglePdnDisable(), 0);
@@ -217,7 +219,7 @@ class CommandLines : public FakeCoreDialerShutdown, public ::testing::WithParamI
 TEST_P(CommandLines, DecideWhichProcessIsTheDialer)
 {
     const CommandLineCase &served = GetParam();
-    pid_t pid = m_children.Start(dialertest::kSleepProgram, {"sleep", "300"});
+    pid_t pid = children_.Start(qx::lte::test::kSleepProgram, {"sleep", "300"});
     ASSERT_GT(pid, 0);
     auto &core = fake::Core();
     core.Files[CmdLinePath(pid)] = served.Bytes;
@@ -251,8 +253,8 @@ INSTANTIATE_TEST_SUITE_P(FakeCoreDialerShutdown, CommandLines, ::testing::Values
 // end would end the scan with it. A dialer after it is still ended.
 TEST_F(FakeCoreDialerShutdown, NeverEndsTheProcessThatRunsIt)
 {
-    const std::string dialer = m_scratch.Link(dialertest::kDialerMarker);
-    pid_t other = m_children.Start(dialer, {dialer, "300"});
+    const std::string dialer = scratch_.Link(qx::lte::test::kDialerMarker);
+    pid_t other = children_.Start(dialer, {dialer, "300"});
     ASSERT_GT(other, 0);
     auto &core = fake::Core();
     core.Files[CmdLinePath(getpid())] = std::string("qxlte\0--state-dir\0st-ECM_DEMO\0", 30);

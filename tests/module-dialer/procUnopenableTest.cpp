@@ -23,6 +23,8 @@
 #include "fakeAgentCore.h"
 #include "qxCtrlLte.h"
 
+namespace fake = qx::lte::test::fake;
+
 namespace {
 
 constexpr char kSkipWord[] = "skip";
@@ -174,15 +176,15 @@ class ProcUnopenable : public ::testing::TestWithParam<UnopenableCase> {
         fake::Reset();
     }
 
-    dialertest::ScratchDir m_scratch;
+    qx::lte::test::ScratchDir scratch_;
 };
 
 TEST_P(ProcUnopenable, ReturnsTheNegatedErrnoAndEndsNothing)
 {
     const UnopenableCase &unopenable = GetParam();
-    const std::string root = m_scratch.MakeDir("root", 0755);
+    const std::string root = scratch_.MakeDir("root", 0755);
     if (unopenable.HasProcDir) {
-        m_scratch.MakeDir("root/proc", 0);
+        scratch_.MakeDir("root/proc", 0);
     }
 
     IsolatedScan scan = ScanWithRoot(root);

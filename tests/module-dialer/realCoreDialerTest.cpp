@@ -17,7 +17,7 @@
 
 namespace {
 
-using dialertest::kStillRunning;
+using qx::lte::test::kStillRunning;
 
 constexpr char kFoundFormatHead[] = "Find process cmdline:";
 
@@ -39,9 +39,9 @@ class CapturedLog {
     // The command lines of "Find process" lines that mention Text, in order.
     std::vector<std::string> FoundCommandLinesWith(const std::string &Text) const
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<std::mutex> lock(mutex_);
         std::vector<std::string> found;
-        for (const auto &line : m_lines) {
+        for (const auto &line : lines_) {
             size_t head = line.Text.find(kFoundFormatHead);
             if (line.Level == QX_LOG_LEVEL_NOTICE && head != std::string::npos &&
                 line.Text.find(Text) != std::string::npos) {
@@ -53,9 +53,9 @@ class CapturedLog {
 
     std::vector<std::string> LinesAtLevel(uint32_t Level) const
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<std::mutex> lock(mutex_);
         std::vector<std::string> texts;
-        for (const auto &line : m_lines) {
+        for (const auto &line : lines_) {
             if (line.Level == Level) {
                 texts.push_back(line.Text);
             }
@@ -73,12 +73,12 @@ class CapturedLog {
     {
         (void)Tag;
         auto *self = static_cast<CapturedLog *>(User);
-        std::lock_guard<std::mutex> lock(self->m_mutex);
-        self->m_lines.push_back({Level, Text});
+        std::lock_guard<std::mutex> lock(self->mutex_);
+        self->lines_.push_back({Level, Text});
     }
 
-    mutable std::mutex m_mutex;
-    std::vector<Line> m_lines;
+    mutable std::mutex mutex_;
+    std::vector<Line> lines_;
 };
 
 class RealCoreDialerShutdown : public ::testing::Test {
@@ -90,9 +90,9 @@ class RealCoreDialerShutdown : public ::testing::Test {
 
     // Declared in this order so that the children are reaped before the
     // scratch directory goes.
-    dialertest::ScratchDir m_scratch;
-    dialertest::Children m_children;
-    CapturedLog m_log;
+    qx::lte::test::ScratchDir scratch_;
+    qx::lte::test::Children children_;
+    CapturedLog log_;
 };
 
 struct ChildCase {
@@ -103,15 +103,15 @@ struct ChildCase {
 
 TEST_F(RealCoreDialerShutdown, EndsEveryDialerAndSparesLookAlikes)
 {
-    const std::string dialer = m_scratch.Link(dialertest::kDialerMarker);
-    const std::string markerInName = m_scratch.Link(std::string("run_") + dialertest::kDialerMarker + "_v2");
-    const std::string lowerCase = m_scratch.Link("ecm_demo");
+    const std::string dialer = scratch_.Link(qx::lte::test::kDialerMarker);
+    const std::string markerInName = scratch_.Link(std::string("run_") + qx::lte::test::kDialerMarker + "_v2");
+    const std::string lowerCase = scratch_.Link("ecm_demo");
     const ChildCase cases[] = {
         {"dialer started under its path with one option", {dialer, "300"}, "SIGTERM"},
         {"a second dialer, the marker inside the program name", {markerInName, "300"}, "SIGTERM"},
-        {"dialer whose command line is 127 bytes", dialertest::ArgvOfLength(dialer, 127), "SIGTERM"},
-        {"dialer whose command line is 128 bytes", dialertest::ArgvOfLength(dialer, 128), kStillRunning},
-        {"dialer whose command line is 300 bytes", dialertest::ArgvOfLength(dialer, 300), kStillRunning},
+        {"dialer whose command line is 127 bytes", qx::lte::test::ArgvOfLength(dialer, 127), "SIGTERM"},
+        {"dialer whose command line is 128 bytes", qx::lte::test::ArgvOfLength(dialer, 128), kStillRunning},
+        {"dialer whose command line is 300 bytes", qx::lte::test::ArgvOfLength(dialer, 300), kStillRunning},
         {"the marker in lower case", {lowerCase, "300"}, kStillRunning},
         {"an unrelated process", {"sleep", "300"}, kStillRunning},
     };
@@ -119,45 +119,45 @@ TEST_F(RealCoreDialerShutdown, EndsEveryDialerAndSparesLookAlikes)
     std::vector<std::string> expectedFound;
     for (const auto &child : cases) {
         pids.push_back(
-            m_children.Start(child.Argv[0] == "sleep" ? dialertest::kSleepProgram : child.Argv[0], child.Argv));
+            children_.Start(child.Argv[0] == "sleep" ? qx::lte::test::kSleepProgram : child.Argv[0], child.Argv));
         ASSERT_GT(pids.back(), 0) << child.What;
         if (child.Fate == "SIGTERM") {
-            expectedFound.push_back(dialertest::LoggedCommandLine(child.Argv) + "\n");
+            expectedFound.push_back(qx::lte::test::LoggedCommandLine(child.Argv) + "\n");
         }
     }
 
     EXPECT_EQ(_QXCtrl_LteSinglePdnDisable(), 0);
 
     for (size_t i = 0; i < std::size(cases); ++i) {
-        EXPECT_EQ(m_children.Fate(pids[i]), cases[i].Fate) << cases[i].What;
+        EXPECT_EQ(children_.Fate(pids[i]), cases[i].Fate) << cases[i].What;
     }
     // Each ended dialer has its line; the arguments read as one line, each
     // ended by a space. Directory order is the kernel's: compare as sets.
-    std::vector<std::string> found = m_log.FoundCommandLinesWith(m_scratch.Path());
+    std::vector<std::string> found = log_.FoundCommandLinesWith(scratch_.Path());
     std::sort(found.begin(), found.end());
     std::sort(expectedFound.begin(), expectedFound.end());
     EXPECT_EQ(found, expectedFound);
-    EXPECT_EQ(m_log.LinesAtLevel(QX_LOG_LEVEL_ERROR), std::vector<std::string>{});
+    EXPECT_EQ(log_.LinesAtLevel(QX_LOG_LEVEL_ERROR), std::vector<std::string>{});
 }
 
 TEST_F(RealCoreDialerShutdown, DialerIgnoringTermIsKilledAndTheScanGoesOn)
 {
-    const std::string dialer = m_scratch.Link(dialertest::kDialerMarker);
+    const std::string dialer = scratch_.Link(qx::lte::test::kDialerMarker);
     const std::vector<std::string> stubborn = {dialer, "300"};
     const std::vector<std::string> polite = {dialer, "301"};
-    pid_t stubbornPid = m_children.Start(dialer, stubborn, /*IgnoreTerm=*/true);
-    pid_t politePid = m_children.Start(dialer, polite);
+    pid_t stubbornPid = children_.Start(dialer, stubborn, /*IgnoreTerm=*/true);
+    pid_t politePid = children_.Start(dialer, polite);
     ASSERT_GT(stubbornPid, 0);
     ASSERT_GT(politePid, 0);
 
     EXPECT_EQ(_QXCtrl_LteSinglePdnDisable(), 0);
 
-    EXPECT_EQ(m_children.Fate(stubbornPid), "SIGKILL");
-    EXPECT_EQ(m_children.Fate(politePid), "SIGTERM");
-    std::vector<std::string> found = m_log.FoundCommandLinesWith(m_scratch.Path());
+    EXPECT_EQ(children_.Fate(stubbornPid), "SIGKILL");
+    EXPECT_EQ(children_.Fate(politePid), "SIGTERM");
+    std::vector<std::string> found = log_.FoundCommandLinesWith(scratch_.Path());
     std::sort(found.begin(), found.end());
-    EXPECT_EQ(found, (std::vector<std::string>{dialertest::LoggedCommandLine(stubborn) + "\n",
-                                               dialertest::LoggedCommandLine(polite) + "\n"}));
+    EXPECT_EQ(found, (std::vector<std::string>{qx::lte::test::LoggedCommandLine(stubborn) + "\n",
+                                               qx::lte::test::LoggedCommandLine(polite) + "\n"}));
 }
 
 } // namespace

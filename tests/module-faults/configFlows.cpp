@@ -8,7 +8,7 @@
 #include "lteConfRecord.h"
 #include "qxCtrlLte.h"
 
-namespace faults {
+namespace qx::lte::test {
 namespace {
 
 const char kGobiNetQcrmcallMode[] = "/sys/module/GobiNet/parameters/qcrmcall_mode";
@@ -142,4 +142,4 @@ std::vector<Flow> ConfigFlows()
     return flows;
 }
 
-} // namespace faults
+} // namespace qx::lte::test

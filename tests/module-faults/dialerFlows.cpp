@@ -7,7 +7,7 @@
 #include "fakeAgentCore.h"
 #include "qxCtrlLte.h"
 
-namespace faults {
+namespace qx::lte::test {
 namespace {
 
 const char kDialerCmdLinePath[] = "/proc/1/cmdline";
@@ -58,4 +58,4 @@ std::vector<Flow> DialerFlows()
     return flows;
 }
 
-} // namespace faults
+} // namespace qx::lte::test

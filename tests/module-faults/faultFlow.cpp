@@ -4,7 +4,7 @@
 
 #include "fakeAgentCore.h"
 
-namespace faults {
+namespace qx::lte::test {
 
 const char kAlloc[] = "QX_AgentMemZeroAlloc";
 const char kFormat[] = "QX_SNPrintf";
@@ -103,4 +103,4 @@ std::string EsimDetail(int Before, int After)
     return Before == After ? "esim kept" : "esim set to " + std::to_string(After);
 }
 
-} // namespace faults
+} // namespace qx::lte::test

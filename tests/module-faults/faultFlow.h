@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace faults {
+namespace qx::lte::test {
 
 // Agent-core services whose failure the module reacts to (a failed call
 // returns the service's own failure: NULL, overflow, a negative errno, 0).
@@ -78,4 +78,4 @@ bool Logged(const std::string &Text);
 // The eSIM switch before and after, as a flow's detail.
 std::string EsimDetail(int Before, int After);
 
-} // namespace faults
+} // namespace qx::lte::test

@@ -13,7 +13,7 @@
 #include "fakeAgentCore.h"
 #include "privateProcessTable.h"
 
-namespace faults {
+namespace qx::lte::test {
 namespace {
 
 constexpr size_t kRequestBufferSize = 4096;
@@ -176,4 +176,4 @@ INSTANTIATE_TEST_SUITE_P(Flows, FaultInjection, ::testing::ValuesIn(AllFlows()),
                          [](const ::testing::TestParamInfo<Flow> &info) { return info.param.Name; });
 
 } // namespace
-} // namespace faults
+} // namespace qx::lte::test

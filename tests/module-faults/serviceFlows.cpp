@@ -6,7 +6,7 @@
 #include "lteConfRecord.h"
 #include "qxCtrlLte.h"
 
-namespace faults {
+namespace qx::lte::test {
 namespace {
 
 constexpr uint32_t kCellularIfIndex = 3;
@@ -274,4 +274,4 @@ std::vector<Flow> ServiceFlows()
     return flows;
 }
 
-} // namespace faults
+} // namespace qx::lte::test

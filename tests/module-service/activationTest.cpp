@@ -6,7 +6,7 @@
 
 #include "fakeSequence.h"
 
-namespace svc {
+namespace qx::lte::test {
 namespace {
 
 // Whether the next monitor callback on a router without the channel interface
@@ -194,4 +194,4 @@ INSTANTIATE_TEST_SUITE_P(Activation, EsimSwitch, testing::ValuesIn(kEsimCases),
                          [](const testing::TestParamInfo<EsimCase> &Info) { return Info.param.Name; });
 
 } // namespace
-} // namespace svc
+} // namespace qx::lte::test

@@ -7,7 +7,7 @@
 
 #include "fakeSequence.h"
 
-namespace svc {
+namespace qx::lte::test {
 namespace {
 
 constexpr char kQcrmcallMode[] = "/sys/module/GobiNet/parameters/qcrmcall_mode";
@@ -191,4 +191,4 @@ TEST(Tm22CheckRepeats, RunsTheCommandOnEveryCall)
 }
 
 } // namespace
-} // namespace svc
+} // namespace qx::lte::test

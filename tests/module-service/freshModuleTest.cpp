@@ -4,7 +4,7 @@
 
 #include "fakeSequence.h"
 
-namespace svc {
+namespace qx::lte::test {
 namespace {
 
 TEST(FreshModule, EsimSwitchIsOff)
@@ -29,4 +29,4 @@ TEST(FreshModule, ServiceSwitchIsOff)
 }
 
 } // namespace
-} // namespace svc
+} // namespace qx::lte::test

@@ -8,7 +8,7 @@
 #include "fakeSequence.h"
 #include "qxXml/SafeXml.h"
 
-namespace svc {
+namespace qx::lte::test {
 namespace {
 
 const xmlChar *X(const char *Text)
@@ -136,4 +136,4 @@ TEST_F(GoldenSequence, ModuleSendsEveryRequestAsItsGoldenText)
 }
 
 } // namespace
-} // namespace svc
+} // namespace qx::lte::test

@@ -8,7 +8,7 @@
 
 #include "fakeSequence.h"
 
-namespace svc {
+namespace qx::lte::test {
 namespace {
 
 struct CallbackCase {
@@ -245,4 +245,4 @@ TEST(MonitorCallbackRepeats, EveryCallChecksTheDeviceAfresh)
 }
 
 } // namespace
-} // namespace svc
+} // namespace qx::lte::test

@@ -12,7 +12,7 @@
 #error "QX_TEST_COMWARE_NS must be the namespace the module under test was built with"
 #endif
 
-namespace svc {
+namespace qx::lte::test {
 namespace {
 
 constexpr char kLongNs[] = QX_TEST_COMWARE_NS;
@@ -135,4 +135,4 @@ TEST(OverflowEdge, ChannelUpRequestIs4095And4096Characters)
 }
 
 } // namespace
-} // namespace svc
+} // namespace qx::lte::test

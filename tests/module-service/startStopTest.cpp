@@ -6,7 +6,7 @@
 
 #include "fakeSequence.h"
 
-namespace svc {
+namespace qx::lte::test {
 namespace {
 
 struct StartStopCase { // NOLINT(clang-analyzer-optin.performance.Padding): a table row, fields in reading order
@@ -155,4 +155,4 @@ INSTANTIATE_TEST_SUITE_P(StartStop, ActivationOnInitializedRouter, testing::Valu
                          [](const testing::TestParamInfo<StartStopCase> &Info) { return Info.param.Name; });
 
 } // namespace
-} // namespace svc
+} // namespace qx::lte::test

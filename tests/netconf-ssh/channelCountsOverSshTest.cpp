@@ -11,7 +11,7 @@
 #include "requestCatalogue.h"
 #include "sshdServer.h"
 
-namespace ncssh {
+namespace qx::agent::test {
 namespace {
 
 // Short enough to keep the suite quick, long enough for a loaded machine.
@@ -73,8 +73,8 @@ TEST_P(ChannelCountsOverSsh, TellRefusedFromUnanswered)
     uint32_t ifIndex = QX_ComwareGetIfIndexByName("Cellular1/0/0");
     EXPECT_EQ(ifIndex != 0, row.lastLookup == QX_COMWARE_LOOKUP_FOUND);
     if (row.steps == Steps::LookupThenSend) {
-        std::string request =
-            row.refusedRequest ? svc::ExpectedRequest(svc::kDdrInit, 99) : svc::GoldenText(svc::kCellularInit);
+        std::string request = row.refusedRequest ? qx::lte::test::ExpectedRequest(qx::lte::test::kDdrInit, 99)
+                                                 : qx::lte::test::GoldenText(qx::lte::test::kCellularInit);
         (void)QX_ComwareNetconfSendRequestSyncXml(request.c_str(), QX_NETCONF_EDIT_CONFIG, QX_NETCONF_EDIT_MERGE, 0);
     }
 
@@ -93,4 +93,4 @@ INSTANTIATE_TEST_SUITE_P(ChannelOverSsh, ChannelCountsOverSsh, testing::ValuesIn
                          [](const testing::TestParamInfo<CountsCase> &info) { return info.param.name; });
 
 } // namespace
-} // namespace ncssh
+} // namespace qx::agent::test

@@ -18,7 +18,7 @@
 #include "requestCatalogue.h"
 #include "sshdServer.h"
 
-namespace ncssh {
+namespace qx::agent::test {
 namespace {
 
 // A valid host key that is not the fixture's.
@@ -170,8 +170,8 @@ TEST_F(ChannelOverSsh, LogLinesHoldNoKeyMaterial)
     StartServer();
     QX_NETCONF_SSH_SETTINGS settings = Server->Settings();
     ASSERT_EQ(Use(settings), 0) << ReasonText();
-    EXPECT_EQ(Send(svc::GoldenText(svc::kCellularInit)), 0);
-    EXPECT_EQ(Send(svc::GoldenText(svc::kCellularInit)), -EEXIST);
+    EXPECT_EQ(Send(qx::lte::test::GoldenText(qx::lte::test::kCellularInit)), 0);
+    EXPECT_EQ(Send(qx::lte::test::GoldenText(qx::lte::test::kCellularInit)), -EEXIST);
     QX_ComwareChannelClose();
     const std::string host = Server->Dir() + "/host_key";
     settings.IdentityFile = host.c_str();
@@ -203,14 +203,14 @@ const std::string kRpcStart = "<rpc message-id='101' xmlns='urn:ietf:params:xml:
 std::vector<RefusedRequest> RefusedRequests()
 {
     return {
-        {"Applied", svc::GoldenText(svc::kCellularInit), 0},
-        {"DataExists", svc::GoldenText(svc::kCellularInit), -EEXIST},
+        {"Applied", qx::lte::test::GoldenText(qx::lte::test::kCellularInit), 0},
+        {"DataExists", qx::lte::test::GoldenText(qx::lte::test::kCellularInit), -EEXIST},
         {"MalformedMessage", kRpcStart + "<edit-config>", -EPROTO},
         {"UnknownElement",
-         kRpcStart + "<edit-config><target><running/></target><config><top xmlns='" + svc::kDefaultComwareNs +
+         kRpcStart + "<edit-config><target><running/></target><config><top xmlns='" + qx::lte::test::kDefaultComwareNs +
              "'><NoSuchModule/></top></config></edit-config></rpc>",
          -ENOENT},
-        {"InvalidValue", svc::ExpectedRequest(svc::kDdrInit, 99), -EINVAL},
+        {"InvalidValue", qx::lte::test::ExpectedRequest(qx::lte::test::kDdrInit, 99), -EINVAL},
         {"OperationNotSupported", kRpcStart + "<lock><target><running/></target></lock></rpc>", -EPERM},
     };
 }
@@ -251,8 +251,8 @@ TEST_F(ChannelOverSsh, SessionServerKilledBetweenCallsIsReplacedByTheNextCall)
 
     Server->KillSessionServers();
     EXPECT_EQ(Lookup("Cellular1/0/0"), 7U);
-    EXPECT_EQ(Send(svc::GoldenText(svc::kCellularInit)), 0);
-    EXPECT_EQ(Lookup(svc::kChannelIfName), 5U);
+    EXPECT_EQ(Send(qx::lte::test::GoldenText(qx::lte::test::kCellularInit)), 0);
+    EXPECT_EQ(Lookup(qx::lte::test::kChannelIfName), 5U);
 }
 
 TEST_F(ChannelOverSsh, DroppedConnectionIsReplacedByTheNextCall)
@@ -262,8 +262,8 @@ TEST_F(ChannelOverSsh, DroppedConnectionIsReplacedByTheNextCall)
     ASSERT_EQ(Lookup("Cellular1/0/0"), 7U);
 
     Server->DropConnections();
-    EXPECT_EQ(Send(svc::GoldenText(svc::kCellularInit)), 0);
-    EXPECT_EQ(Lookup(svc::kChannelIfName), 5U);
+    EXPECT_EQ(Send(qx::lte::test::GoldenText(qx::lte::test::kCellularInit)), 0);
+    EXPECT_EQ(Lookup(qx::lte::test::kChannelIfName), 5U);
 }
 
 TEST_F(ChannelOverSsh, LookupsAskInTheDataNamespaceOfTheSettings)
@@ -316,14 +316,14 @@ TEST_P(MisbehavingRouter, FailsTheCallAndTheNextCallOpensANewSession)
     ASSERT_EQ(Use(settings), 0) << ReasonText();
     ASSERT_EQ(Lookup("Cellular1/0/0"), 7U);
 
-    EXPECT_EQ(Send(svc::GoldenText(svc::kCellularInit)), GetParam().Expected);
+    EXPECT_EQ(Send(qx::lte::test::GoldenText(qx::lte::test::kCellularInit)), GetParam().Expected);
     EXPECT_EQ(Log.Count(GetParam().Logged), 1U) << Log.All();
     const size_t rpcsSoFar = Server->ReceivedRpcs().size();
 
     QX_ComwareChannelResetCounts();
-    EXPECT_EQ(Send(svc::GoldenText(svc::kCellularInit)), -EAGAIN) << "held off";
+    EXPECT_EQ(Send(qx::lte::test::GoldenText(qx::lte::test::kCellularInit)), -EAGAIN) << "held off";
     EXPECT_EQ(Lookup("Cellular1/0/0"), 7U) << "the index the router confirmed";
-    EXPECT_EQ(Lookup(svc::kChannelIfName), 0U) << "never confirmed";
+    EXPECT_EQ(Lookup(qx::lte::test::kChannelIfName), 0U) << "never confirmed";
     QX_COMWARE_CHANNEL_COUNTS counts;
     QX_ComwareChannelGetCounts(&counts);
     EXPECT_EQ(counts.RequestsUnanswered, 1U);
@@ -351,8 +351,10 @@ TEST_F(ChannelOverSsh, LateReplyIsNeverTakenForTheNextRequest)
     ASSERT_EQ(QX_ComwareChannelSetHoldOff(0), 0); // the next request goes out at once
     ASSERT_EQ(Lookup("Cellular1/0/0"), 7U);
 
-    EXPECT_EQ(Send(svc::GoldenText(svc::kCellularInit)), -ETIMEDOUT) << "applied, answered <ok/> too late";
-    EXPECT_EQ(Send(svc::GoldenText(svc::kCellularInit)), -EEXIST) << "its own reply, not the late <ok/>";
+    EXPECT_EQ(Send(qx::lte::test::GoldenText(qx::lte::test::kCellularInit)), -ETIMEDOUT)
+        << "applied, answered <ok/> too late";
+    EXPECT_EQ(Send(qx::lte::test::GoldenText(qx::lte::test::kCellularInit)), -EEXIST)
+        << "its own reply, not the late <ok/>";
 }
 
 TEST_F(ChannelOverSsh, RouterThatNeverSaysHelloFailsTheConnectionInTime)
@@ -377,9 +379,10 @@ TEST_F(ChannelOverSsh, RpcErrorLogLineCarriesInfoAndAPathOnlyWhenGiven)
 {
     StartServer({"--misbehave", "refuse-at=2:in-use"});
     ASSERT_EQ(Use(Server->Settings()), 0) << ReasonText();
-    ASSERT_EQ(Send(svc::GoldenText(svc::kCellularInit)), 0);
-    EXPECT_EQ(Send(svc::GoldenText(svc::kCellularInit)), -EBUSY);
-    EXPECT_EQ(Send(svc::GoldenText(svc::kCellularInit)), -EEXIST) << "not applied when refused; session kept";
+    ASSERT_EQ(Send(qx::lte::test::GoldenText(qx::lte::test::kCellularInit)), 0);
+    EXPECT_EQ(Send(qx::lte::test::GoldenText(qx::lte::test::kCellularInit)), -EBUSY);
+    EXPECT_EQ(Send(qx::lte::test::GoldenText(qx::lte::test::kCellularInit)), -EEXIST)
+        << "not applied when refused; session kept";
     EXPECT_EQ(Log.Count("rpc-error from 127.0.0.1:" + std::to_string(Server->Port()) +
                         ": tag in-use, severity error: refused by --misbehave (error-info: bad-element=edit-config)"),
               1U)
@@ -398,7 +401,7 @@ TEST_F(ChannelOverSsh, RequestWithoutMessageIdIsRefusedUnsent)
 {
     StartServer();
     ASSERT_EQ(Use(Server->Settings()), 0) << ReasonText();
-    std::string request = svc::GoldenText(svc::kCellularInit);
+    std::string request = qx::lte::test::GoldenText(qx::lte::test::kCellularInit);
     const std::string id = "message-id='101' ";
     ASSERT_NE(request.find(id), std::string::npos);
     std::string withoutId = request;
@@ -427,4 +430,4 @@ TEST_F(ChannelOverSsh, CloseEndsTheSessionWithCloseSession)
 }
 
 } // namespace
-} // namespace ncssh
+} // namespace qx::agent::test

@@ -16,11 +16,11 @@
 #include "qxlteProcess.h"
 #include "sshdServer.h"
 
-namespace ncssh {
+namespace qx::agent::test {
 namespace {
 
-using qxltetest::Outcome;
-using qxltetest::Qxlte;
+using qx::cli::test::Outcome;
+using qx::cli::test::Qxlte;
 
 // The connect time-out is the default: a loaded machine may take seconds for
 // an SSH set-up. The reply time-out is short to keep the slow rows quick.
@@ -151,7 +151,7 @@ class HostileRouter : public testing::TestWithParam<HostileRow> {
              {std::vector<std::string>{"--sim-boot", kServedBoot, "apply", "--enable", "--apn", "cmnet"},
               std::vector<std::string>{"monitor", "--count", "1", "--interval", "1"}}) {
             Outcome done = qxlte.Run(args);
-            ASSERT_EQ(done.status, 0) << qxltetest::Describe(args, done);
+            ASSERT_EQ(done.status, 0) << qx::cli::test::Describe(args, done);
         }
         CopyFile(qxlte.StateDir() + "/router.json", server.StateFile());
     }
@@ -188,7 +188,7 @@ TEST_P(HostileRouter, FailsInTimeWithinBoundsAndTellsTheTruth)
     auto started = std::chrono::steady_clock::now();
     Outcome applied = qxlte.Run(args);
     auto took = std::chrono::steady_clock::now() - started;
-    std::string described = qxltetest::Describe(args, applied);
+    std::string described = qx::cli::test::Describe(args, applied);
 
     EXPECT_EQ(applied.status, 1) << described;
     EXPECT_TRUE(Holds(applied.err, row.cause)) << described;
@@ -213,7 +213,7 @@ TEST_P(HostileRouter, FailsInTimeWithinBoundsAndTellsTheTruth)
     }
     // The new setting is stored once a session is open, whatever the router
     // did then; without a session the command stops before.
-    std::string stored = qxltetest::ReadFile(qxlte.StateDir() + "/" + kChannelFile);
+    std::string stored = qx::cli::test::ReadFile(qxlte.StateDir() + "/" + kChannelFile);
     EXPECT_TRUE(Holds(stored, row.stage == Stage::Hello ? "\"cmnet\"" : "\"ctnet\"")) << stored;
 }
 
@@ -223,4 +223,4 @@ INSTANTIATE_TEST_SUITE_P(NetconfSsh, HostileRouter, testing::ValuesIn(kRows),
                          });
 
 } // namespace
-} // namespace ncssh
+} // namespace qx::agent::test

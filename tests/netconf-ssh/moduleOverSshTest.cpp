@@ -14,10 +14,10 @@
 #include "simulatedRouterFixture.h"
 #include "sshdServer.h"
 
-namespace ncssh {
+namespace qx::agent::test {
 namespace {
 
-using svc::Statement;
+using qx::lte::test::Statement;
 
 struct Observation {
     QX_ERR_T Result = 0;
@@ -35,18 +35,18 @@ void PrintTo(const FramingVariant &Case, std::ostream *Out)
     *Out << Case.Name;
 }
 
-class ModuleOverSsh : public svc::SimulatedRouter, public testing::WithParamInterface<FramingVariant> {
+class ModuleOverSsh : public qx::lte::test::SimulatedRouter, public testing::WithParamInterface<FramingVariant> {
   protected:
     void SetUp() override
     {
-        svc::SimulatedRouter::SetUp();
+        qx::lte::test::SimulatedRouter::SetUp();
         Server = SshdServer::Start(GetParam().ServerArgs);
         ASSERT_NE(Server, nullptr);
     }
 
     void TearDown() override
     {
-        svc::SimulatedRouter::TearDown();
+        qx::lte::test::SimulatedRouter::TearDown();
         Server.reset();
     }
 
@@ -75,7 +75,8 @@ class ModuleOverSsh : public svc::SimulatedRouter, public testing::WithParamInte
             {"activation with Enable TRUE", [this] { return Activate(TRUE); }},
             {"channel interface removed on the device",
              [] {
-                 std::string removal = svc::ExpectedRequest(svc::kCellularDel, svc::kGoldenCellularIndex);
+                 std::string removal =
+                     qx::lte::test::ExpectedRequest(qx::lte::test::kCellularDel, qx::lte::test::kGoldenCellularIndex);
                  return QX_ComwareNetconfSendRequestSyncXml(removal.c_str(), QX_NETCONF_EDIT_CONFIG,
                                                             QX_NETCONF_EDIT_REMOVE, 0);
              }},
@@ -101,14 +102,14 @@ class ModuleOverSsh : public svc::SimulatedRouter, public testing::WithParamInte
 };
 
 // The service as a router in State (the state file's JSON) holds it.
-svc::ServiceState ServiceIn(const std::string &State, const std::string &Dir)
+qx::lte::test::ServiceState ServiceIn(const std::string &State, const std::string &Dir)
 {
     const std::string path = Dir + "/observed.json";
     std::ofstream(path) << State;
     qx::sim::Router router;
     std::string error;
     EXPECT_TRUE(router.loadState(path, error)) << error;
-    return svc::Observe(router);
+    return qx::lte::test::Observe(router);
 }
 
 TEST_P(ModuleOverSsh, FlowGivesTheResultsStatementsAndStatesOfTheInProcessRouter)
@@ -117,7 +118,7 @@ TEST_P(ModuleOverSsh, FlowGivesTheResultsStatementsAndStatesOfTheInProcessRouter
     const std::vector<Observation> overSsh = RunFlow([this] { return Server->ServedStateJson(); });
     QX_ComwareChannelClose();
 
-    BootRouter(svc::kGoldenBoot);
+    BootRouter(qx::lte::test::kGoldenBoot);
     const std::vector<Observation> inProcess = RunFlow([this] { return Router->stateJson(); });
 
     // The module's requests reached the served router byte for byte.
@@ -148,14 +149,14 @@ TEST_P(ModuleOverSsh, FlowGivesTheResultsStatementsAndStatesOfTheInProcessRouter
     // And what the flow did, read from the served router.
     ASSERT_EQ(overSsh.size(), 7U);
     EXPECT_EQ(overSsh[0].Result, 0);
-    EXPECT_EQ(overSsh[0].Statements, std::vector<Statement>{svc::NotInitialized()});
-    EXPECT_EQ(ServiceIn(overSsh[0].StateJson, Server->Dir()), svc::ServiceState{});
-    EXPECT_EQ(ServiceIn(overSsh[1].StateJson, Server->Dir()), svc::FullService());
+    EXPECT_EQ(overSsh[0].Statements, std::vector<Statement>{qx::lte::test::NotInitialized()});
+    EXPECT_EQ(ServiceIn(overSsh[0].StateJson, Server->Dir()), qx::lte::test::ServiceState{});
+    EXPECT_EQ(ServiceIn(overSsh[1].StateJson, Server->Dir()), qx::lte::test::FullService());
     EXPECT_TRUE(overSsh[2].Statements.empty());
-    EXPECT_EQ(ServiceIn(overSsh[3].StateJson, Server->Dir()), svc::StoppedService());
-    EXPECT_EQ(ServiceIn(overSsh[4].StateJson, Server->Dir()), svc::FullService());
+    EXPECT_EQ(ServiceIn(overSsh[3].StateJson, Server->Dir()), qx::lte::test::StoppedService());
+    EXPECT_EQ(ServiceIn(overSsh[4].StateJson, Server->Dir()), qx::lte::test::FullService());
     EXPECT_FALSE(ServiceIn(overSsh[5].StateJson, Server->Dir()).Channel);
-    EXPECT_EQ(ServiceIn(overSsh[6].StateJson, Server->Dir()), svc::FullService());
+    EXPECT_EQ(ServiceIn(overSsh[6].StateJson, Server->Dir()), qx::lte::test::FullService());
 }
 
 INSTANTIATE_TEST_SUITE_P(NetconfSsh, ModuleOverSsh,
@@ -168,11 +169,11 @@ INSTANTIATE_TEST_SUITE_P(NetconfSsh, ModuleOverSsh,
 // is fully set up: the callback must not take it for a missing interface and
 // rebuild the set-up (an LTE outage and a new IfIndex). The hold-off that
 // the refusal starts keeps every edit from going out.
-class RefusedLookupOverSsh : public svc::SimulatedRouter {
+class RefusedLookupOverSsh : public qx::lte::test::SimulatedRouter {
   protected:
     void TearDown() override
     {
-        svc::SimulatedRouter::TearDown();
+        qx::lte::test::SimulatedRouter::TearDown();
         Server.reset();
     }
 
@@ -183,9 +184,9 @@ TEST_F(RefusedLookupOverSsh, SendsNoEditAndTheInterfacesKeepTheirIndexes)
 {
     Server = SshdServer::Start({"--misbehave", "refuse-at=1:resource-denied"});
     ASSERT_NE(Server, nullptr);
-    BootRouter(svc::kGoldenBoot);
+    BootRouter(qx::lte::test::kGoldenBoot);
     InitializeService();
-    ASSERT_EQ(svc::Observe(*Router), svc::FullService());
+    ASSERT_EQ(qx::lte::test::Observe(*Router), qx::lte::test::FullService());
     std::string error;
     ASSERT_TRUE(Router->saveState(Server->StateFile(), error)) << error;
     const std::string before = Server->ServedStateJson();
@@ -212,4 +213,4 @@ TEST_F(RefusedLookupOverSsh, SendsNoEditAndTheInterfacesKeepTheirIndexes)
 }
 
 } // namespace
-} // namespace ncssh
+} // namespace qx::agent::test

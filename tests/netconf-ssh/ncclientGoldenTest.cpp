@@ -13,14 +13,14 @@
 #include "simulatedRouterFixture.h"
 #include "sshdServer.h"
 
-namespace ncssh {
+namespace qx::agent::test {
 namespace {
 
 // The order of a first initialization by event.
 std::vector<const char *> GoldenOrder()
 {
     std::vector<const char *> order;
-    for (const svc::RequestInfo &request : svc::Requests()) {
+    for (const qx::lte::test::RequestInfo &request : qx::lte::test::Requests()) {
         order.push_back(request.Name);
     }
     return order;
@@ -59,12 +59,13 @@ TEST(IndependentClient, GoldenRequestsFromNcclientEndInTheInProcessRoutersState)
     std::string error;
     ASSERT_TRUE(qx::sim::parseBootText(kServedBoot, boot, error)) << error;
     qx::sim::Router inProcess(boot);
-    for (const svc::RequestInfo &request : svc::Requests()) {
-        auto result = inProcess.editConfig(svc::GoldenText(request.Name), svc::SimEditOp(request.EditOperation));
+    for (const qx::lte::test::RequestInfo &request : qx::lte::test::Requests()) {
+        auto result = inProcess.editConfig(qx::lte::test::GoldenText(request.Name),
+                                           qx::lte::test::SimEditOp(request.EditOperation));
         ASSERT_TRUE(result.ok()) << request.Name << ": " << qx::sim::describe(result);
     }
     EXPECT_EQ(server->ServedStateJson(), inProcess.stateJson());
 }
 
 } // namespace
-} // namespace ncssh
+} // namespace qx::agent::test

@@ -24,7 +24,7 @@
 #include "qxPosix/Fd.h"
 #include "scratchDir.h"
 
-namespace posixtest {
+namespace qx::posix::test {
 namespace {
 
 std::string readText(const std::string &path)
@@ -208,4 +208,4 @@ TEST(ParentOf, NamesTheDirectoryThatHoldsAPath)
 }
 
 } // namespace
-} // namespace posixtest
+} // namespace qx::posix::test

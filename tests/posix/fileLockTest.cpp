@@ -15,7 +15,7 @@
 #include "qxPosix/FileLock.h"
 #include "scratchDir.h"
 
-namespace posixtest {
+namespace qx::posix::test {
 namespace {
 
 using qx::posix::FileLock;
@@ -111,4 +111,4 @@ TEST(FileLock, AMissingDirectoryIsNamed)
 }
 
 } // namespace
-} // namespace posixtest
+} // namespace qx::posix::test

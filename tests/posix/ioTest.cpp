@@ -18,7 +18,7 @@
 #include "qxPosix/Io.h"
 #include "qxPosix/Proc.h"
 
-namespace posixtest {
+namespace qx::posix::test {
 namespace {
 
 constexpr auto kBlockedWait = std::chrono::seconds(20);
@@ -202,4 +202,4 @@ TEST(Fd, ClosesWhatItOwnsOnceAndHandsOverOnMove)
 }
 
 } // namespace
-} // namespace posixtest
+} // namespace qx::posix::test

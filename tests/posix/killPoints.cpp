@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstdio>
 
-namespace posixtest {
+namespace qx::posix::test {
 namespace {
 
 std::atomic<int> g_callsLeft{0};
@@ -35,18 +35,18 @@ void killAtCall(int n)
     g_callsLeft.store(n);
 }
 
-} // namespace posixtest
+} // namespace qx::posix::test
 
 extern "C" int fsync(int fd)
 {
-    posixtest::passKillPoint();
-    static auto real = posixtest::next<int (*)(int)>("fsync");
+    qx::posix::test::passKillPoint();
+    static auto real = qx::posix::test::next<int (*)(int)>("fsync");
     return real(fd);
 }
 
 extern "C" int rename(const char *from, const char *to) noexcept
 {
-    posixtest::passKillPoint();
-    static auto real = posixtest::next<int (*)(const char *, const char *)>("rename");
+    qx::posix::test::passKillPoint();
+    static auto real = qx::posix::test::next<int (*)(const char *, const char *)>("rename");
     return real(from, to);
 }

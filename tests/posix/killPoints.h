@@ -3,9 +3,9 @@
 // process before it runs, as a power cut or a crash would.
 #pragma once
 
-namespace posixtest {
+namespace qx::posix::test {
 
 // Ends the process (_exit) at the Nth fsync or rename from now; 0 disarms.
 void killAtCall(int n);
 
-} // namespace posixtest
+} // namespace qx::posix::test

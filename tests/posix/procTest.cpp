@@ -19,7 +19,7 @@
 #include "qxPosix/Fd.h"
 #include "qxPosix/Proc.h"
 
-namespace posixtest {
+namespace qx::posix::test {
 namespace {
 
 // Parentheses and blanks: the stat line's name ends at its last ')'.
@@ -109,4 +109,4 @@ TEST_F(WaitingChild, IsGoneOnceReaped)
 }
 
 } // namespace
-} // namespace posixtest
+} // namespace qx::posix::test

@@ -15,7 +15,7 @@
 #include "qxPosix/RegularFile.h"
 #include "scratchDir.h"
 
-namespace posixtest {
+namespace qx::posix::test {
 namespace {
 
 // A child that blocks is ended by this alarm and fails the test.
@@ -116,4 +116,4 @@ TEST(BoundedReadOf, AFifoIsRefusedWithoutBlocking)
 }
 
 } // namespace
-} // namespace posixtest
+} // namespace qx::posix::test

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-namespace posixtest {
+namespace qx::posix::test {
 
 class ScratchDir {
   public:
@@ -36,4 +36,4 @@ class ScratchDir {
     std::string path_;
 };
 
-} // namespace posixtest
+} // namespace qx::posix::test

@@ -8,7 +8,7 @@
 #include "qxlteMessages.h"
 #include "qxlteProcess.h"
 
-namespace qxltetest {
+namespace qx::cli::test {
 namespace {
 
 constexpr int kFailed = 1;
@@ -448,4 +448,4 @@ INSTANTIATE_TEST_SUITE_P(Cases, QxlteUnboundedFile, ::testing::ValuesIn(kUnbound
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
-} // namespace qxltetest
+} // namespace qx::cli::test

@@ -12,7 +12,7 @@
 #include "qxComwareSim/Router.h"
 #include "qxlteProcess.h"
 
-namespace qxltetest {
+namespace qx::cli::test {
 namespace {
 
 constexpr int kParallelApplies = 20;
@@ -133,4 +133,4 @@ TEST(QxlteConcurrency, ASecondMonitorRefusesNamingTheFirst)
 }
 
 } // namespace
-} // namespace qxltetest
+} // namespace qx::cli::test

@@ -4,7 +4,7 @@
 
 #include "qxlteProcess.h"
 
-namespace qxltetest {
+namespace qx::cli::test {
 namespace {
 
 // Each must appear after the one before it.
@@ -84,4 +84,4 @@ TEST(QxlteDemo, FitsAnEightyColumnTerminal)
 }
 
 } // namespace
-} // namespace qxltetest
+} // namespace qx::cli::test

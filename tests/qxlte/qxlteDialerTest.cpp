@@ -11,7 +11,7 @@
 #include "privateProcessTable.h"
 #include "qxlteProcess.h"
 
-namespace qxltetest {
+namespace qx::cli::test {
 namespace {
 
 constexpr size_t kExaminedCmdLineLimit = 128;
@@ -33,29 +33,29 @@ class QxlteDialer : public ::testing::Test {
     // Started under the dialer's name; its command line is Argv's.
     pid_t StartDialer(const std::vector<std::string> &argv)
     {
-        return m_children.Start(m_dialer, argv);
+        return children_.Start(dialer_, argv);
     }
 
-    dialertest::ScratchDir m_scratch;
-    std::string m_dialer = m_scratch.Link(dialertest::kDialerMarker);
-    dialertest::Children m_children;
-    Qxlte m_qxlte;
+    qx::lte::test::ScratchDir scratch_;
+    std::string dialer_ = scratch_.Link(qx::lte::test::kDialerMarker);
+    qx::lte::test::Children children_;
+    Qxlte qxlte_;
 };
 
 TEST_F(QxlteDialer, ListShowsWhatStopEndsAndStopEndsOnlyThat)
 {
-    std::string lookAlike = m_scratch.Link("ECM_DEMX");
-    pid_t first = StartDialer({m_dialer, "300"});
-    pid_t second = StartDialer({m_dialer, "301"});
-    pid_t spared = m_children.Start(lookAlike, {lookAlike, "302"});
+    std::string lookAlike = scratch_.Link("ECM_DEMX");
+    pid_t first = StartDialer({dialer_, "300"});
+    pid_t second = StartDialer({dialer_, "301"});
+    pid_t spared = children_.Start(lookAlike, {lookAlike, "302"});
     ASSERT_GT(first, 0);
     ASSERT_GT(second, 0);
     ASSERT_GT(spared, 0);
-    const std::string firstLine = std::to_string(first) + "  " + m_dialer + " 300 \n";
-    const std::string secondLine = std::to_string(second) + "  " + m_dialer + " 301 \n";
+    const std::string firstLine = std::to_string(first) + "  " + dialer_ + " 300 \n";
+    const std::string secondLine = std::to_string(second) + "  " + dialer_ + " 301 \n";
 
     for (int round = 0; round < 2; ++round) {
-        Outcome list = m_qxlte.Run({"dialer", "list"});
+        Outcome list = qxlte_.Run({"dialer", "list"});
         EXPECT_EQ(list.status, 0) << Describe({"dialer", "list"}, list);
         EXPECT_NE(list.out.find("  would end  " + firstLine), std::string::npos) << list.out;
         EXPECT_NE(list.out.find("  would end  " + secondLine), std::string::npos) << list.out;
@@ -65,17 +65,17 @@ TEST_F(QxlteDialer, ListShowsWhatStopEndsAndStopEndsOnlyThat)
             << list.out;
     }
 
-    Outcome stop = m_qxlte.Run({"dialer", "stop"});
+    Outcome stop = qxlte_.Run({"dialer", "stop"});
     EXPECT_EQ(stop.status, 0) << Describe({"dialer", "stop"}, stop);
     EXPECT_NE(stop.out.find("  ended  " + firstLine), std::string::npos) << stop.out;
     EXPECT_NE(stop.out.find("  ended  " + secondLine), std::string::npos) << stop.out;
     EXPECT_NE(stop.out.find("_QXCtrl_LteSinglePdnDisable returned 0: ended 2 dialer processes, "), std::string::npos)
         << stop.out;
-    EXPECT_EQ(m_children.Fate(first), "SIGTERM");
-    EXPECT_EQ(m_children.Fate(second), "SIGTERM");
-    EXPECT_EQ(m_children.Fate(spared), dialertest::kStillRunning);
+    EXPECT_EQ(children_.Fate(first), "SIGTERM");
+    EXPECT_EQ(children_.Fate(second), "SIGTERM");
+    EXPECT_EQ(children_.Fate(spared), qx::lte::test::kStillRunning);
 
-    Outcome again = m_qxlte.Run({"dialer", "stop"});
+    Outcome again = qxlte_.Run({"dialer", "stop"});
     EXPECT_NE(again.out.find("returned 0: ended 0 dialer processes, "), std::string::npos) << again.out;
 }
 
@@ -83,42 +83,42 @@ TEST_F(QxlteDialer, ListShowsWhatStopEndsAndStopEndsOnlyThat)
 // command line fills it is not examined and survives; the count says so.
 TEST_F(QxlteDialer, CommandLinesTooLongToExamineAreCounted)
 {
-    Outcome before = m_qxlte.Run({"dialer", "list"});
+    Outcome before = qxlte_.Run({"dialer", "list"});
     long unexamined = UnexaminedCount(before.out);
     ASSERT_GE(unexamined, 0) << before.out;
-    pid_t examined = StartDialer(dialertest::ArgvOfLength(m_dialer, kExaminedCmdLineLimit - 1));
-    pid_t tooLong = StartDialer(dialertest::ArgvOfLength(m_dialer, kExaminedCmdLineLimit));
+    pid_t examined = StartDialer(qx::lte::test::ArgvOfLength(dialer_, kExaminedCmdLineLimit - 1));
+    pid_t tooLong = StartDialer(qx::lte::test::ArgvOfLength(dialer_, kExaminedCmdLineLimit));
     ASSERT_GT(examined, 0);
     ASSERT_GT(tooLong, 0);
 
-    Outcome list = m_qxlte.Run({"dialer", "list"});
+    Outcome list = qxlte_.Run({"dialer", "list"});
     EXPECT_EQ(UnexaminedCount(list.out), unexamined + 1) << list.out;
-    Outcome stop = m_qxlte.Run({"dialer", "stop"});
+    Outcome stop = qxlte_.Run({"dialer", "stop"});
     EXPECT_EQ(stop.status, 0) << Describe({"dialer", "stop"}, stop);
     EXPECT_EQ(UnexaminedCount(stop.out), unexamined + 1) << stop.out;
     EXPECT_NE(stop.out.find("ended 1 dialer process, "), std::string::npos) << stop.out;
     EXPECT_NE(stop.out.find("  ended  " + std::to_string(examined) + "  "), std::string::npos) << stop.out;
-    EXPECT_EQ(m_children.Fate(examined), "SIGTERM");
-    EXPECT_EQ(m_children.Fate(tooLong), dialertest::kStillRunning);
+    EXPECT_EQ(children_.Fate(examined), "SIGTERM");
+    EXPECT_EQ(children_.Fate(tooLong), qx::lte::test::kStillRunning);
 }
 
 // A state directory named after the dialer puts the marker into qxlte's own
 // short command line: the scan finds qxlte itself, and must not end it.
 TEST_F(QxlteDialer, NeverEndsItself)
 {
-    pid_t dialer = StartDialer({m_dialer, "300"});
+    pid_t dialer = StartDialer({dialer_, "300"});
     ASSERT_GT(dialer, 0);
-    const std::string stateDir = m_scratch.Path() + "/st-ECM_DEMO";
+    const std::string stateDir = scratch_.Path() + "/st-ECM_DEMO";
 
     for (const char *action : {"list", "stop"}) {
         std::vector<std::string> args = {"--state-dir", stateDir, "dialer", action};
-        Outcome outcome = m_qxlte.Run(args);
+        Outcome outcome = qxlte_.Run(args);
         EXPECT_EQ(outcome.status, 0) << Describe(args, outcome);
         EXPECT_NE(outcome.out.find("1 dialer process, "), std::string::npos) << Describe(args, outcome);
         EXPECT_EQ(outcome.out.find("st-ECM_DEMO"), std::string::npos) << Describe(args, outcome);
     }
-    EXPECT_EQ(m_children.Fate(dialer), "SIGTERM");
+    EXPECT_EQ(children_.Fate(dialer), "SIGTERM");
 }
 
 } // namespace
-} // namespace qxltetest
+} // namespace qx::cli::test

@@ -13,7 +13,7 @@
 #include "qxlteMessages.h"
 #include "qxlteProcess.h"
 
-namespace qxltetest {
+namespace qx::cli::test {
 namespace {
 
 struct JsonRelease {
@@ -113,12 +113,12 @@ class QxlteJson : public ::testing::Test {
   protected:
     Outcome Run(const std::vector<std::string> &args, int status = 0, const std::string &input = {})
     {
-        Outcome outcome = m_qxlte.Run(args, input);
+        Outcome outcome = qxlte_.Run(args, input);
         EXPECT_EQ(outcome.status, status) << Describe(args, outcome);
         return outcome;
     }
 
-    Qxlte m_qxlte;
+    Qxlte qxlte_;
 };
 
 struct CommandCase {
@@ -288,8 +288,8 @@ TEST_F(QxlteJson, MonitorPrintsOneObjectPerEventAndPerTick)
 TEST_F(QxlteJson, TextsFromFilesAreEscapedInTextAndJson)
 {
     std::string name = "%1B%5B31mevil";
-    mkdir((m_qxlte.StateDir() + "/interfaces").c_str(), 0700);
-    WriteFile(m_qxlte.InterfaceFile(name), "{\"lteEnable\": true, \"apn\": \"a\xff\x1b]0;b\"}\n");
+    mkdir((qxlte_.StateDir() + "/interfaces").c_str(), 0700);
+    WriteFile(qxlte_.InterfaceFile(name), "{\"lteEnable\": true, \"apn\": \"a\xff\x1b]0;b\"}\n");
 
     Outcome text = Run({"show"});
     EXPECT_EQ(text.out.find('\x1b'), std::string::npos) << text.out;
@@ -321,7 +321,7 @@ TEST_F(QxlteJson, ApplyRefusesAnApnThatIsNotUtf8AndStoresNothing)
         Outcome outcome = Run(entry.args, 1, entry.input);
         EXPECT_NE(outcome.err.find("apn is not valid UTF-8"), std::string::npos) << outcome.err;
         EXPECT_NE(outcome.err.find("nothing stored"), std::string::npos) << outcome.err;
-        EXPECT_FALSE(Snapshot(m_qxlte.StateDir()).count("interfaces/Eth-channel1%2F0%2F0%3A0.json"));
+        EXPECT_FALSE(Snapshot(qxlte_.StateDir()).count("interfaces/Eth-channel1%2F0%2F0%3A0.json"));
     }
 
     // UTF-8 beyond ASCII is an APN like any other, and comes back as it was.
@@ -362,9 +362,9 @@ TEST_F(QxlteJson, ApplyEchoesTheApnEscapedAndCut)
 TEST_F(QxlteJson, DialerListAndStopNameEachProcess)
 {
     QX_SKIP_UNLESS_PRIVATE_PROCESS_TABLE();
-    dialertest::ScratchDir scratch;
-    dialertest::Children children;
-    std::string dialer = scratch.Link(dialertest::kDialerMarker);
+    qx::lte::test::ScratchDir scratch;
+    qx::lte::test::Children children;
+    std::string dialer = scratch.Link(qx::lte::test::kDialerMarker);
     pid_t pid = children.Start(dialer, {dialer, "300"});
     ASSERT_GT(pid, 0);
 
@@ -394,4 +394,4 @@ TEST_F(QxlteJson, DialerListAndStopNameEachProcess)
 }
 
 } // namespace
-} // namespace qxltetest
+} // namespace qx::cli::test

@@ -5,7 +5,7 @@
 
 #include "quorvexMsg.pb-c.h"
 
-namespace qxltetest {
+namespace qx::cli::test {
 
 inline std::string Encode(const LteConf &message)
 {
@@ -25,4 +25,4 @@ inline std::string EncodeSinglePdn(bool enable, std::string apn)
     return Encode(message);
 }
 
-} // namespace qxltetest
+} // namespace qx::cli::test

@@ -6,7 +6,7 @@
 
 #include "qxlteProcess.h"
 
-namespace qxltetest {
+namespace qx::cli::test {
 namespace {
 
 struct StopSignal {
@@ -39,4 +39,4 @@ INSTANTIATE_TEST_SUITE_P(Signals, QxlteMonitorStop,
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
-} // namespace qxltetest
+} // namespace qx::cli::test

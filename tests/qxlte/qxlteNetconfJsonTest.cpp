@@ -9,10 +9,10 @@
 #include "qxlteProcess.h"
 #include "sshdServer.h"
 
-namespace qxltetest {
+namespace qx::cli::test {
 namespace {
 
-std::vector<std::string> DeviceArgs(const ncssh::SshdServer &server)
+std::vector<std::string> DeviceArgs(const qx::agent::test::SshdServer &server)
 {
     const passwd *user = getpwuid(getuid());
     std::string target = std::string("netconf://") + (user != nullptr ? user->pw_name : "") +
@@ -42,7 +42,7 @@ std::string OnlyLine(const std::string &out)
 
 TEST(QxlteJsonOverNetconf, ShowOfAGarblingRouterSaysUnreadAndFails)
 {
-    auto server = ncssh::SshdServer::Start({"--misbehave", "garble-at=1"});
+    auto server = qx::agent::test::SshdServer::Start({"--misbehave", "garble-at=1"});
     ASSERT_NE(server, nullptr);
     std::vector<std::string> args = DeviceArgs(*server);
     args.insert(args.end(), {"show", "--json"});
@@ -59,7 +59,7 @@ TEST(QxlteJsonOverNetconf, ShowOfAGarblingRouterSaysUnreadAndFails)
 
 TEST(QxlteJsonOverNetconf, MonitorTickNamesTheConfirmedRequestsAndCountsTheRefusedOne)
 {
-    auto server = ncssh::SshdServer::Start({"--faults", "fail-request=3"});
+    auto server = qx::agent::test::SshdServer::Start({"--faults", "fail-request=3"});
     ASSERT_NE(server, nullptr);
     std::vector<std::string> args = DeviceArgs(*server);
     args.insert(args.end(), {"monitor", "--json", "--count", "1", "--interval", "1", "--no-restore"});
@@ -77,4 +77,4 @@ TEST(QxlteJsonOverNetconf, MonitorTickNamesTheConfirmedRequestsAndCountsTheRefus
 }
 
 } // namespace
-} // namespace qxltetest
+} // namespace qx::cli::test

@@ -14,7 +14,7 @@
 #include "qxlteProcess.h"
 #include "sshdServer.h"
 
-namespace qxltetest {
+namespace qx::cli::test {
 namespace {
 
 constexpr char kChannelFile[] = "interfaces/Eth-channel1%2F0%2F0%3A0.json";
@@ -47,7 +47,7 @@ std::string SimStateJson(const std::string &stateDir)
 {
     qx::sim::BootOptions boot;
     std::string error;
-    EXPECT_TRUE(qx::sim::parseBootText(ncssh::kServedBoot, boot, error)) << error;
+    EXPECT_TRUE(qx::sim::parseBootText(qx::agent::test::kServedBoot, boot, error)) << error;
     qx::sim::Router router(boot);
     EXPECT_TRUE(router.loadState(stateDir + "/router.json", error)) << error;
     return router.stateJson();
@@ -57,25 +57,25 @@ class QxlteOverNetconf : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        m_server = ncssh::SshdServer::Start();
-        ASSERT_NE(m_server, nullptr);
+        server_ = qx::agent::test::SshdServer::Start();
+        ASSERT_NE(server_, nullptr);
     }
 
     std::string Target() const
     {
-        return "netconf://" + CurrentUser() + "@127.0.0.1:" + std::to_string(m_server->Port());
+        return "netconf://" + CurrentUser() + "@127.0.0.1:" + std::to_string(server_->Port());
     }
 
     // Args with the device options in front.
     std::vector<std::string> OverNetconf(const std::vector<std::string> &args, const std::string &knownHosts) const
     {
-        std::vector<std::string> full = {"--device",      Target(),  "--identity", m_server->IdentityFile(),
+        std::vector<std::string> full = {"--device",      Target(),  "--identity", server_->IdentityFile(),
                                          "--known-hosts", knownHosts};
         full.insert(full.end(), args.begin(), args.end());
         return full;
     }
 
-    std::unique_ptr<ncssh::SshdServer> m_server;
+    std::unique_ptr<qx::agent::test::SshdServer> server_;
 };
 
 TEST_F(QxlteOverNetconf, ApplyMonitorShowDisableEndInTheSameRouterStateAsOnTheSimulator)
@@ -88,13 +88,13 @@ TEST_F(QxlteOverNetconf, ApplyMonitorShowDisableEndInTheSameRouterStateAsOnTheSi
     };
     Qxlte overNetconf;
     Qxlte onSim;
-    const std::string freshRouter = m_server->ServedStateJson();
+    const std::string freshRouter = server_->ServedStateJson();
     for (size_t i = 0; i < steps.size(); ++i) {
-        std::vector<std::string> netconfArgs = OverNetconf(steps[i], m_server->KnownHostsFile());
+        std::vector<std::string> netconfArgs = OverNetconf(steps[i], server_->KnownHostsFile());
         // The first run boots the local simulated router as the served one boots.
         std::vector<std::string> simArgs = steps[i];
         if (i == 0) {
-            simArgs.insert(simArgs.begin(), {"--sim-boot", ncssh::kServedBoot});
+            simArgs.insert(simArgs.begin(), {"--sim-boot", qx::agent::test::kServedBoot});
         }
         Outcome remote = overNetconf.Run(netconfArgs);
         Outcome local = onSim.Run(simArgs);
@@ -102,18 +102,18 @@ TEST_F(QxlteOverNetconf, ApplyMonitorShowDisableEndInTheSameRouterStateAsOnTheSi
         ASSERT_EQ(local.status, 0) << Describe(simArgs, local);
         EXPECT_EQ(RequestNames(remote.out), RequestNames(local.out))
             << Describe(netconfArgs, remote) << Describe(simArgs, local);
-        EXPECT_EQ(m_server->ServedStateJson(), SimStateJson(onSim.StateDir())) << Describe(netconfArgs, remote);
+        EXPECT_EQ(server_->ServedStateJson(), SimStateJson(onSim.StateDir())) << Describe(netconfArgs, remote);
         EXPECT_EQ(ReadFile(overNetconf.StateDir() + "/" + kChannelFile),
                   ReadFile(onSim.StateDir() + "/" + kChannelFile));
     }
     // Something happened, and on the served router only.
-    EXPECT_NE(m_server->ServedStateJson(), freshRouter);
+    EXPECT_NE(server_->ServedStateJson(), freshRouter);
     EXPECT_EQ(Snapshot(overNetconf.StateDir()).count("router.json"), 0u);
 }
 
 TEST_F(QxlteOverNetconf, ShowNamesTheDeviceAndTheLteInterfacesItLooksUp)
 {
-    std::vector<std::string> args = OverNetconf({"show"}, m_server->KnownHostsFile());
+    std::vector<std::string> args = OverNetconf({"show"}, server_->KnownHostsFile());
     Qxlte qxlte;
     Outcome before = qxlte.Run(args);
     ASSERT_EQ(before.status, 0) << Describe(args, before);
@@ -123,8 +123,8 @@ TEST_F(QxlteOverNetconf, ShowNamesTheDeviceAndTheLteInterfacesItLooksUp)
     EXPECT_TRUE(Holds(before.out, "Eth-channel1/0/0:0  absent\n")) << before.out;
     EXPECT_TRUE(Holds(before.out, "shown for\nthe simulated router only (--device sim)")) << before.out;
 
-    ASSERT_EQ(qxlte.Run(OverNetconf({"apply", "--enable"}, m_server->KnownHostsFile())).status, 0);
-    ASSERT_EQ(qxlte.Run(OverNetconf({"monitor", "--count", "1", "--interval", "1"}, m_server->KnownHostsFile())).status,
+    ASSERT_EQ(qxlte.Run(OverNetconf({"apply", "--enable"}, server_->KnownHostsFile())).status, 0);
+    ASSERT_EQ(qxlte.Run(OverNetconf({"monitor", "--count", "1", "--interval", "1"}, server_->KnownHostsFile())).status,
               0);
     Outcome after = qxlte.Run(args);
     EXPECT_TRUE(Holds(after.out, "Eth-channel1/0/0:0  5\n")) << after.out;
@@ -146,7 +146,7 @@ TEST_F(QxlteOverNetconf, UnknownHostKeyIsRefusedUnlessNewKeysAreAcceptedExplicit
     EXPECT_TRUE(Holds(line, ") is not in " + knownHosts + ": refused;")) << line;
     EXPECT_TRUE(Holds(line, "(EKEYREJECTED (")) << line;
     EXPECT_EQ(Snapshot(qxlte.StateDir()), before) << "nothing stored, the key not recorded";
-    EXPECT_TRUE(m_server->ReceivedRpcs().empty());
+    EXPECT_TRUE(server_->ReceivedRpcs().empty());
 
     std::vector<std::string> accepting = OverNetconf({"--accept-new-host-key", "show"}, knownHosts);
     Outcome accepted = qxlte.Run(accepting);
@@ -157,4 +157,4 @@ TEST_F(QxlteOverNetconf, UnknownHostKeyIsRefusedUnlessNewKeysAreAcceptedExplicit
 }
 
 } // namespace
-} // namespace qxltetest
+} // namespace qx::cli::test

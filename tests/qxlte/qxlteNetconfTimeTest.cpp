@@ -16,13 +16,13 @@
 #include "qxlteProcess.h"
 #include "sshdServer.h"
 
-namespace qxltetest {
+namespace qx::cli::test {
 namespace {
 
 // The bound for a monitor stopped during a router's silence.
 constexpr std::chrono::milliseconds kShutdownBound{2000};
 
-std::vector<std::string> DeviceArgs(const ncssh::SshdServer &server, const std::vector<std::string> &args)
+std::vector<std::string> DeviceArgs(const qx::agent::test::SshdServer &server, const std::vector<std::string> &args)
 {
     const passwd *user = getpwuid(getuid());
     std::string target = std::string("netconf://") + (user != nullptr ? user->pw_name : "") +
@@ -46,7 +46,7 @@ size_t EditsIn(const std::vector<std::string> &rpcs)
 // lookup (the reply bound is the default 30 s) when SIGTERM comes.
 TEST(QxlteMonitorStop, SigtermDuringASilentRoutersWaitEndsMonitorAtOnce)
 {
-    auto server = ncssh::SshdServer::Start({"--misbehave", "stall-at=1"});
+    auto server = qx::agent::test::SshdServer::Start({"--misbehave", "stall-at=1"});
     ASSERT_NE(server, nullptr);
     std::vector<std::string> args = DeviceArgs(*server, {"monitor", "--interval", "1000", "--no-restore"});
     Qxlte qxlte;
@@ -70,12 +70,12 @@ TEST(QxlteMonitorStop, SigtermDuringASilentRoutersWaitEndsMonitorAtOnce)
 
 // The served router's state file holds a router fully set up (the LTE
 // interfaces and the service), made on the simulated router in Scratch.
-void SetUpServedRouter(const ncssh::SshdServer &server, const Qxlte &scratch)
+void SetUpServedRouter(const qx::agent::test::SshdServer &server, const Qxlte &scratch)
 {
     qx::sim::BootOptions boot;
     std::string error;
-    ASSERT_TRUE(qx::sim::parseBootText(ncssh::kServedBoot, boot, error)) << error;
-    ASSERT_EQ(scratch.Run({"--sim-boot", ncssh::kServedBoot, "apply", "--enable"}).status, 0);
+    ASSERT_TRUE(qx::sim::parseBootText(qx::agent::test::kServedBoot, boot, error)) << error;
+    ASSERT_EQ(scratch.Run({"--sim-boot", qx::agent::test::kServedBoot, "apply", "--enable"}).status, 0);
     ASSERT_EQ(scratch.Run({"monitor", "--count", "1", "--interval", "1"}).status, 0);
     qx::sim::Router router(boot);
     ASSERT_TRUE(router.loadState(scratch.StateDir() + "/router.json", error)) << error;
@@ -88,7 +88,7 @@ TEST(QxlteDeadline, ApplyAgainstARouterAnsweringJustUnderTheReplyBoundEndsAtItsD
 {
     constexpr int kDelayMs = 1000;
     constexpr int kDeadlineMs = 2000;
-    auto server = ncssh::SshdServer::Start({"--misbehave", "delay-every=" + std::to_string(kDelayMs)});
+    auto server = qx::agent::test::SshdServer::Start({"--misbehave", "delay-every=" + std::to_string(kDelayMs)});
     ASSERT_NE(server, nullptr);
     Qxlte qxlte;
     SetUpServedRouter(*server, qxlte);
@@ -108,7 +108,7 @@ TEST(QxlteDeadline, ApplyAgainstARouterAnsweringJustUnderTheReplyBoundEndsAtItsD
 // channel interface keeps its IfIndex.
 TEST(QxlteMonitorRefusedLookup, LeavesASetUpRouterAlone)
 {
-    auto server = ncssh::SshdServer::Start({"--misbehave", "refuse-at=1:resource-denied"});
+    auto server = qx::agent::test::SshdServer::Start({"--misbehave", "refuse-at=1:resource-denied"});
     ASSERT_NE(server, nullptr);
     Qxlte setUp;
     SetUpServedRouter(*server, setUp);
@@ -122,4 +122,4 @@ TEST(QxlteMonitorRefusedLookup, LeavesASetUpRouterAlone)
 }
 
 } // namespace
-} // namespace qxltetest
+} // namespace qx::cli::test

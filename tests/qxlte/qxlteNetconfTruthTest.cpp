@@ -9,7 +9,7 @@
 #include "qxlteProcess.h"
 #include "sshdServer.h"
 
-namespace qxltetest {
+namespace qx::cli::test {
 namespace {
 
 struct UnreadableCase {
@@ -25,7 +25,7 @@ const UnreadableCase kUnreadable[] = {
     {"NoReplyInTime", "stall-at=1", true},
 };
 
-std::vector<std::string> DeviceArgs(const ncssh::SshdServer &server)
+std::vector<std::string> DeviceArgs(const qx::agent::test::SshdServer &server)
 {
     const passwd *user = getpwuid(getuid());
     std::string target = std::string("netconf://") + (user != nullptr ? user->pw_name : "") +
@@ -38,7 +38,7 @@ std::vector<std::string> DeviceArgs(const ncssh::SshdServer &server)
 // interfaces do not exist.
 TEST(QxlteApplyUnreadable, FailsAndNeverSaysTheInterfacesDoNotExist)
 {
-    auto server = ncssh::SshdServer::Start({"--misbehave", "garble-at=1"});
+    auto server = qx::agent::test::SshdServer::Start({"--misbehave", "garble-at=1"});
     ASSERT_NE(server, nullptr);
     std::vector<std::string> args = DeviceArgs(*server);
     args.insert(args.end(), {"apply", "--enable"});
@@ -53,7 +53,7 @@ TEST(QxlteApplyUnreadable, FailsAndNeverSaysTheInterfacesDoNotExist)
 // it, where it used to say only what the module confirmed, and monitor fails.
 TEST(QxlteMonitorRefused, CountsTheRefusedRequestAndFails)
 {
-    auto server = ncssh::SshdServer::Start({"--faults", "fail-request=3"});
+    auto server = qx::agent::test::SshdServer::Start({"--faults", "fail-request=3"});
     ASSERT_NE(server, nullptr);
     std::vector<std::string> args = DeviceArgs(*server);
     args.insert(args.end(), {"monitor", "--count", "1", "--interval", "1", "--no-restore"});
@@ -69,7 +69,7 @@ class QxlteShowUnreadable : public ::testing::TestWithParam<UnreadableCase> {};
 
 TEST_P(QxlteShowUnreadable, SaysCouldNotBeReadAndFails)
 {
-    auto server = ncssh::SshdServer::Start({"--misbehave", GetParam().misbehave});
+    auto server = qx::agent::test::SshdServer::Start({"--misbehave", GetParam().misbehave});
     ASSERT_NE(server, nullptr);
     std::vector<std::string> args = DeviceArgs(*server);
     if (GetParam().shortReplyBound) {
@@ -88,4 +88,4 @@ INSTANTIATE_TEST_SUITE_P(QxlteOverNetconf, QxlteShowUnreadable, testing::ValuesI
                          [](const testing::TestParamInfo<UnreadableCase> &info) { return info.param.name; });
 
 } // namespace
-} // namespace qxltetest
+} // namespace qx::cli::test

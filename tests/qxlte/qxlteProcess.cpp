@@ -21,7 +21,7 @@
 #include "qxPosix/Io.h"
 #include "qxPosix/RegularFile.h"
 
-namespace qxltetest {
+namespace qx::cli::test {
 namespace {
 
 // Variables a run inherits; everything else is left out so that a user's
@@ -100,13 +100,13 @@ TempDir::TempDir()
     if (mkdtemp(path) == nullptr) {
         throw std::runtime_error(std::string("mkdtemp: ") + std::strerror(errno));
     }
-    m_path = path;
+    path_ = path;
 }
 
 TempDir::~TempDir()
 {
     std::error_code ignored;
-    std::filesystem::remove_all(m_path, ignored);
+    std::filesystem::remove_all(path_, ignored);
 }
 
 std::map<std::string, std::string> Snapshot(const std::string &dir)
@@ -261,4 +261,4 @@ Outcome Qxlte::Finish(Background &process)
     return outcome;
 }
 
-} // namespace qxltetest
+} // namespace qx::cli::test

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace qxltetest {
+namespace qx::cli::test {
 
 struct Outcome {
     int status = -1; // exit status, or 128 + the signal that ended it
@@ -28,11 +28,11 @@ class TempDir {
     TempDir &operator=(const TempDir &) = delete;
     const std::string &Path() const
     {
-        return m_path;
+        return path_;
     }
 
   private:
-    std::string m_path;
+    std::string path_;
 };
 
 // Every file below Dir by its path relative to it, with its bytes.
@@ -50,7 +50,7 @@ class Qxlte {
     Qxlte();
     const std::string &StateDir() const
     {
-        return m_state.Path();
+        return state_.Path();
     }
     std::string InterfaceFile(const std::string &encodedName) const;
 
@@ -72,7 +72,7 @@ class Qxlte {
 
   private:
     std::vector<std::string> Environment(const std::map<std::string, std::string> &extraEnv) const;
-    TempDir m_state;
+    TempDir state_;
 };
 
-} // namespace qxltetest
+} // namespace qx::cli::test

@@ -6,7 +6,7 @@
 
 #include "qxlteProcess.h"
 
-namespace qxltetest {
+namespace qx::cli::test {
 namespace {
 
 struct ExpectedRequest {
@@ -63,4 +63,4 @@ TEST(QxlteRequests, AnIndexTheRouterCannotGiveIsRefused)
 }
 
 } // namespace
-} // namespace qxltetest
+} // namespace qx::cli::test

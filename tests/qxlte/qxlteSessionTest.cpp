@@ -5,7 +5,7 @@
 #include "qxlteMessages.h"
 #include "qxlteProcess.h"
 
-namespace qxltetest {
+namespace qx::cli::test {
 namespace {
 
 constexpr char kChannelFile[] = "Eth-channel1%2F0%2F0%3A0";
@@ -14,17 +14,17 @@ class QxlteSession : public ::testing::Test {
   protected:
     Outcome Ok(const std::vector<std::string> &args, const std::string &input = {})
     {
-        Outcome outcome = m_qxlte.Run(args, input);
+        Outcome outcome = qxlte_.Run(args, input);
         EXPECT_EQ(outcome.status, 0) << Describe(args, outcome);
         return outcome;
     }
 
     std::string StoredChannelObject() const
     {
-        return ReadFile(m_qxlte.InterfaceFile(kChannelFile));
+        return ReadFile(qxlte_.InterfaceFile(kChannelFile));
     }
 
-    Qxlte m_qxlte;
+    Qxlte qxlte_;
 };
 
 bool Holds(const std::string &text, const std::string &part)
@@ -75,7 +75,7 @@ TEST_F(QxlteSession, DisableOnAnInitializedRouterStopsTheChannel)
 TEST_F(QxlteSession, EncodedMessageFromFileOrStandardInputActsLikeTheFlags)
 {
     std::string message = EncodeSinglePdn(true, "3gnet");
-    std::string path = m_qxlte.StateDir() + "/message.bin";
+    std::string path = qxlte_.StateDir() + "/message.bin";
     WriteFile(path, message);
 
     Outcome fromFile = Ok({"apply", path});
@@ -101,7 +101,7 @@ TEST_F(QxlteSession, EachInterfaceHasItsOwnFileAndOnlyTheChannelIsApplied)
     EXPECT_TRUE(Holds(cellular.out, "0 NETCONF requests sent")) << cellular.out;
     EXPECT_TRUE(Holds(cellular.out, "applies single-PDN configurations to Eth-channel1/0/0:0 only")) << cellular.out;
 
-    auto files = Snapshot(m_qxlte.StateDir());
+    auto files = Snapshot(qxlte_.StateDir());
     EXPECT_EQ(files.count("interfaces/Eth-channel1%2F0%2F0%3A0.json"), 1u);
     EXPECT_EQ(files.count("interfaces/Cellular1%2F0%2F0.json"), 1u);
 
@@ -131,7 +131,7 @@ TEST_F(QxlteSession, InjectedFailureIsNamedAndTheConfigurationStaysStored)
     // The stop's result is not examined; the start's first request fails.
     std::vector<std::string> args = {"--sim-faults", "fail-request=2:-5", "apply", "--force", "--enable", "--apn",
                                      "ctnet"};
-    Outcome failed = m_qxlte.Run(args);
+    Outcome failed = qxlte_.Run(args);
     EXPECT_EQ(failed.status, 1) << Describe(args, failed);
     EXPECT_TRUE(Holds(failed.err, "QXCtrl_LteEnableIpv4 failed: EIO (-5) (the configuration stays stored)"))
         << failed.err;
@@ -140,4 +140,4 @@ TEST_F(QxlteSession, InjectedFailureIsNamedAndTheConfigurationStaysStored)
 }
 
 } // namespace
-} // namespace qxltetest
+} // namespace qx::cli::test

@@ -6,7 +6,7 @@
 
 #include "qxlteProcess.h"
 
-namespace qxltetest {
+namespace qx::cli::test {
 namespace {
 
 using Args = std::vector<std::string>;
@@ -110,4 +110,4 @@ INSTANTIATE_TEST_SUITE_P(Qxlte, QxlteTruth, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<TruthCase> &info) { return info.param.name; });
 
 } // namespace
-} // namespace qxltetest
+} // namespace qx::cli::test

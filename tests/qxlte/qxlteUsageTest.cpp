@@ -6,7 +6,7 @@
 
 #include "qxlteProcess.h"
 
-namespace qxltetest {
+namespace qx::cli::test {
 namespace {
 
 const char *const kCommands[] = {"demo", "apply", "show", "monitor", "modem", "dialer list", "dialer stop", "requests"};
@@ -138,4 +138,4 @@ TEST(QxlteUsage, ModemAnswersAllThreeQuestions)
 }
 
 } // namespace
-} // namespace qxltetest
+} // namespace qx::cli::test

@@ -7,7 +7,7 @@
 
 #include "TickTimer.h"
 
-namespace qxltetest {
+namespace qx::cli::test {
 namespace {
 
 constexpr time_t kIntervalSeconds = 600;
@@ -53,4 +53,4 @@ TEST(TickTimer, FirstTickAtOnceAndTheNextOneIntervalAfterIt)
 }
 
 } // namespace
-} // namespace qxltetest
+} // namespace qx::cli::test

@@ -6,7 +6,7 @@
 #include "qxComwareSim/Channel.h"
 #include "stressSupport.h"
 
-namespace stress {
+namespace qx::lte::test {
 namespace {
 
 constexpr int kWarmUpCycles = 200;
@@ -58,4 +58,4 @@ TEST_F(SoakOnSimulatedRouter, ResidentSizeStaysFlatOverManyActivationsAndCallbac
     EXPECT_LE(endKiB - startKiB, kAllowedGrowthKiB);
 }
 
-} // namespace stress
+} // namespace qx::lte::test

@@ -8,7 +8,7 @@
 #include "qxComwareSim/Channel.h"
 #include "quorvexComwareChannel.h"
 
-namespace stress {
+namespace qx::lte::test {
 namespace {
 
 // A PATH on which no command is found.
@@ -119,4 +119,4 @@ bool BuiltWithSanitizer()
 #endif
 }
 
-} // namespace stress
+} // namespace qx::lte::test

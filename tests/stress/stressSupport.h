@@ -15,7 +15,7 @@ extern "C" {
 #include "qxCtrlLte.h"
 }
 
-namespace stress {
+namespace qx::lte::test {
 
 class ModuleOnSimulatedRouter : public testing::Test {
   protected:
@@ -52,4 +52,4 @@ long ResidentKiB();
 // resident size says nothing about the module there.
 bool BuiltWithSanitizer();
 
-} // namespace stress
+} // namespace qx::lte::test

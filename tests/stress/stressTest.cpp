@@ -13,7 +13,7 @@
 #include "qxComwareSim/Channel.h"
 #include "stressSupport.h"
 
-namespace stress {
+namespace qx::lte::test {
 namespace {
 
 constexpr int kActivations = 300;
@@ -152,4 +152,4 @@ TEST_F(StressAgainstSimulatedRouter, ParallelActivationsWithTheEventLoop)
 }
 
 } // namespace
-} // namespace stress
+} // namespace qx::lte::test

@@ -18,7 +18,7 @@ extern "C" {
 #include "qxCtrlLte.h"
 }
 
-namespace fake::counting {
+namespace qx::lte::test::fake::counting {
 namespace {
 
 Counters g_count;
@@ -200,4 +200,4 @@ QX_ERR_T SendRequest(const char *XmlRequest, QX_COMWARE_NETCONF_EDIT_OPT_E EditO
 }
 
 } // namespace services
-} // namespace fake::counting
+} // namespace qx::lte::test::fake::counting

@@ -16,7 +16,7 @@ extern "C" {
 #include "quorvexPlatformIo.h"
 }
 
-namespace fake::counting::services {
+namespace qx::lte::test::fake::counting::services {
 
 void *MemZeroAlloc(size_t Size);
 void MemFree(void *Block);
@@ -37,4 +37,4 @@ const char *FlexLogGetFormatBuff();
 uint32_t GetIfIndexByName(const char *IfName);
 QX_ERR_T SendRequest(const char *XmlRequest, QX_COMWARE_NETCONF_EDIT_OPT_E EditOperation);
 
-} // namespace fake::counting::services
+} // namespace qx::lte::test::fake::counting::services

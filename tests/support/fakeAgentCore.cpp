@@ -11,7 +11,9 @@
 #include <cstring>
 #include <mutex>
 
-namespace fake {
+namespace fake = qx::lte::test::fake;
+
+namespace qx::lte::test::fake {
 namespace {
 
 AgentCore g_core;
@@ -138,7 +140,7 @@ std::vector<std::string> SentXml()
     return out;
 }
 
-} // namespace fake
+} // namespace qx::lte::test::fake
 
 using fake::g_core;
 using fake::g_mutex;

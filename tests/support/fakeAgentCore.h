@@ -27,7 +27,7 @@ extern "C" {
 #include "quorvexPlatformIo.h"
 }
 
-namespace fake {
+namespace qx::lte::test::fake {
 
 enum class Mode { Record, NoStrings, Count };
 
@@ -145,4 +145,4 @@ Counters &Count();
 void ResetCount();
 
 } // namespace counting
-} // namespace fake
+} // namespace qx::lte::test::fake

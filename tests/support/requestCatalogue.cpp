@@ -10,7 +10,7 @@
 #error "QX_TEST_GOLDEN_DIR must name the folder of the golden requests"
 #endif
 
-namespace svc {
+namespace qx::lte::test {
 namespace {
 
 size_t ReplaceAll(std::string &Text, const std::string &From, const std::string &To)
@@ -89,4 +89,4 @@ std::string ExpectedRequest(const std::string &Name, uint32_t Index, const std::
     return text;
 }
 
-} // namespace svc
+} // namespace qx::lte::test

@@ -12,7 +12,7 @@ extern "C" {
 #include "quorvexComwareNetconf.h"
 }
 
-namespace svc {
+namespace qx::lte::test {
 
 inline constexpr char kChannelDown[] = "QX_NETCONF_CHANNEL_DOWN_XML";
 inline constexpr char kCellularDel[] = "QX_NETCONF_CELLULAR_DEL_XML";
@@ -56,4 +56,4 @@ std::string GoldenText(const std::string &Name);
 // unsigned 32-bit index) and the namespace replaced.
 std::string ExpectedRequest(const std::string &Name, uint32_t Index, const std::string &ComwareNs = kDefaultComwareNs);
 
-} // namespace svc
+} // namespace qx::lte::test

@@ -5,7 +5,7 @@
 #include "serviceState.h"
 #include "simulatedRouterFixture.h"
 
-namespace svc {
+namespace qx::lte::test {
 namespace {
 
 using GoldenOnRouter = SimulatedRouter;
@@ -53,4 +53,4 @@ TEST_F(GoldenOnRouter, InitializationOverAHalfMadeChannel)
 }
 
 } // namespace
-} // namespace svc
+} // namespace qx::lte::test

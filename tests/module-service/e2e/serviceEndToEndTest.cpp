@@ -8,7 +8,7 @@
 #include "serviceState.h"
 #include "simulatedRouterFixture.h"
 
-namespace svc {
+namespace qx::lte::test {
 namespace {
 
 const std::vector<Statement> kFirstInitialization = Plus(SeriesStatements(InitSeries()), RestartStatements());
@@ -174,4 +174,4 @@ TEST_F(ServiceEndToEnd, EsimSwitchFollowsActivationsOnTm22)
 }
 
 } // namespace
-} // namespace svc
+} // namespace qx::lte::test

@@ -5,7 +5,7 @@
 
 #include "requestCatalogue.h"
 
-namespace svc {
+namespace qx::lte::test {
 namespace {
 
 using qx::sim::RowValues;
@@ -111,4 +111,4 @@ ServiceState StoppedService()
     return {true, 2, "false", true, true, true, true};
 }
 
-} // namespace svc
+} // namespace qx::lte::test

@@ -7,7 +7,7 @@
 
 #include "qxComwareSim/Router.h"
 
-namespace svc {
+namespace qx::lte::test {
 
 struct ServiceState {
     bool Channel = false;          // "Eth-channel1/0/0:0" exists
@@ -29,4 +29,4 @@ ServiceState FullService();
 // The same, stopped.
 ServiceState StoppedService();
 
-} // namespace svc
+} // namespace qx::lte::test

@@ -12,7 +12,7 @@
 #include "qxComwareSim/Channel.h"
 #include "quorvexComwareChannel.h"
 
-namespace svc {
+namespace qx::lte::test {
 namespace {
 
 constexpr uint32_t kLteLogModule = 62;
@@ -149,4 +149,4 @@ size_t SimulatedRouter::RequestsReceived() const
     return Router->requestLog().size();
 }
 
-} // namespace svc
+} // namespace qx::lte::test

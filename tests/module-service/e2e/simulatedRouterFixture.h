@@ -17,7 +17,7 @@ extern "C" {
 #include "qxCtrlLte.h"
 }
 
-namespace svc {
+namespace qx::lte::test {
 
 // Indexes as the golden texts have them.
 inline constexpr char kGoldenBoot[] = "cellular-index=7,channel-index=5";
@@ -50,4 +50,4 @@ class SimulatedRouter : public testing::Test {
     std::string SavedPath;
 };
 
-} // namespace svc
+} // namespace qx::lte::test

@@ -4,7 +4,7 @@
 
 #include "requestCatalogue.h"
 
-namespace svc {
+namespace qx::lte::test {
 namespace {
 
 const char *LevelName(uint32_t Level)
@@ -178,4 +178,4 @@ std::vector<const char *> Concat(const std::vector<std::vector<const char *>> &P
     return all;
 }
 
-} // namespace svc
+} // namespace qx::lte::test

@@ -15,7 +15,7 @@ extern "C" {
 #include "quorvexLogTemplate.h"
 }
 
-namespace svc {
+namespace qx::lte::test {
 
 // Operations that issue statements, as their prefix names them.
 inline constexpr char kStop[] = "_QXCtrl_LteH3CSinglePdnStop";
@@ -91,4 +91,4 @@ std::vector<Send> Sends(const std::vector<const char *> &Requests);
 std::vector<const char *> InitSeries();
 std::vector<const char *> Concat(const std::vector<std::vector<const char *>> &Parts);
 
-} // namespace svc
+} // namespace qx::lte::test

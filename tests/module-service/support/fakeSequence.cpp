@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace svc {
+namespace qx::lte::test {
 namespace {
 
 std::string IdentifyRequest(const RouterScript &Script, const std::string &Xml)
@@ -159,4 +159,4 @@ void SetSwitches(BOOL ServiceEnable, BOOL EsimSwitch)
     ASSERT_EQ(QXCtrl_LteModuleGetTugeEsimSwitch(), EsimSwitch);
 }
 
-} // namespace svc
+} // namespace qx::lte::test

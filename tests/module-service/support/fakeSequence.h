@@ -16,7 +16,7 @@ extern "C" {
 #include "qxCtrlLte.h"
 }
 
-namespace svc {
+namespace qx::lte::test {
 
 // The device behind the fake channel. Creating channel 0 of the cellular
 // interface brings the channel interface in; removing it takes it away.
@@ -69,4 +69,4 @@ QXCTRL_LTE_CONF SinglePdnConf(uint32_t EnableValue);
 void SetServiceSwitch(BOOL Enable);
 void SetSwitches(BOOL ServiceEnable, BOOL EsimSwitch);
 
-} // namespace svc
+} // namespace qx::lte::test

@@ -5,7 +5,7 @@
 #include "quorvexAgentCore.h"
 #include "quorvexNetconfSsh.h"
 
-namespace ncssh {
+namespace qx::agent::test {
 namespace {
 
 std::mutex g_mutex;
@@ -59,4 +59,4 @@ std::string CapturedLog::All() const
     return all;
 }
 
-} // namespace ncssh
+} // namespace qx::agent::test

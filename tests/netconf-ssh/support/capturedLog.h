@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace ncssh {
+namespace qx::agent::test {
 
 class CapturedLog {
   public:
@@ -20,4 +20,4 @@ class CapturedLog {
     std::string All() const;
 };
 
-} // namespace ncssh
+} // namespace qx::agent::test

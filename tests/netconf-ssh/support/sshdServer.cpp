@@ -20,7 +20,7 @@
 #include "qxComwareSim/Options.h"
 #include "qxComwareSim/Router.h"
 
-namespace ncssh {
+namespace qx::agent::test {
 namespace {
 
 constexpr char kServerName[] = "qxcomware-sim";
@@ -134,11 +134,11 @@ std::unique_ptr<SshdServer> SshdServer::Start(const std::vector<std::string> &Se
         return nullptr;
     }
     std::unique_ptr<SshdServer> server(new SshdServer());
-    server->Dir_ = dir;
+    server->dir_ = dir;
     const std::string owner = std::to_string(getpid());
     std::vector<std::string> argv = {QX_TEST_SSHD_FIXTURE,
                                      "start",
-                                     server->Dir_,
+                                     server->dir_,
                                      "--server",
                                      QX_TEST_COMWARE_SIM_SERVER,
                                      "--owner",
@@ -156,53 +156,53 @@ std::unique_ptr<SshdServer> SshdServer::Start(const std::vector<std::string> &Se
         ADD_FAILURE() << "sshd-fixture.sh start failed (status " << status << "): " << output;
         return nullptr;
     }
-    server->Port_ = static_cast<uint16_t>(port);
-    server->IdentityFile_ = server->IdentityFile();
-    server->KnownHostsFile_ = server->KnownHostsFile();
+    server->port_ = static_cast<uint16_t>(port);
+    server->identityFile_ = server->IdentityFile();
+    server->knownHostsFile_ = server->KnownHostsFile();
     return server;
 }
 
 SshdServer::~SshdServer()
 {
     std::string output;
-    EXPECT_EQ(RunProgram({QX_TEST_SSHD_FIXTURE, "stop", Dir_}, output), 0) << output;
+    EXPECT_EQ(RunProgram({QX_TEST_SSHD_FIXTURE, "stop", dir_}, output), 0) << output;
     ReapOrphans();
-    std::string serverLog = ReadFile(Dir_ + "/server.log");
+    std::string serverLog = ReadFile(dir_ + "/server.log");
     for (const char *report : kSanitizerReports) {
         EXPECT_EQ(serverLog.find(report), std::string::npos) << "served router:\n" << serverLog;
     }
     std::error_code ignored;
-    std::filesystem::remove_all(Dir_, ignored);
+    std::filesystem::remove_all(dir_, ignored);
 }
 
 std::string SshdServer::IdentityFile() const
 {
-    return Dir_ + "/client_key";
+    return dir_ + "/client_key";
 }
 
 std::string SshdServer::KnownHostsFile() const
 {
-    return Dir_ + "/known_hosts";
+    return dir_ + "/known_hosts";
 }
 
 std::string SshdServer::RecordFile() const
 {
-    return Dir_ + "/received.rpcs";
+    return dir_ + "/received.rpcs";
 }
 
 std::string SshdServer::StateFile() const
 {
-    return Dir_ + "/router.json";
+    return dir_ + "/router.json";
 }
 
 QX_NETCONF_SSH_SETTINGS SshdServer::Settings() const
 {
     QX_NETCONF_SSH_SETTINGS settings;
     QX_NetconfSshSettingsInit(&settings);
-    settings.Host = Host_.c_str();
-    settings.Port = Port_;
-    settings.IdentityFile = IdentityFile_.c_str();
-    settings.KnownHostsFile = KnownHostsFile_.c_str();
+    settings.Host = host_.c_str();
+    settings.Port = port_;
+    settings.IdentityFile = identityFile_.c_str();
+    settings.KnownHostsFile = knownHostsFile_.c_str();
     return settings;
 }
 
@@ -226,7 +226,7 @@ void SshdServer::ResetRouter() const
 
 std::vector<pid_t> SshdServer::SessionServers() const
 {
-    pid_t sshd = SshdPid(Dir_);
+    pid_t sshd = SshdPid(dir_);
     std::vector<pid_t> servers;
     auto table = ProcessTable();
     for (const auto &[pid, info] : table) {
@@ -244,7 +244,7 @@ void SshdServer::KillSessionServers() const
 
 void SshdServer::DropConnections() const
 {
-    pid_t sshd = SshdPid(Dir_);
+    pid_t sshd = SshdPid(dir_);
     std::vector<pid_t> connections;
     auto table = ProcessTable();
     for (const auto &[pid, info] : table) {
@@ -281,4 +281,4 @@ std::vector<std::string> SshdServer::ReceivedRpcs() const
     return rpcs;
 }
 
-} // namespace ncssh
+} // namespace qx::agent::test

@@ -12,7 +12,7 @@
 
 #include "quorvexNetconfSsh.h"
 
-namespace ncssh {
+namespace qx::agent::test {
 
 // How the served router boots: the indexes of the golden requests.
 inline constexpr char kServedBoot[] = "cellular-index=7,channel-index=5";
@@ -28,11 +28,11 @@ class SshdServer {
 
     uint16_t Port() const
     {
-        return Port_;
+        return port_;
     }
     const std::string &Dir() const
     {
-        return Dir_;
+        return dir_;
     }
     std::string IdentityFile() const;
     std::string KnownHostsFile() const;
@@ -63,15 +63,15 @@ class SshdServer {
     SshdServer() = default;
     void KillAndWait(const std::vector<pid_t> &Pids) const;
 
-    std::string Dir_;
-    uint16_t Port_ = 0;
-    std::string Host_ = "127.0.0.1";
-    std::string IdentityFile_;
-    std::string KnownHostsFile_;
+    std::string dir_;
+    uint16_t port_ = 0;
+    std::string host_ = "127.0.0.1";
+    std::string identityFile_;
+    std::string knownHostsFile_;
 };
 
 // Runs Argv, waits for it, and returns its exit status (-1 when it could not
 // run or was killed); its standard output goes into Output.
 int RunProgram(const std::vector<std::string> &Argv, std::string &Output);
 
-} // namespace ncssh
+} // namespace qx::agent::test
