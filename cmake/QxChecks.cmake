@@ -7,11 +7,11 @@ add_test(NAME format.clang_format COMMAND ${PROJECT_SOURCE_DIR}/scripts/check-fo
 # Test programs not run under valgrind, with the reason (no semicolons: these
 # are CMake lists).
 set(QX_VALGRIND_SKIPPED
-    qxstress_test
+    stress_test
     "its stress and soak loops are sized for native speed (minutes under valgrind, which runs one thread at a time), and they run under ThreadSanitizer (scripts/tsan.sh) and in the AddressSanitizer suite, whose leak check covers the same paths")
 # Test cases left out under valgrind (a gtest filter), with the reason.
 set(QX_VALGRIND_FILTERED
-    qxagentcore_tests
+    agentcore_test
     "-ExecCmd.FailuresReturnZeroWithErrno"
     "valgrind turns posix_spawn into fork and exec, so a command that cannot be started exits 127 (ECHILD) instead of failing the spawn with ENOENT as it does natively"
     posix_test

@@ -12,7 +12,7 @@ cmake --build --preset tsan -j "$(nproc)" >/dev/null
 log=build/tsan/stress.log
 status=0
 TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 ${TSAN_OPTIONS:-}" \
-  build/tsan/tests/stress/qxstress_test --gtest_filter='StressAgainstSimulatedRouter.*' >"$log" 2>&1 || status=$?
+  build/tsan/tests/stress/stress_test --gtest_filter='StressAgainstSimulatedRouter.*' >"$log" 2>&1 || status=$?
 
 reports=$(grep -c "WARNING: ThreadSanitizer" "$log" || true)
 if [ "$status" -ne 0 ]; then
