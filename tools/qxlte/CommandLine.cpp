@@ -75,11 +75,11 @@ std::string ParsedOptions::value(const std::string &longName, const std::string 
 
 unsigned long ParsedOptions::number(const std::string &longName) const
 {
-    auto spec = specs_.find(longName);
-    if (spec == specs_.end() || spec->second->max == 0) {
+    auto found = specs_.find(longName);
+    if (found == specs_.end() || found->second->max == 0) {
         throw std::logic_error("--" + longName + " is no number option of this command");
     }
-    const OptionSpec &entry = *spec->second;
+    const OptionSpec &entry = *found->second;
     return has(longName) ? parseNumber(value(longName), longName, entry.min, entry.max) : entry.fallback;
 }
 
