@@ -96,7 +96,8 @@ QX_ERR_T NetconfSshBackend::ensureSession()
 }
 
 NetconfSshBackend::Exchange NetconfSshBackend::exchange(std::string_view request,
-                                                        const std::optional<std::string> &messageId)
+                                                        const std::optional<std::string> &messageId,
+                                                        const netconf::RowQuery *query)
 {
     Exchange outcome;
     lastOutcome_ = ComwareOutcome::Unanswered;
@@ -107,14 +108,13 @@ NetconfSshBackend::Exchange NetconfSshBackend::exchange(std::string_view request
     std::chrono::milliseconds bound = withinOperation(settings_.replyTimeout);
     Deadline deadline(bound);
     std::string detail;
-    std::string text;
     ExchangeStatus status = session_->write(request, deadline, detail);
     while (status == ExchangeStatus::Done) {
-        status = session_->read(text, deadline, detail);
+        status = session_->read(replyText_, deadline, detail);
         if (status != ExchangeStatus::Done) {
             break;
         }
-        outcome.reply = netconf::readRpcReply(text);
+        outcome.reply = replyReader_.read(replyText_, query);
         if (outcome.reply.kind == netconf::ReplyKind::Notification) {
             continue;
         }
@@ -220,12 +220,13 @@ uint32_t NetconfSshBackend::lookupIfIndex(const char *ifName)
 {
     std::string messageId = lookupIdPrefix + std::to_string(++lookupsSent_);
     std::string request = interfaceLookupRequest(messageId, settings_.dataNamespace, ifName);
-    Exchange outcome = exchange(request, messageId);
+    netconf::RowQuery query = interfaceLookupQuery(settings_.dataNamespace, ifName);
+    Exchange outcome = exchange(request, messageId, &query);
     if (outcome.lost) {
         // A get changes nothing, so asking again is safe; a failed lookup would
         // read as a missing interface and start the initialization.
         QX_NETCONF_SSH_NOTICE("asking %s again for %s on a new session\n", target_.c_str(), ifName);
-        outcome = exchange(request, messageId);
+        outcome = exchange(request, messageId, &query);
     }
     if (outcome.result < 0) {
         QX_NETCONF_SSH_ERROR("lookup of %s failed (%d); answering 0\n", ifName, static_cast<int>(outcome.result));
@@ -237,7 +238,7 @@ uint32_t NetconfSshBackend::lookupIfIndex(const char *ifName)
         QX_NETCONF_SSH_ERROR("lookup of %s refused by %s; answering 0\n", ifName, target_.c_str());
         return 0;
     }
-    LookupAnswer answer = interfaceIndexFromReply(outcome.reply, settings_.dataNamespace, ifName);
+    LookupAnswer answer = interfaceIndexFromReply(outcome.reply);
     if (!answer.problem.empty()) {
         QX_NETCONF_SSH_ERROR("lookup of %s: %s; answering 0\n", ifName, answer.problem.c_str());
         lastOutcome_ = ComwareOutcome::Unanswered; // a row whose index cannot be read is no answer

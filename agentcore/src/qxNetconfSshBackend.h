@@ -44,7 +44,9 @@ class NetconfSshBackend : public ComwareBackend {
     };
 
     // One request and its reply on a session that is open and idle.
-    Exchange exchange(std::string_view request, const std::optional<std::string> &messageId);
+    // Query, when given, is answered from the reply's data.
+    Exchange exchange(std::string_view request, const std::optional<std::string> &messageId,
+                      const netconf::RowQuery *query = nullptr);
     // 0 when a session is ready for a request (opened now if need be).
     QX_ERR_T ensureSession();
     QX_ERR_T openSession();
@@ -56,6 +58,9 @@ class NetconfSshBackend : public ComwareBackend {
     NetconfSshSettings settings_;
     std::string target_;
     std::unique_ptr<NetconfSshSession> session_;
+    // Kept from request to request so that the steady path reuses their memory.
+    netconf::ReplyReader replyReader_;
+    std::string replyText_;
     uint64_t lookupsSent_ = 0;
     ComwareOutcome lastOutcome_ = ComwareOutcome::Answered;
 };

@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 namespace qx::agent {
 namespace {
 
 using netconf::xmlEscape;
 
-constexpr std::string_view tablePath[] = {"Ifmgr", "Interfaces"};
+constexpr std::string_view tablePath[] = {"top", "Ifmgr", "Interfaces"};
 constexpr std::string_view rowName = "Interface";
 
 bool readIfIndex(const std::string &text, uint32_t &ifIndex)
@@ -35,33 +36,30 @@ std::string interfaceLookupRequest(std::string_view messageId, std::string_view 
            "</Name></Interface></Interfaces></Ifmgr></top></filter></get></rpc>";
 }
 
-LookupAnswer interfaceIndexFromReply(const netconf::RpcReply &reply, std::string_view dataNamespace,
-                                     std::string_view ifName)
+netconf::RowQuery interfaceLookupQuery(std::string_view dataNamespace, std::string_view ifName)
+{
+    netconf::RowQuery query;
+    query.ns = dataNamespace;
+    query.path = tablePath;
+    query.pathLength = std::size(tablePath);
+    query.row = rowName;
+    query.key = "Name";
+    query.keyValue = ifName;
+    query.leaf = "IfIndex";
+    return query;
+}
+
+LookupAnswer interfaceIndexFromReply(const netconf::RpcReply &reply)
 {
     LookupAnswer answer;
-    const xmlNode *node = netconf::childElement(reply.data, "top", dataNamespace);
-    for (std::string_view step : tablePath) {
-        node = netconf::childElement(node, step, dataNamespace);
+    if (!reply.row.rowFound) {
+        return answer; // an empty data element, or no row of that name: no such interface
     }
-    if (node == nullptr) {
-        return answer; // an empty data element: no such interface
-    }
-    for (const xmlNode *row = node->children; row != nullptr; row = row->next) {
-        if (!netconf::isElement(row, rowName, dataNamespace)) {
-            continue;
-        }
-        const xmlNode *name = netconf::childElement(row, "Name", dataNamespace);
-        if (name != nullptr && netconf::trimmedText(name) != ifName) {
-            continue;
-        }
-        const xmlNode *index = netconf::childElement(row, "IfIndex", dataNamespace);
-        std::string text = index == nullptr ? std::string() : netconf::trimmedText(index);
-        if (!readIfIndex(text, answer.ifIndex)) {
-            answer.ifIndex = 0;
-            answer.problem =
-                index == nullptr ? "the interface row has no IfIndex" : "IfIndex '" + text + "' is not a number";
-        }
-        return answer;
+    const std::string text = reply.row.leaf.value_or(std::string());
+    if (!readIfIndex(text, answer.ifIndex)) {
+        answer.ifIndex = 0;
+        answer.problem =
+            !reply.row.leaf ? "the interface row has no IfIndex" : "IfIndex '" + text + "' is not a number";
     }
     return answer;
 }

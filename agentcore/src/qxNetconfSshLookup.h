@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "qxNetconf/ReplyReading.h"
+#include "qxNetconf/Xml.h"
 
 namespace qx::agent {
 
@@ -17,8 +18,11 @@ struct LookupAnswer {
     std::string problem;  // set when the data could not be read
 };
 
-// The IfIndex of the row named IfName in a Data reply.
-LookupAnswer interfaceIndexFromReply(const netconf::RpcReply &reply, std::string_view dataNamespace,
-                                     std::string_view ifName);
+// What a reply to the lookup is asked: the IfIndex of the row named IfName
+// (the texts viewed must outlive the query).
+netconf::RowQuery interfaceLookupQuery(std::string_view dataNamespace, std::string_view ifName);
+
+// The IfIndex a reply read with that query gives.
+LookupAnswer interfaceIndexFromReply(const netconf::RpcReply &reply);
 
 } // namespace qx::agent

@@ -4,47 +4,82 @@
 #include <utility>
 
 #include "qxNetconf/ErrorTags.h"
+#include "qxNetconf/Xml.h"
 
 namespace qx::netconf {
 namespace {
 
 constexpr std::string_view notificationNamespace = "urn:ietf:params:xml:ns:netconf:notification:1.0";
 
-std::string childText(const xmlNode *parent, std::string_view name)
+std::string childText(const ReplyTree &tree, uint32_t parent, std::string_view name)
 {
-    const xmlNode *leaf = childElement(parent, name, baseNamespace);
-    return leaf == nullptr ? std::string() : trimmedText(leaf);
+    uint32_t leaf = tree.childElement(parent, name, baseNamespace);
+    return leaf == ReplyNode::none ? std::string() : tree.trimmedText(leaf);
 }
 
-std::string errorInfo(const xmlNode *parent)
+std::string errorInfo(const ReplyTree &tree, uint32_t parent)
 {
-    const xmlNode *info = childElement(parent, "error-info", baseNamespace);
-    if (info == nullptr) {
+    uint32_t info = tree.childElement(parent, "error-info", baseNamespace);
+    if (info == ReplyNode::none) {
         return {};
     }
     std::string text;
-    for (const xmlNode *child = firstElementChild(info); child != nullptr; child = child->next) {
-        if (child->type != XML_ELEMENT_NODE) {
+    for (uint32_t child = tree.node(info).firstChild; child != ReplyNode::none; child = tree.node(child).next) {
+        if (!tree.node(child).element) {
             continue;
         }
-        text += (text.empty() ? "" : ", ") + std::string(localName(child)) + "=" + trimmedText(child);
+        text += (text.empty() ? "" : ", ") + std::string(tree.node(child).name) + "=" + tree.trimmedText(child);
     }
-    return text.empty() ? trimmedText(info) : text;
+    return text.empty() ? tree.trimmedText(info) : text;
 }
 
-RpcError readRpcError(const xmlNode *node)
+RpcError readRpcError(const ReplyTree &tree, uint32_t node)
 {
     RpcError error;
-    error.type = childText(node, "error-type");
-    error.tag = childText(node, "error-tag");
-    error.severity = childText(node, "error-severity");
+    error.type = childText(tree, node, "error-type");
+    error.tag = childText(tree, node, "error-tag");
+    error.severity = childText(tree, node, "error-severity");
     if (error.severity.empty()) {
         error.severity = "error";
     }
-    error.path = childText(node, "error-path");
-    error.message = childText(node, "error-message");
-    error.info = errorInfo(node);
+    error.path = childText(tree, node, "error-path");
+    error.message = childText(tree, node, "error-message");
+    error.info = errorInfo(tree, node);
     return error;
+}
+
+bool isElement(const ReplyTree &tree, uint32_t index, std::string_view name, std::string_view ns)
+{
+    const ReplyNode &node = tree.node(index);
+    return node.element && node.name == name && node.ns == ns;
+}
+
+RowAnswer answerRowQuery(const ReplyTree &tree, uint32_t data, const RowQuery &query)
+{
+    RowAnswer answer;
+    uint32_t table = data;
+    for (size_t step = 0; step < query.pathLength; step++) {
+        table = tree.childElement(table, query.path[step], query.ns);
+    }
+    if (table == ReplyNode::none) {
+        return answer;
+    }
+    for (uint32_t row = tree.node(table).firstChild; row != ReplyNode::none; row = tree.node(row).next) {
+        if (!isElement(tree, row, query.row, query.ns)) {
+            continue;
+        }
+        uint32_t key = tree.childElement(row, query.key, query.ns);
+        if (key != ReplyNode::none && tree.trimmedText(key) != query.keyValue) {
+            continue;
+        }
+        answer.rowFound = true;
+        uint32_t leaf = tree.childElement(row, query.leaf, query.ns);
+        if (leaf != ReplyNode::none) {
+            answer.leaf = tree.trimmedText(leaf);
+        }
+        return answer;
+    }
+    return answer;
 }
 
 RpcReply unreadable(std::string problem)
@@ -186,61 +221,115 @@ bool readOpeningTag(std::string_view text, OpeningTag &tag)
     }
 }
 
-} // namespace
+// What the tree of a well-formed message says.
+RpcReply readTree(const ReplyTree &tree, const RowQuery *query)
+{
+    constexpr uint32_t root = 0;
+    if (isElement(tree, root, "notification", notificationNamespace)) {
+        RpcReply reply;
+        reply.kind = ReplyKind::Notification;
+        return reply;
+    }
+    if (!isElement(tree, root, "rpc-reply", baseNamespace)) {
+        return unreadable("expected an rpc-reply, got <" + std::string(tree.node(root).name) + ">");
+    }
+    RpcReply reply;
+    reply.messageId = tree.rootMessageId();
+    bool ok = false;
+    bool failureKept = false;
+    uint32_t data = ReplyNode::none;
+    for (uint32_t child = tree.node(root).firstChild; child != ReplyNode::none; child = tree.node(child).next) {
+        if (isElement(tree, child, "rpc-error", baseNamespace)) {
+            reply.errorCount++;
+            if (reply.errors.size() < maxKeptRpcErrors) {
+                reply.errors.push_back(readRpcError(tree, child));
+                failureKept = failureKept || !reply.errors.back().isWarning();
+            } else if (!failureKept) {
+                RpcError error = readRpcError(tree, child);
+                if (!error.isWarning()) {
+                    reply.errors.push_back(std::move(error));
+                    failureKept = true;
+                }
+            }
+        } else if (isElement(tree, child, "ok", baseNamespace)) {
+            ok = true;
+        } else if (isElement(tree, child, "data", baseNamespace)) {
+            data = child;
+        }
+    }
+    reply.hasData = data != ReplyNode::none;
+    if (reply.hasData && query != nullptr) {
+        reply.row = answerRowQuery(tree, data, *query);
+    }
+    if (!reply.errors.empty()) {
+        reply.kind = ReplyKind::Errors;
+    } else if (ok) {
+        reply.kind = ReplyKind::Ok;
+    } else if (reply.hasData) {
+        reply.kind = ReplyKind::Data;
+    } else {
+        reply.kind = ReplyKind::Empty;
+    }
+    return reply;
+}
 
-RpcReply readRpcReply(std::string_view text)
+RpcReply readParsed(std::string_view text, const RowQuery *query, ReplyTree &tree)
 {
     std::string error;
     XmlDocPtr doc = parseXml(text, error);
     if (!doc) {
         return unreadable("reply is not well-formed XML: " + error);
     }
-    const xmlNode *root = xmlDocGetRootElement(doc.get());
-    if (isElement(root, "notification", notificationNamespace)) {
-        RpcReply reply;
-        reply.kind = ReplyKind::Notification;
-        return reply;
+    tree.readDocument(xmlDocGetRootElement(doc.get()));
+    if (tree.empty()) {
+        return unreadable("reply is not well-formed XML: no root element");
     }
-    if (!isElement(root, "rpc-reply", baseNamespace)) {
-        return unreadable("expected an rpc-reply, got <" + std::string(localName(root)) + ">");
+    return readTree(tree, query);
+}
+
+} // namespace
+
+bool operator==(const RpcError &left, const RpcError &right)
+{
+    return left.type == right.type && left.tag == right.tag && left.severity == right.severity &&
+           left.path == right.path && left.message == right.message && left.info == right.info;
+}
+
+bool operator==(const RowAnswer &left, const RowAnswer &right)
+{
+    return left.rowFound == right.rowFound && left.leaf == right.leaf;
+}
+
+bool operator==(const RpcReply &left, const RpcReply &right)
+{
+    return left.kind == right.kind && left.messageId == right.messageId && left.errors == right.errors &&
+           left.errorCount == right.errorCount && left.hasData == right.hasData && left.row == right.row &&
+           left.problem == right.problem;
+}
+
+RpcReply ReplyReader::read(std::string_view text, const RowQuery *query)
+{
+    return tree_.readPlain(text) ? readTree(tree_, query) : readParsed(text, query, tree_);
+}
+
+RpcReply readRpcReply(std::string_view text, const RowQuery *query)
+{
+    return ReplyReader().read(text, query);
+}
+
+std::optional<RpcReply> readPlainRpcReply(std::string_view text, const RowQuery *query)
+{
+    ReplyTree tree;
+    if (!tree.readPlain(text)) {
+        return std::nullopt;
     }
-    RpcReply reply;
-    std::string messageId;
-    if (attributeValue(root, "message-id", messageId)) {
-        reply.messageId = messageId;
-    }
-    bool ok = false;
-    bool failureKept = false;
-    for (const xmlNode *child = root->children; child != nullptr; child = child->next) {
-        if (isElement(child, "rpc-error", baseNamespace)) {
-            reply.errorCount++;
-            if (reply.errors.size() < maxKeptRpcErrors) {
-                reply.errors.push_back(readRpcError(child));
-                failureKept = failureKept || !reply.errors.back().isWarning();
-            } else if (!failureKept) {
-                RpcError error = readRpcError(child);
-                if (!error.isWarning()) {
-                    reply.errors.push_back(std::move(error));
-                    failureKept = true;
-                }
-            }
-        } else if (isElement(child, "ok", baseNamespace)) {
-            ok = true;
-        } else if (isElement(child, "data", baseNamespace)) {
-            reply.data = child;
-        }
-    }
-    if (!reply.errors.empty()) {
-        reply.kind = ReplyKind::Errors;
-    } else if (ok) {
-        reply.kind = ReplyKind::Ok;
-    } else if (reply.data != nullptr) {
-        reply.kind = ReplyKind::Data;
-    } else {
-        reply.kind = ReplyKind::Empty;
-    }
-    reply.doc = std::move(doc);
-    return reply;
+    return readTree(tree, query);
+}
+
+RpcReply readParsedRpcReply(std::string_view text, const RowQuery *query)
+{
+    ReplyTree tree;
+    return readParsed(text, query, tree);
 }
 
 std::optional<std::string> requestMessageId(std::string_view request)

@@ -56,8 +56,8 @@ class LookupReply : public testing::TestWithParam<LookupCase> {};
 
 TEST_P(LookupReply, GivesTheIndexOfTheNamedRow)
 {
-    RpcReply reply = readRpcReply(GetParam().Text);
-    LookupAnswer answer = interfaceIndexFromReply(reply, kDataNs, "Eth-channel1/0/0:0");
+    qx::netconf::RowQuery query = interfaceLookupQuery(kDataNs, "Eth-channel1/0/0:0");
+    LookupAnswer answer = interfaceIndexFromReply(readRpcReply(GetParam().Text, &query));
     EXPECT_EQ(answer.ifIndex, GetParam().Expected);
     EXPECT_EQ(!answer.problem.empty(), GetParam().Problem) << answer.problem;
 }
@@ -75,10 +75,12 @@ TEST(ReplyReading, LookupThroughTheRoutersNetconfAnswerMatchesItsDirectLookup)
     for (const char *name : {"Cellular1/0/0", "GigabitEthernet1/0/0", "Eth-channel1/0/0:0", "a<b&c'd\""}) {
         SCOPED_TRACE(name);
         std::string reply = router.handleRpc(interfaceLookupRequest("qx-lookup-1", kDataNs, name));
-        RpcReply read = readRpcReply(reply);
+        qx::netconf::RowQuery query = interfaceLookupQuery(kDataNs, name);
+        RpcReply read = readRpcReply(reply, &query);
         ASSERT_EQ(read.kind, ReplyKind::Data) << reply;
         EXPECT_EQ(read.messageId, "qx-lookup-1");
-        LookupAnswer answer = interfaceIndexFromReply(read, kDataNs, name);
+        EXPECT_TRUE(qx::netconf::readPlainRpcReply(reply, &query)) << "read in place: " << reply;
+        LookupAnswer answer = interfaceIndexFromReply(read);
         EXPECT_EQ(answer.ifIndex, router.lookupIfIndex(name));
         EXPECT_TRUE(answer.problem.empty()) << answer.problem;
     }

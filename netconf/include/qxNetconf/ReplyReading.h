@@ -3,12 +3,13 @@
 // the fuzzer alike.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "qxNetconf/Xml.h"
+#include "qxNetconf/ReplyTree.h"
 
 namespace qx::netconf {
 
@@ -44,6 +45,25 @@ enum class ReplyKind {
 // error that is not a warning is still kept, so that the result stays right.
 inline constexpr size_t maxKeptRpcErrors = 16;
 
+// One leaf of one row of a table in a get's data, as a lookup asks for it:
+// below <data>, the first Path[0] element, in it the first Path[1], and so
+// on, all in Ns; of its Row elements the first whose Key leaf reads KeyValue
+// (or that has no Key leaf); that row's Leaf.
+struct RowQuery {
+    std::string_view ns;
+    const std::string_view *path = nullptr;
+    size_t pathLength = 0;
+    std::string_view row;
+    std::string_view key;
+    std::string_view keyValue;
+    std::string_view leaf;
+};
+
+struct RowAnswer {
+    bool rowFound = false;
+    std::optional<std::string> leaf; // the row's leaf text, trimmed, when the row has that leaf
+};
+
 struct RpcReply {
     ReplyKind kind = ReplyKind::Unreadable;
     std::optional<std::string> messageId;
@@ -51,12 +71,35 @@ struct RpcReply {
     // when these are warnings only.
     std::vector<RpcError> errors;
     size_t errorCount = 0; // every rpc-error of the reply, kept or not
-    XmlDocPtr doc;
-    const xmlNode *data = nullptr; // the data element inside doc, when the reply has one
-    std::string problem;           // Unreadable: why
+    bool hasData = false;  // a data element (the last one counts)
+    RowAnswer row;         // what the query asked of that data element
+    std::string problem;   // Unreadable: why
 };
 
-RpcReply readRpcReply(std::string_view text);
+// Two readings that say the same (the plain and the parsed reading must).
+bool operator==(const RpcError &left, const RpcError &right);
+bool operator==(const RowAnswer &left, const RowAnswer &right);
+bool operator==(const RpcReply &left, const RpcReply &right);
+
+// Reads one message; Query, when given, is answered from its data. A message
+// in the plain subset of XML (ReplyTree.h) is read in place, anything else
+// through libxml2, with the same result.
+RpcReply readRpcReply(std::string_view text, const RowQuery *query = nullptr);
+
+// The same, keeping its working memory from one message to the next: the
+// client's steady path allocates nothing for an <ok/>.
+class ReplyReader {
+  public:
+    RpcReply read(std::string_view text, const RowQuery *query = nullptr);
+
+  private:
+    ReplyTree tree_;
+};
+
+// Each way alone, for tests and the fuzzer: the plain reading (nullopt when
+// the text is not plain) and libxml2's.
+std::optional<RpcReply> readPlainRpcReply(std::string_view text, const RowQuery *query = nullptr);
+RpcReply readParsedRpcReply(std::string_view text, const RowQuery *query = nullptr);
 
 // The message-id attribute of a request's rpc element, read from its opening
 // tag alone (no document is built); nullopt when that tag is not an rpc in the

@@ -1,0 +1,105 @@
+// A router's message as a small tree of elements and text: what the reading
+// of a reply walks. Made in place by the plain reader for the XML routers send
+// on the steady path (no document built, no allocation once the tree's
+// vectors have grown), or from libxml2's document for everything else.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "qxXml/SafeXml.h"
+
+namespace qx::netconf {
+
+struct ReplyNode {
+    static constexpr uint32_t none = UINT32_MAX;
+
+    bool element = false;
+    // Text still as the message has it: the five predefined references and
+    // CR line ends not yet replaced.
+    bool encoded = false;
+    std::string_view name; // element: local name
+    std::string_view ns;   // element: namespace, empty without one
+    std::string_view text; // text node
+    uint32_t firstChild = none;
+    uint32_t next = none; // next sibling
+    uint32_t end = 0;     // one past the last descendant: the tree is kept in document order
+};
+
+class ReplyTree {
+  public:
+    // Past this depth, or for a name longer than this, the plain reader
+    // leaves the message to libxml2 and its own limits.
+    static constexpr size_t maxPlainDepth = 128;
+    static constexpr size_t maxPlainNameBytes = 256;
+
+    // The message read in place when it keeps to the plain subset of XML:
+    // printable ASCII and tab, LF, CR only; an optional XML declaration of
+    // version 1.0 in UTF-8; elements with unprefixed attributes, xml:lang and
+    // namespace declarations of absolute URIs; text with the five predefined
+    // references. False for anything else (comments, processing
+    // instructions, CDATA, character references, a document type, other
+    // encodings, anything libxml2 would refuse or remark on): libxml2 reads
+    // that. Text viewed stays owned by the caller.
+    bool readPlain(std::string_view text);
+
+    // The tree of a libxml2 document, which must outlive it.
+    void readDocument(const xmlNode *root);
+
+    const ReplyNode &node(uint32_t index) const
+    {
+        return nodes_[index];
+    }
+    bool empty() const
+    {
+        return nodes_.empty();
+    }
+    // The root's message-id attribute (no namespace), normalized as XML has it.
+    const std::optional<std::string> &rootMessageId() const
+    {
+        return rootMessageId_;
+    }
+
+    // The first element child of Parent named Name in Ns; none when absent.
+    uint32_t childElement(uint32_t parent, std::string_view name, std::string_view ns) const;
+    // All text below Node, references replaced.
+    std::string textContent(uint32_t node) const;
+    // The same with surrounding whitespace taken off.
+    std::string trimmedText(uint32_t node) const;
+
+  private:
+    struct Attribute {
+        std::string_view name;
+        std::string_view value;
+        bool encoded;
+    };
+    struct Declaration {
+        std::string_view prefix; // empty: the default namespace
+        std::string_view uri;
+    };
+    struct OpenElement {
+        uint32_t node;
+        std::string_view qname;
+        size_t declarations; // in scope before this element's own
+        uint32_t lastChild;
+    };
+
+    void clear();
+    uint32_t append(const ReplyNode &node);
+    void close();
+
+    std::vector<ReplyNode> nodes_;
+    std::optional<std::string> rootMessageId_;
+    // The plain reader's working space, kept from message to message.
+    std::vector<Attribute> attributes_;
+    std::vector<Declaration> declarations_;
+    std::vector<OpenElement> open_;
+
+    friend class PlainReader;
+};
+
+} // namespace qx::netconf

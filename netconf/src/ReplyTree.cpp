@@ -1,0 +1,572 @@
+#include "qxNetconf/ReplyTree.h"
+
+#include <algorithm>
+#include <array>
+
+namespace qx::netconf {
+namespace {
+
+constexpr std::string_view xmlPrefix = "xml";
+constexpr std::string_view xmlnsPrefix = "xmlns";
+
+constexpr std::array<std::pair<std::string_view, char>, 5> predefinedEntities = {
+    {{"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&apos;", '\''}, {"&quot;", '"'}}};
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool isPlainByte(char c)
+{
+    auto byte = static_cast<unsigned char>(c);
+    return (byte >= 0x20 && byte <= 0x7e) || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool isLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool isNameStart(char c)
+{
+    return isLetter(c) || c == '_';
+}
+
+bool isNameChar(char c)
+{
+    return isNameStart(c) || isDigit(c) || c == '-' || c == '.';
+}
+
+// The length of the predefined reference at Text's start; 0 for anything else.
+size_t predefinedReference(std::string_view text)
+{
+    for (const auto &[entity, c] : predefinedEntities) {
+        (void)c;
+        if (text.compare(0, entity.size(), entity) == 0) {
+            return entity.size();
+        }
+    }
+    return 0;
+}
+
+// A namespace URI libxml2 takes without a remark: an absolute URI of plain
+// characters, with a well-formed authority when it has one.
+bool isPlainNamespaceUri(std::string_view uri)
+{
+    size_t colon = uri.find(':');
+    if (colon == std::string_view::npos || colon == 0 || !isLetter(uri[0])) {
+        return false;
+    }
+    for (char c : uri.substr(0, colon)) {
+        if (!isLetter(c) && !isDigit(c) && c != '+' && c != '.' && c != '-') {
+            return false;
+        }
+    }
+    std::string_view rest = uri.substr(colon + 1);
+    if (rest.compare(0, 2, "//") == 0) {
+        rest.remove_prefix(2);
+        size_t hostEnd = std::min(rest.find_first_of(":/"), rest.size());
+        if (hostEnd == 0 || !std::all_of(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(hostEnd),
+                                         [](char c) { return isLetter(c) || isDigit(c) || c == '.' || c == '-'; })) {
+            return false;
+        }
+        rest.remove_prefix(hostEnd);
+        if (!rest.empty() && rest[0] == ':') {
+            size_t portEnd = std::min(rest.find('/'), rest.size());
+            if (portEnd == 1 ||
+                !std::all_of(rest.begin() + 1, rest.begin() + static_cast<std::ptrdiff_t>(portEnd), isDigit)) {
+                return false;
+            }
+            rest.remove_prefix(portEnd);
+        }
+    }
+    return uri.find("www.w3.org") == std::string_view::npos && std::all_of(rest.begin(), rest.end(), [](char c) {
+               return isLetter(c) || isDigit(c) || c == ':' || c == '/' || c == '.' || c == '_' || c == '-';
+           });
+}
+
+// Text as XML reads it: CR LF and lone CR become LF, references replaced.
+void appendDecoded(std::string_view raw, std::string &out)
+{
+    for (size_t at = 0; at < raw.size();) {
+        char c = raw[at];
+        if (c == '\r') {
+            out += '\n';
+            at += at + 1 < raw.size() && raw[at + 1] == '\n' ? 2 : 1;
+        } else if (c == '&') {
+            std::string_view rest = raw.substr(at);
+            for (const auto &[entity, replacement] : predefinedEntities) {
+                if (rest.compare(0, entity.size(), entity) == 0) {
+                    out += replacement;
+                    at += entity.size();
+                    break;
+                }
+            }
+        } else {
+            out += c;
+            at++;
+        }
+    }
+}
+
+// An attribute value as XML normalizes it: line ends read, then each tab
+// and line feed a space.
+std::string decodedAttribute(std::string_view raw, bool encoded)
+{
+    if (!encoded) {
+        return std::string(raw);
+    }
+    std::string value;
+    appendDecoded(raw, value);
+    for (char &c : value) {
+        if (c == '\t' || c == '\n') {
+            c = ' ';
+        }
+    }
+    return value;
+}
+
+} // namespace
+
+// Reads one message into its tree, or says it is not plain.
+class PlainReader {
+  public:
+    PlainReader(std::string_view text, ReplyTree &tree) : text_(text), tree_(tree) {}
+
+    bool read()
+    {
+        if (!std::all_of(text_.begin(), text_.end(), isPlainByte)) {
+            return false;
+        }
+        if (startsWith("<?xml") && text_.size() > 5 && isSpace(text_[5]) && !declaration()) {
+            return false;
+        }
+        skipSpace();
+        if (!startsWith("<") || startsWith("<!") || startsWith("<?") || !startTag()) {
+            return false;
+        }
+        while (!tree_.open_.empty()) {
+            if (!content()) {
+                return false;
+            }
+        }
+        skipSpace();
+        return at_ == text_.size();
+    }
+
+  private:
+    bool startsWith(std::string_view prefix) const
+    {
+        return text_.compare(at_, prefix.size(), prefix) == 0;
+    }
+
+    bool skipSpace()
+    {
+        size_t from = at_;
+        while (at_ < text_.size() && isSpace(text_[at_])) {
+            at_++;
+        }
+        return at_ > from;
+    }
+
+    bool literal(std::string_view word)
+    {
+        if (!startsWith(word)) {
+            return false;
+        }
+        at_ += word.size();
+        return true;
+    }
+
+    // A name, or prefix:local with both parts names.
+    bool qualifiedName(std::string_view &qname)
+    {
+        size_t from = at_;
+        bool colonSeen = false;
+        bool partStart = true;
+        while (at_ < text_.size()) {
+            char c = text_[at_];
+            if (c == ':' && !colonSeen && !partStart) {
+                colonSeen = true;
+                partStart = true;
+            } else if (partStart ? isNameStart(c) : isNameChar(c)) {
+                partStart = false;
+            } else {
+                break;
+            }
+            at_++;
+        }
+        qname = text_.substr(from, at_ - from);
+        return !partStart && qname.size() <= ReplyTree::maxPlainNameBytes;
+    }
+
+    // A quoted attribute value: no '<', references only the predefined ones.
+    bool quotedValue(std::string_view &value, bool &encoded)
+    {
+        if (at_ >= text_.size() || (text_[at_] != '\'' && text_[at_] != '"')) {
+            return false;
+        }
+        char quote = text_[at_++];
+        size_t close = text_.find(quote, at_);
+        if (close == std::string_view::npos) {
+            return false;
+        }
+        value = text_.substr(at_, close - at_);
+        at_ = close + 1;
+        encoded = false;
+        for (size_t i = 0; i < value.size(); i++) {
+            char c = value[i];
+            if (c == '<') {
+                return false;
+            }
+            if (c == '&') {
+                size_t length = predefinedReference(value.substr(i));
+                if (length == 0) {
+                    return false;
+                }
+                i += length - 1;
+                encoded = true;
+            } else if (c == '\t' || c == '\n' || c == '\r') {
+                encoded = true;
+            }
+        }
+        return true;
+    }
+
+    bool equalsSign()
+    {
+        skipSpace();
+        if (!literal("=")) {
+            return false;
+        }
+        skipSpace();
+        return true;
+    }
+
+    // <?xml version="1.0" [encoding="UTF-8"] [standalone="yes|no"]?>
+    bool declaration()
+    {
+        at_ = 5;
+        std::string_view value;
+        bool encoded = false;
+        if (!skipSpace() || !literal("version") || !equalsSign() || !quotedValue(value, encoded) || value != "1.0") {
+            return false;
+        }
+        bool spaced = skipSpace();
+        if (spaced && literal("encoding")) {
+            if (!equalsSign() || !quotedValue(value, encoded) || (value != "UTF-8" && value != "utf-8")) {
+                return false;
+            }
+            spaced = skipSpace();
+        }
+        if (spaced && literal("standalone")) {
+            if (!equalsSign() || !quotedValue(value, encoded) || (value != "yes" && value != "no")) {
+                return false;
+            }
+            skipSpace();
+        }
+        return literal("?>");
+    }
+
+    bool resolve(std::string_view prefix, std::string_view &uri) const
+    {
+        const auto &declarations = tree_.declarations_;
+        for (auto it = declarations.rbegin(); it != declarations.rend(); ++it) {
+            if (it->prefix == prefix) {
+                uri = it->uri;
+                return true;
+            }
+        }
+        uri = {};
+        return prefix.empty(); // no default namespace: none
+    }
+
+    // The attributes of a start tag, checked, its namespace declarations put in scope.
+    bool takeAttributes(bool isRoot)
+    {
+        for (size_t i = 0; i < tree_.attributes_.size(); i++) {
+            const auto &attribute = tree_.attributes_[i];
+            for (size_t j = 0; j < i; j++) {
+                if (tree_.attributes_[j].name == attribute.name) {
+                    return false;
+                }
+            }
+            size_t colon = attribute.name.find(':');
+            std::string_view prefix =
+                colon == std::string_view::npos ? std::string_view() : attribute.name.substr(0, colon);
+            std::string_view local =
+                colon == std::string_view::npos ? attribute.name : attribute.name.substr(colon + 1);
+            if (attribute.name == xmlnsPrefix) {
+                if (attribute.encoded || (!attribute.value.empty() && !isPlainNamespaceUri(attribute.value))) {
+                    return false;
+                }
+                tree_.declarations_.push_back({{}, attribute.value});
+            } else if (prefix == xmlnsPrefix) {
+                if (local == xmlPrefix || local == xmlnsPrefix || attribute.encoded ||
+                    !isPlainNamespaceUri(attribute.value)) {
+                    return false;
+                }
+                tree_.declarations_.push_back({local, attribute.value});
+            } else if (prefix == xmlPrefix) {
+                if (local != "lang") {
+                    return false;
+                }
+            } else if (!prefix.empty()) {
+                return false;
+            } else if (isRoot && attribute.name == "message-id") {
+                tree_.rootMessageId_ = decodedAttribute(attribute.value, attribute.encoded);
+            }
+        }
+        return true;
+    }
+
+    // At '<' of a start tag.
+    bool startTag()
+    {
+        at_++;
+        std::string_view qname;
+        if (!qualifiedName(qname) || tree_.open_.size() >= ReplyTree::maxPlainDepth) {
+            return false;
+        }
+        tree_.attributes_.clear();
+        bool selfClosing = false;
+        for (;;) {
+            bool spaced = skipSpace();
+            if (literal(">")) {
+                break;
+            }
+            if (literal("/>")) {
+                selfClosing = true;
+                break;
+            }
+            ReplyTree::Attribute attribute{};
+            if (!spaced || !qualifiedName(attribute.name) || !equalsSign() ||
+                !quotedValue(attribute.value, attribute.encoded)) {
+                return false;
+            }
+            tree_.attributes_.push_back(attribute);
+        }
+        size_t declarationsBefore = tree_.declarations_.size();
+        if (!takeAttributes(tree_.nodes_.empty())) {
+            return false;
+        }
+        size_t colon = qname.find(':');
+        std::string_view prefix = colon == std::string_view::npos ? std::string_view() : qname.substr(0, colon);
+        ReplyNode element;
+        element.element = true;
+        element.name = colon == std::string_view::npos ? qname : qname.substr(colon + 1);
+        if (prefix == xmlPrefix || prefix == xmlnsPrefix || !resolve(prefix, element.ns)) {
+            return false;
+        }
+        uint32_t index = tree_.append(element);
+        tree_.open_.push_back({index, qname, declarationsBefore, ReplyNode::none});
+        if (selfClosing) {
+            tree_.close();
+        }
+        return true;
+    }
+
+    // At "</".
+    bool endTag()
+    {
+        at_ += 2;
+        std::string_view qname;
+        if (!qualifiedName(qname)) {
+            return false;
+        }
+        skipSpace();
+        if (!literal(">") || qname != tree_.open_.back().qname) {
+            return false;
+        }
+        tree_.close();
+        return true;
+    }
+
+    // Text up to the next tag, then that tag.
+    bool content()
+    {
+        size_t from = at_;
+        bool encoded = false;
+        while (at_ < text_.size() && text_[at_] != '<') {
+            char c = text_[at_];
+            if (c == '&') {
+                size_t length = predefinedReference(text_.substr(at_));
+                if (length == 0) {
+                    return false;
+                }
+                at_ += length;
+                encoded = true;
+                continue;
+            }
+            if (c == '>' && at_ >= from + 2 && text_.compare(at_ - 2, 2, "]]") == 0) {
+                return false; // "]]>" may not stand in text
+            }
+            encoded = encoded || c == '\r';
+            at_++;
+        }
+        if (at_ > from) {
+            ReplyNode text;
+            text.text = text_.substr(from, at_ - from);
+            text.encoded = encoded;
+            tree_.append(text);
+        }
+        if (at_ >= text_.size() || startsWith("<!") || startsWith("<?")) {
+            return false;
+        }
+        return startsWith("</") ? endTag() : startTag();
+    }
+
+    std::string_view text_;
+    ReplyTree &tree_;
+    size_t at_ = 0;
+};
+
+void ReplyTree::clear()
+{
+    nodes_.clear();
+    rootMessageId_.reset();
+    attributes_.clear();
+    declarations_.clear();
+    open_.clear();
+}
+
+uint32_t ReplyTree::append(const ReplyNode &node)
+{
+    auto index = static_cast<uint32_t>(nodes_.size());
+    nodes_.push_back(node);
+    nodes_.back().end = index + 1;
+    if (!open_.empty()) {
+        OpenElement &parent = open_.back();
+        if (parent.lastChild == ReplyNode::none) {
+            nodes_[parent.node].firstChild = index;
+        } else {
+            nodes_[parent.lastChild].next = index;
+        }
+        parent.lastChild = index;
+    }
+    return index;
+}
+
+void ReplyTree::close()
+{
+    OpenElement &closing = open_.back();
+    nodes_[closing.node].end = static_cast<uint32_t>(nodes_.size());
+    declarations_.resize(closing.declarations);
+    open_.pop_back();
+}
+
+bool ReplyTree::readPlain(std::string_view text)
+{
+    clear();
+    if (text.size() >= ReplyNode::none) {
+        return false;
+    }
+    bool plain = PlainReader(text, *this).read();
+    if (!plain) {
+        clear();
+    }
+    return plain;
+}
+
+void ReplyTree::readDocument(const xmlNode *root)
+{
+    clear();
+    if (root == nullptr) {
+        return;
+    }
+    // Depth first, as the document reads; libxml2 has bounded the depth.
+    const xmlNode *node = root;
+    for (;;) {
+        bool descend = false;
+        if (node->type == XML_ELEMENT_NODE) {
+            ReplyNode element;
+            element.element = true;
+            element.name = xml::localName(node);
+            element.ns = xml::namespaceOf(node);
+            uint32_t index = append(element);
+            open_.push_back({index, {}, 0, ReplyNode::none});
+            descend = node->children != nullptr;
+            if (!descend) {
+                close();
+            }
+        } else if ((node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) && node->content != nullptr) {
+            ReplyNode textNode;
+            textNode.text = reinterpret_cast<const char *>(node->content);
+            append(textNode);
+        }
+        if (descend) {
+            node = node->children;
+            continue;
+        }
+        while (node != root && node->next == nullptr) {
+            node = node->parent;
+            close();
+        }
+        if (node == root) {
+            break;
+        }
+        node = node->next;
+    }
+    std::string messageId;
+    xmlChar *value = xmlGetNoNsProp(root, reinterpret_cast<const xmlChar *>("message-id"));
+    if (value != nullptr) {
+        rootMessageId_ = reinterpret_cast<const char *>(value);
+        xmlFree(value);
+    }
+}
+
+uint32_t ReplyTree::childElement(uint32_t parent, std::string_view name, std::string_view ns) const
+{
+    if (parent == ReplyNode::none) {
+        return ReplyNode::none;
+    }
+    for (uint32_t child = nodes_[parent].firstChild; child != ReplyNode::none; child = nodes_[child].next) {
+        const ReplyNode &candidate = nodes_[child];
+        if (candidate.element && candidate.name == name && candidate.ns == ns) {
+            return child;
+        }
+    }
+    return ReplyNode::none;
+}
+
+std::string ReplyTree::textContent(uint32_t node) const
+{
+    std::string text;
+    if (node == ReplyNode::none) {
+        return text;
+    }
+    for (uint32_t at = node; at < nodes_[node].end; at++) {
+        const ReplyNode &piece = nodes_[at];
+        if (piece.element) {
+            continue;
+        }
+        if (piece.encoded) {
+            appendDecoded(piece.text, text);
+        } else {
+            text += piece.text;
+        }
+    }
+    return text;
+}
+
+std::string ReplyTree::trimmedText(uint32_t node) const
+{
+    std::string text = textContent(node);
+    size_t begin = 0;
+    while (begin < text.size() && isSpace(text[begin])) {
+        begin++;
+    }
+    size_t end = text.size();
+    while (end > begin && isSpace(text[end - 1])) {
+        end--;
+    }
+    return text.substr(begin, end - begin);
+}
+
+} // namespace qx::netconf
