@@ -312,8 +312,9 @@ bool NetconfSshSession::idleAndOpen()
     if (ssh_is_connected(ssh_) == 0 || ssh_channel_is_open(channel_) == 0 || ssh_channel_is_eof(channel_) != 0) {
         return false;
     }
+    // One look at the socket: what the router wrote to its standard error
+    // since is dropped by the next reply's wait.
     int waiting = ssh_channel_poll_timeout(channel_, 0, 0);
-    drainStderr();
     return waiting == 0 && decoder_.bufferedBytes() == 0 && ssh_channel_is_eof(channel_) == 0 &&
            ssh_channel_is_open(channel_) != 0;
 }
@@ -323,14 +324,15 @@ ExchangeStatus NetconfSshSession::write(std::string_view message, const Deadline
     if (comwareCallCancelled()) {
         return ExchangeStatus::Cancelled;
     }
-    std::string framed = netconf::frameMessage(framing_, message);
-    if (framed.size() > UINT32_MAX / 2) {
+    framed_.clear();
+    netconf::appendFramed(framed_, framing_, message);
+    if (framed_.size() > UINT32_MAX / 2) {
         detail = "message too long";
         return ExchangeStatus::Lost;
     }
     boundLibsshWaits(deadline.RemainingMs());
-    int written = ssh_channel_write(channel_, framed.data(), static_cast<uint32_t>(framed.size()));
-    if (written == static_cast<int>(framed.size())) {
+    int written = ssh_channel_write(channel_, framed_.data(), static_cast<uint32_t>(framed_.size()));
+    if (written == static_cast<int>(framed_.size())) {
         return ExchangeStatus::Done;
     }
     if (deadline.Passed()) {
@@ -364,17 +366,20 @@ ExchangeStatus NetconfSshSession::read(std::string &message, const Deadline &dea
         }
         if (count > 0) {
             decoder_.feed(buffer, static_cast<size_t>(count));
-        } else if (ssh_channel_is_eof(channel_) != 0 || ssh_channel_is_open(channel_) == 0 ||
-                   ssh_is_connected(ssh_) == 0) {
+            continue;
+        }
+        if (ssh_channel_is_eof(channel_) != 0 || ssh_channel_is_open(channel_) == 0 || ssh_is_connected(ssh_) == 0) {
             detail = "the router closed the session";
             return ExchangeStatus::Lost;
         }
+        // A wait that brought no reply: standard error may be what fills the window.
         drainStderr();
     }
 }
 
 // What the subsystem writes to its standard error is dropped, so that it can
-// never fill the channel's window and stall the replies.
+// never fill the channel's window and stall the replies for longer than one
+// of the reply's wait slices.
 void NetconfSshSession::drainStderr()
 {
     char buffer[1024];

@@ -77,6 +77,7 @@ class NetconfSshSession {
     ssh_session ssh_ = nullptr;
     ssh_channel channel_ = nullptr;
     netconf::Framing framing_ = netconf::Framing::EndOfMessage;
+    std::string framed_; // the request on the wire, its memory kept from request to request
     netconf::FrameDecoder decoder_{netconf::Framing::EndOfMessage, netconf::maxHelloBytes};
     std::optional<uint32_t> sessionId_;
 };

@@ -29,11 +29,17 @@ bool isDigit(char byte)
 std::string frameMessage(Framing framing, std::string_view message, size_t maxChunkBytes)
 {
     std::string framed;
+    appendFramed(framed, framing, message, maxChunkBytes);
+    return framed;
+}
+
+void appendFramed(std::string &framed, Framing framing, std::string_view message, size_t maxChunkBytes)
+{
     if (framing == Framing::EndOfMessage) {
-        framed.reserve(message.size() + endOfMessageMarker.size());
+        framed.reserve(framed.size() + message.size() + endOfMessageMarker.size());
         framed += message;
         framed += endOfMessageMarker;
-        return framed;
+        return;
     }
     size_t chunkBytes = maxChunkBytes == 0 ? message.size() : maxChunkBytes;
     for (size_t offset = 0; offset < message.size(); offset += chunkBytes) {
@@ -42,7 +48,6 @@ std::string frameMessage(Framing framing, std::string_view message, size_t maxCh
         framed += chunk;
     }
     framed += endOfChunks;
-    return framed;
 }
 
 FrameDecoder::FrameDecoder(Framing framing, size_t maxMessageBytes)

@@ -28,6 +28,8 @@ inline constexpr size_t maxReplyBytes = size_t{1} << 20;
 // One message as it goes on the wire; chunked framing cuts it into chunks of
 // at most MaxChunkBytes (0: one chunk). The message must not be empty.
 std::string frameMessage(Framing framing, std::string_view message, size_t maxChunkBytes = 0);
+// The same appended to Framed, whose memory a sender keeps.
+void appendFramed(std::string &framed, Framing framing, std::string_view message, size_t maxChunkBytes = 0);
 
 enum class DecodeStatus {
     Message,  // one whole message was taken out
