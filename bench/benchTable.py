@@ -256,6 +256,15 @@ def netconf_rows(table, netconf, in_memory):
             table.row(f"{label}, agent core's client, {stat} of {ours['n']}", fmt_time(ours[f"{stat}_ns"]),
                       f"bare libssh client: {fmt_time(floor[f'{stat}_ns'])}{goal}",
                       fmt_ratio(ours[f"{stat}_ns"], floor[f"{stat}_ns"]))
+        cpu = netconf.get("cpu", {}).get(kind, {})
+        if "project" in cpu and "floor" in cpu:
+            table.row(f"… processor time the client spent on it, median of {cpu['project']['n']}",
+                      fmt_time(cpu["project"]["median_ns"]), f"bare libssh client: {fmt_time(cpu['floor']['median_ns'])}",
+                      fmt_ratio(cpu["project"]["median_ns"], cpu["floor"]["median_ns"]))
+        heap = netconf.get("heap", {}).get(kind, {})
+        if heap.get("project") is not None and heap.get("floor") is not None:
+            table.row("… heap allocations per request, libssh's included (median of 21)", fmt_int(heap["project"]),
+                      f"bare libssh client: {fmt_int(heap['floor'])} (libssh's own)")
         for name, what in (("ncclient", "as shipped"), ("ncclient_tick", f"poll lowered to {tick_ms:g} ms")):
             peer = clients.get(name)
             if peer:

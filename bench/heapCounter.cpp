@@ -1,6 +1,7 @@
 // Heap allocations counted where they are made: the program interposes the C
 // library's allocation functions and hands every call on to glibc's own.
 #include "heapCounter.h"
+#include "heapCounterC.h"
 
 #include <cerrno>
 #include <cstddef>
@@ -58,6 +59,17 @@ HeapCount HeapCountStop()
 }
 
 } // namespace qx::bench
+
+extern "C" void qx_bench_heap_count_start(void)
+{
+    qx::bench::HeapCountStart();
+}
+
+extern "C" long long qx_bench_heap_count_stop(void)
+{
+    qx::bench::HeapCount count = qx::bench::HeapCountStop();
+    return count.Counted ? static_cast<long long>(count.Allocations) : -1;
+}
 
 #if QX_BENCH_COUNT_HEAP
 extern "C" {

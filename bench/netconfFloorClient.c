@@ -8,12 +8,18 @@
  * Driven by qxbench_netconf over its standard input, one command a line:
  * "accepted N", "refused N", "get N" (N requests on the one session) or
  * "setup N" (N fresh sessions, each up to the server's hello); it answers
- * "ok T1 ... TN" in nanoseconds, or "error REASON". */
+ * "ok T1 ... TN" in nanoseconds, or "error REASON". "heap-accepted N" (and
+ * the same for refused and get) answers the heap allocations each request
+ * made instead (-1 when they cannot be counted), "cpu-accepted N" the
+ * processor time the client spent on each, in nanoseconds. */
 #include <libssh/libssh.h>
+#include <stdbool.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
+
+#include "heapCounterC.h"
 
 enum { REQUEST_MAX = 8192, REPLY_MAX = 1 << 20, RUNS_MAX = 10000, READ_TIMEOUT_MS = 10000 };
 
@@ -41,12 +47,20 @@ struct Session {
 static const char *g_port, *g_identity, *g_knownHosts;
 static char g_reply[REPLY_MAX];
 
-static unsigned long long nowNs(void)
+static unsigned long long clockNs(clockid_t clock)
 {
     struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
+    clock_gettime(clock, &ts);
     return (unsigned long long)ts.tv_sec * 1000000000ULL + (unsigned long long)ts.tv_nsec;
 }
+
+static unsigned long long nowNs(void)
+{
+    return clockNs(CLOCK_MONOTONIC);
+}
+
+/* What a run of requests reports of each. */
+enum Measure { MEASURE_TIME, MEASURE_HEAP, MEASURE_CPU };
 
 static int endsWith(const char *text, size_t length, const char *tail)
 {
@@ -144,14 +158,22 @@ static void frameRequest(struct Request *request, int chunked)
     request->framedLength = (size_t)written;
 }
 
-static int runRequests(struct Session *session, const struct Request *request, int runs, unsigned long long *times)
+static int runRequests(struct Session *session, const struct Request *request, int runs, enum Measure measure,
+                       long long *figures)
 {
     const char *marker = session->chunked ? END_OF_CHUNKS : END_OF_MESSAGE;
     for (int run = 0; run < runs; run++) {
+        qx_bench_heap_count_start();
+        unsigned long long cpuStart = clockNs(CLOCK_THREAD_CPUTIME_ID);
         unsigned long long start = nowNs();
         int written = ssh_channel_write(session->channel, request->framed, (uint32_t)request->framedLength);
         long length = written == (int)request->framedLength ? readToMarker(session->channel, marker) : -1;
-        times[run] = nowNs() - start;
+        unsigned long long took = nowNs() - start;
+        unsigned long long cpu = clockNs(CLOCK_THREAD_CPUTIME_ID) - cpuStart;
+        long long allocations = qx_bench_heap_count_stop();
+        figures[run] = measure == MEASURE_HEAP  ? allocations
+                       : measure == MEASURE_CPU ? (long long)cpu
+                                                : (long long)took;
         if (length < 0) {
             return -1;
         }
@@ -163,13 +185,13 @@ static int runRequests(struct Session *session, const struct Request *request, i
     return 0;
 }
 
-static int runSetUps(int runs, unsigned long long *times)
+static int runSetUps(int runs, long long *times)
 {
     for (int run = 0; run < runs; run++) {
         struct Session fresh;
         unsigned long long start = nowNs();
         int opened = openSession(&fresh);
-        times[run] = nowNs() - start;
+        times[run] = (long long)(nowNs() - start);
         if (opened != 0) {
             return -1;
         }
@@ -191,7 +213,7 @@ static const char *option(int argc, char **argv, const char *name)
 int main(int argc, char **argv)
 {
     static struct Request requests[3];
-    static unsigned long long times[RUNS_MAX];
+    static long long figures[RUNS_MAX];
     static char identity[4096], knownHosts[4096];
     const char *fixture = option(argc, argv, "--fixture");
     g_port = option(argc, argv, "--port");
@@ -227,11 +249,15 @@ int main(int argc, char **argv)
         }
         int failed = -1;
         if (strcmp(kind, "setup") == 0) {
-            failed = runSetUps(runs, times);
+            failed = runSetUps(runs, figures);
         }
+        enum Measure measure = strncmp(kind, "heap-", 5) == 0  ? MEASURE_HEAP
+                               : strncmp(kind, "cpu-", 4) == 0 ? MEASURE_CPU
+                                                               : MEASURE_TIME;
+        const char *requestKind = measure == MEASURE_HEAP ? kind + 5 : measure == MEASURE_CPU ? kind + 4 : kind;
         for (int i = 0; i < 3; i++) {
-            if (strcmp(kind, requests[i].kind) == 0) {
-                failed = runRequests(&session, &requests[i], runs, times);
+            if (strcmp(requestKind, requests[i].kind) == 0) {
+                failed = runRequests(&session, &requests[i], runs, measure, figures);
             }
         }
         if (failed != 0) {
@@ -240,7 +266,7 @@ int main(int argc, char **argv)
         }
         fputs("ok", stdout);
         for (int run = 0; run < runs; run++) {
-            printf(" %llu", times[run]);
+            printf(" %lld", figures[run]);
         }
         fputs("\n", stdout);
     }

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "heapCounter.h"
 #include "timedRun.h"
 #include "qxComwareSim/Router.h"
 #include "peerProcess.h"
@@ -50,6 +51,13 @@ constexpr char kNcclient[] = "ncclient";
 constexpr char kNcclientTick[] = "ncclient_tick";
 constexpr char kRouterInMemory[] = "router_in_memory";
 constexpr char kRouterStateFile[] = "router_state_file";
+// Heap allocations and processor time per request: a few of each kind once
+// the timing is done.
+constexpr char kHeapPrefix[] = "heap-";
+constexpr char kCpuPrefix[] = "cpu-";
+constexpr int kHeapRuns = 21;
+constexpr int kCpuRuns = 101;
+constexpr uint64_t kNotCounted = UINT64_MAX;
 
 struct Options {
     std::string Port;
@@ -107,6 +115,8 @@ bool WriteFile(const std::string &Path, const std::string &Text)
 
 struct Samples {
     std::map<std::string, std::map<std::string, std::vector<uint64_t>>> ByKind; // kind -> client -> ns
+    std::map<std::string, std::map<std::string, std::vector<uint64_t>>> Heap;   // kind -> client -> allocations
+    std::map<std::string, std::map<std::string, std::vector<uint64_t>>> Cpu;    // kind -> client -> ns
 };
 
 // One client as the rounds see it: runs Runs of a kind, appending the times.
@@ -128,10 +138,17 @@ QX_NETCONF_SSH_SETTINGS ProjectSettings(const Options &Opts, const std::string &
 }
 
 // The agent core's channel: each call as the module makes it, checked after
-// the timing.
-bool RunProject(const Requests &Texts, const QX_NETCONF_SSH_SETTINGS &Settings, const std::string &Kind, int Runs,
+// the timing. "heap-" before a kind: the heap allocations of each call
+// instead of its time (all of them, libssh's included); "cpu-": the
+// processor time this thread spent on it.
+bool RunProject(const Requests &Texts, const QX_NETCONF_SSH_SETTINGS &Settings, const std::string &Measured, int Runs,
                 std::vector<uint64_t> &Times, std::string &Error)
 {
+    const bool countHeap = Measured.rfind(kHeapPrefix, 0) == 0;
+    const bool countCpu = Measured.rfind(kCpuPrefix, 0) == 0;
+    const std::string Kind = countHeap  ? Measured.substr(std::strlen(kHeapPrefix))
+                             : countCpu ? Measured.substr(std::strlen(kCpuPrefix))
+                                        : Measured;
     for (int run = 0; run < Runs; ++run) {
         QX_ERR_T ret = 0;
         bool asExpected = true;
@@ -139,6 +156,8 @@ bool RunProject(const Requests &Texts, const QX_NETCONF_SSH_SETTINGS &Settings, 
         if (Kind == "setup") {
             QX_ComwareChannelClose();
         }
+        HeapCountStart();
+        uint64_t cpuStart = ThreadCpuNs();
         uint64_t start = MonotonicNs();
         if (Kind == "accepted") {
             ret = QX_ComwareNetconfSendRequestSyncXml(Texts.Accepted.c_str(), QX_NETCONF_EDIT_CONFIG,
@@ -155,7 +174,10 @@ bool RunProject(const Requests &Texts, const QX_NETCONF_SSH_SETTINGS &Settings, 
             ret = QX_ComwareChannelUseNetconfSsh(&Settings, reason, sizeof reason);
             asExpected = ret == 0;
         }
-        Times.push_back(MonotonicNs() - start);
+        uint64_t took = MonotonicNs() - start;
+        uint64_t cpu = ThreadCpuNs() - cpuStart;
+        HeapCount heap = HeapCountStop();
+        Times.push_back(countCpu ? cpu : !countHeap ? took : heap.Counted ? heap.Allocations : kNotCounted);
         if (!asExpected) {
             Error = "project: " + Kind + " answered " + std::to_string(ret) + " " + reason;
             return false;
@@ -269,6 +291,54 @@ void PrintAndStore(const Samples &All, const Options &Opts, size_t RequestChars)
         }
     }
     if (json.is_open()) {
+        json << "}, \"heap\": {";
+    }
+    kindSeparator = "";
+    for (const auto &[kind, byClient] : All.Heap) {
+        if (json.is_open()) {
+            json << kindSeparator << "\"" << kind << "\": {";
+            kindSeparator = ", ";
+        }
+        const char *clientSeparator = "";
+        for (const auto &[client, counts] : byClient) {
+            uint64_t median = FigureOf(counts).Median;
+            bool counted = median != kNotCounted;
+            printf("%-9s %-14s heap allocations per request, median of %zu: %s\n", kind.c_str(), client.c_str(),
+                   counts.size(), counted ? std::to_string(median).c_str() : "not counted");
+            if (json.is_open()) {
+                json << clientSeparator << "\"" << client << "\": " << (counted ? std::to_string(median) : "null");
+                clientSeparator = ", ";
+            }
+        }
+        if (json.is_open()) {
+            json << "}";
+        }
+    }
+    if (json.is_open()) {
+        json << "}, \"cpu\": {";
+    }
+    kindSeparator = "";
+    for (const auto &[kind, byClient] : All.Cpu) {
+        if (json.is_open()) {
+            json << kindSeparator << "\"" << kind << "\": {";
+            kindSeparator = ", ";
+        }
+        const char *clientSeparator = "";
+        for (const auto &[client, times] : byClient) {
+            Figure figure = FigureOf(times);
+            printf("%-9s %-14s processor time per request, median of %zu: %.1f us\n", kind.c_str(), client.c_str(),
+                   figure.Count, figure.Median / 1e3);
+            if (json.is_open()) {
+                json << clientSeparator << "\"" << client << "\": {\"n\": " << figure.Count
+                     << ", \"median_ns\": " << figure.Median << "}";
+                clientSeparator = ", ";
+            }
+        }
+        if (json.is_open()) {
+            json << "}";
+        }
+    }
+    if (json.is_open()) {
         json << "}}\n";
     }
 }
@@ -358,6 +428,15 @@ int main(int argc, char **argv)
         int kindRounds = std::string(kind) == "setup" ? opts.SetUps : rounds;
         measured =
             measured && Alternate(clients, kind, 1, warmUp, error) && Alternate(clients, kind, kindRounds, all, error);
+    }
+    for (const char *kind : {"accepted", "refused", "get"}) {
+        for (size_t c = 0; c < clients.size() && measured; ++c) {
+            if (clients[c].Name == kProject || clients[c].Name == kFloor) {
+                const std::string &name = clients[c].Name;
+                measured = clients[c].Run(std::string(kHeapPrefix) + kind, kHeapRuns, all.Heap[kind][name], error) &&
+                           clients[c].Run(std::string(kCpuPrefix) + kind, kCpuRuns, all.Cpu[kind][name], error);
+            }
+        }
     }
     QX_ComwareChannelClose();
     measured = measured && MeasureRouter(opts, texts, opts.Runs, all, error);

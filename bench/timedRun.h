@@ -17,5 +17,7 @@ struct ChildRun {
 ChildRun RunChild(const std::vector<std::string> &Argv);
 
 uint64_t MonotonicNs();
+// The processor time the calling thread has used.
+uint64_t ThreadCpuNs();
 
 } // namespace qx::bench

@@ -43,19 +43,26 @@ int64_t ComwareHoldOff::remainingMs(Clock::time_point now) const
     return std::chrono::ceil<std::chrono::milliseconds>(until_ - now).count();
 }
 
-void ComwareHoldOff::confirm(const std::string &ifName, uint32_t ifIndex)
+void ComwareHoldOff::confirm(std::string_view ifName, uint32_t ifIndex)
 {
+    auto found = confirmed_.find(ifName);
     if (ifIndex == 0) {
-        confirmed_.erase(ifName);
+        if (found != confirmed_.end()) {
+            confirmed_.erase(found);
+        }
         return;
     }
-    if (confirmed_.size() >= maxRemembered && confirmed_.count(ifName) == 0) {
+    if (found != confirmed_.end()) {
+        found->second = ifIndex;
+        return;
+    }
+    if (confirmed_.size() >= maxRemembered) {
         confirmed_.erase(confirmed_.begin());
     }
-    confirmed_[ifName] = ifIndex;
+    confirmed_.emplace(std::string(ifName), ifIndex);
 }
 
-uint32_t ComwareHoldOff::remembered(const std::string &ifName) const
+uint32_t ComwareHoldOff::remembered(std::string_view ifName) const
 {
     auto found = confirmed_.find(ifName);
     return found == confirmed_.end() ? 0 : found->second;

@@ -7,7 +7,9 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace qx::agent {
 
@@ -31,15 +33,15 @@ class ComwareHoldOff {
     int64_t remainingMs(Clock::time_point now) const;
 
     // What the device answered for IfName (0: it has none).
-    void confirm(const std::string &ifName, uint32_t ifIndex);
+    void confirm(std::string_view ifName, uint32_t ifIndex);
     // The index last confirmed for IfName; 0 when none was.
-    uint32_t remembered(const std::string &ifName) const;
+    uint32_t remembered(std::string_view ifName) const;
 
   private:
     std::chrono::milliseconds period_{0};
     Clock::time_point until_{};
     bool started_ = false;
-    std::map<std::string, uint32_t> confirmed_;
+    std::map<std::string, uint32_t, std::less<>> confirmed_; // looked up without a copy of the name
 };
 
 } // namespace qx::agent

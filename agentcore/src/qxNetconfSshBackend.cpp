@@ -96,7 +96,7 @@ QX_ERR_T NetconfSshBackend::ensureSession()
 }
 
 NetconfSshBackend::Exchange NetconfSshBackend::exchange(std::string_view request,
-                                                        const std::optional<std::string> &messageId,
+                                                        std::optional<std::string_view> messageId,
                                                         const netconf::RowQuery *query)
 {
     Exchange outcome;
@@ -114,29 +114,29 @@ NetconfSshBackend::Exchange NetconfSshBackend::exchange(std::string_view request
         if (status != ExchangeStatus::Done) {
             break;
         }
-        outcome.reply = replyReader_.read(replyText_, query);
-        if (outcome.reply.kind == netconf::ReplyKind::Notification) {
+        replyReader_.read(replyText_, query, reply_);
+        if (reply_.kind == netconf::ReplyKind::Notification) {
             continue;
         }
-        if (outcome.reply.kind == netconf::ReplyKind::Unreadable) {
+        if (reply_.kind == netconf::ReplyKind::Unreadable) {
             QX_NETCONF_SSH_ERROR("unreadable reply from %s (%s); closing the session\n", target_.c_str(),
-                                 outcome.reply.problem.c_str());
+                                 reply_.problem.c_str());
             dropSession();
             outcome.result = -EPROTO;
-        } else if (messageId && !outcome.reply.messageId && !answersUnreadableRequest(outcome.reply)) {
+        } else if (messageId && !reply_.messageId && !answersUnreadableRequest(reply_)) {
             // RFC 6241 section 4.2: the reply carries the rpc's message-id; without one it answers nothing known.
             QX_NETCONF_SSH_ERROR("reply from %s carries no message-id while '%s' was asked; closing the session\n",
-                                 target_.c_str(), messageId->c_str());
+                                 target_.c_str(), std::string(*messageId).c_str());
             dropSession();
             outcome.result = -EPROTO;
-        } else if (messageId && outcome.reply.messageId && *outcome.reply.messageId != *messageId) {
+        } else if (messageId && reply_.messageId && *reply_.messageId != *messageId) {
             QX_NETCONF_SSH_ERROR("reply from %s answers message-id '%s' while '%s' was asked; closing the session\n",
-                                 target_.c_str(), outcome.reply.messageId->c_str(), messageId->c_str());
+                                 target_.c_str(), reply_.messageId->c_str(), std::string(*messageId).c_str());
             dropSession();
             outcome.result = -EPROTO;
         }
         if (outcome.result == 0) {
-            lastOutcome_ = netconf::editResult(outcome.reply) < 0 && outcome.reply.kind == netconf::ReplyKind::Errors
+            lastOutcome_ = netconf::editResult(reply_) < 0 && reply_.kind == netconf::ReplyKind::Errors
                                ? ComwareOutcome::Refused
                                : ComwareOutcome::Answered;
         }
@@ -181,15 +181,18 @@ void NetconfSshBackend::logRpcErrors(const netconf::RpcReply &reply) const
             break;
         }
         // Path and info only when the router gave them; each piece is escaped by the log line.
-        std::string path = error.path.empty() ? "" : ", path " + error.path;
-        std::string info = error.info.empty() ? "" : " (error-info: " + error.info + ")";
+        const bool hasPath = !error.path.empty();
+        const bool hasInfo = !error.info.empty();
         if (error.isWarning()) {
-            QX_NETCONF_SSH_WARNING("rpc-error from %s: tag %s, severity %s%s: %s%s\n", target_.c_str(),
-                                   error.tag.c_str(), error.severity.c_str(), path.c_str(), error.message.c_str(),
-                                   info.c_str());
+            QX_NETCONF_SSH_WARNING("rpc-error from %s: tag %s, severity %s%s%s: %s%s%s%s\n", target_.c_str(),
+                                   error.tag.c_str(), error.severity.c_str(), hasPath ? ", path " : "",
+                                   error.path.c_str(), error.message.c_str(), hasInfo ? " (error-info: " : "",
+                                   error.info.c_str(), hasInfo ? ")" : "");
         } else {
-            QX_NETCONF_SSH_ERROR("rpc-error from %s: tag %s, severity %s%s: %s%s\n", target_.c_str(), error.tag.c_str(),
-                                 error.severity.c_str(), path.c_str(), error.message.c_str(), info.c_str());
+            QX_NETCONF_SSH_ERROR("rpc-error from %s: tag %s, severity %s%s%s: %s%s%s%s\n", target_.c_str(),
+                                 error.tag.c_str(), error.severity.c_str(), hasPath ? ", path " : "",
+                                 error.path.c_str(), error.message.c_str(), hasInfo ? " (error-info: " : "",
+                                 error.info.c_str(), hasInfo ? ")" : "");
         }
     }
 }
@@ -208,9 +211,9 @@ QX_ERR_T NetconfSshBackend::send(const char *xmlRequest, QX_COMWARE_NETCONF_OPT_
     if (outcome.result < 0) {
         return outcome.result;
     }
-    logRpcErrors(outcome.reply);
-    QX_ERR_T result = netconf::editResult(outcome.reply);
-    if (outcome.reply.kind == netconf::ReplyKind::Data || outcome.reply.kind == netconf::ReplyKind::Empty) {
+    logRpcErrors(reply_);
+    QX_ERR_T result = netconf::editResult(reply_);
+    if (reply_.kind == netconf::ReplyKind::Data || reply_.kind == netconf::ReplyKind::Empty) {
         QX_NETCONF_SSH_ERROR("reply from %s holds neither ok nor rpc-error\n", target_.c_str());
     }
     return result;
@@ -218,8 +221,12 @@ QX_ERR_T NetconfSshBackend::send(const char *xmlRequest, QX_COMWARE_NETCONF_OPT_
 
 uint32_t NetconfSshBackend::lookupIfIndex(const char *ifName)
 {
-    std::string messageId = lookupIdPrefix + std::to_string(++lookupsSent_);
-    std::string request = interfaceLookupRequest(messageId, settings_.dataNamespace, ifName);
+    lookupId_ = lookupIdPrefix;
+    lookupId_ += std::to_string(++lookupsSent_);
+    lookupRequest_.clear();
+    appendInterfaceLookupRequest(lookupRequest_, lookupId_, settings_.dataNamespace, ifName);
+    const std::string &request = lookupRequest_;
+    const std::string_view messageId = lookupId_;
     netconf::RowQuery query = interfaceLookupQuery(settings_.dataNamespace, ifName);
     Exchange outcome = exchange(request, messageId, &query);
     if (outcome.lost) {
@@ -232,13 +239,13 @@ uint32_t NetconfSshBackend::lookupIfIndex(const char *ifName)
         QX_NETCONF_SSH_ERROR("lookup of %s failed (%d); answering 0\n", ifName, static_cast<int>(outcome.result));
         return 0;
     }
-    logRpcErrors(outcome.reply);
-    const auto &errors = outcome.reply.errors;
+    logRpcErrors(reply_);
+    const auto &errors = reply_.errors;
     if (std::any_of(errors.begin(), errors.end(), [](const netconf::RpcError &error) { return !error.isWarning(); })) {
         QX_NETCONF_SSH_ERROR("lookup of %s refused by %s; answering 0\n", ifName, target_.c_str());
         return 0;
     }
-    LookupAnswer answer = interfaceIndexFromReply(outcome.reply);
+    LookupAnswer answer = interfaceIndexFromReply(reply_);
     if (!answer.problem.empty()) {
         QX_NETCONF_SSH_ERROR("lookup of %s: %s; answering 0\n", ifName, answer.problem.c_str());
         lastOutcome_ = ComwareOutcome::Unanswered; // a row whose index cannot be read is no answer

@@ -38,14 +38,13 @@ class NetconfSshBackend : public ComwareBackend {
 
   private:
     struct Exchange {
-        QX_ERR_T result = 0; // negative: no usable reply
+        QX_ERR_T result = 0; // negative: no usable reply; else the reply is in reply_
         bool lost = false;   // the session went away during the call
-        netconf::RpcReply reply;
     };
 
     // One request and its reply on a session that is open and idle.
     // Query, when given, is answered from the reply's data.
-    Exchange exchange(std::string_view request, const std::optional<std::string> &messageId,
+    Exchange exchange(std::string_view request, std::optional<std::string_view> messageId,
                       const netconf::RowQuery *query = nullptr);
     // 0 when a session is ready for a request (opened now if need be).
     QX_ERR_T ensureSession();
@@ -61,6 +60,9 @@ class NetconfSshBackend : public ComwareBackend {
     // Kept from request to request so that the steady path reuses their memory.
     netconf::ReplyReader replyReader_;
     std::string replyText_;
+    netconf::RpcReply reply_;
+    std::string lookupRequest_;
+    std::string lookupId_;
     uint64_t lookupsSent_ = 0;
     ComwareOutcome lastOutcome_ = ComwareOutcome::Answered;
 };

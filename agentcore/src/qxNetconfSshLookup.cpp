@@ -7,8 +7,6 @@
 namespace qx::agent {
 namespace {
 
-using netconf::xmlEscape;
-
 constexpr std::string_view tablePath[] = {"top", "Ifmgr", "Interfaces"};
 constexpr std::string_view rowName = "Interface";
 
@@ -30,10 +28,23 @@ bool readIfIndex(const std::string &text, uint32_t &ifIndex)
 
 std::string interfaceLookupRequest(std::string_view messageId, std::string_view dataNamespace, std::string_view ifName)
 {
-    return "<rpc message-id='" + xmlEscape(messageId) + "' xmlns='" + std::string(netconf::baseNamespace) +
-           "'><get><filter type='subtree'><top xmlns='" + xmlEscape(dataNamespace) +
-           "'><Ifmgr><Interfaces><Interface><IfIndex/><Name>" + xmlEscape(ifName) +
-           "</Name></Interface></Interfaces></Ifmgr></top></filter></get></rpc>";
+    std::string request;
+    appendInterfaceLookupRequest(request, messageId, dataNamespace, ifName);
+    return request;
+}
+
+void appendInterfaceLookupRequest(std::string &request, std::string_view messageId, std::string_view dataNamespace,
+                                  std::string_view ifName)
+{
+    request += "<rpc message-id='";
+    netconf::appendXmlEscaped(request, messageId);
+    request += "' xmlns='";
+    request += netconf::baseNamespace;
+    request += "'><get><filter type='subtree'><top xmlns='";
+    netconf::appendXmlEscaped(request, dataNamespace);
+    request += "'><Ifmgr><Interfaces><Interface><IfIndex/><Name>";
+    netconf::appendXmlEscaped(request, ifName);
+    request += "</Name></Interface></Interfaces></Ifmgr></top></filter></get></rpc>";
 }
 
 netconf::RowQuery interfaceLookupQuery(std::string_view dataNamespace, std::string_view ifName)

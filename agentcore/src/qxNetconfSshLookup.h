@@ -12,6 +12,9 @@
 namespace qx::agent {
 
 std::string interfaceLookupRequest(std::string_view messageId, std::string_view dataNamespace, std::string_view ifName);
+// The same appended to Request, whose memory the client keeps.
+void appendInterfaceLookupRequest(std::string &request, std::string_view messageId, std::string_view dataNamespace,
+                                  std::string_view ifName);
 
 struct LookupAnswer {
     uint32_t ifIndex = 0; // 0: no such interface

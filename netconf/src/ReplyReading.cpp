@@ -11,41 +11,50 @@ namespace {
 
 constexpr std::string_view notificationNamespace = "urn:ietf:params:xml:ns:netconf:notification:1.0";
 
-std::string childText(const ReplyTree &tree, uint32_t parent, std::string_view name)
+// The trimmed text of Parent's first child Name into Text (empty without one).
+void childText(const ReplyTree &tree, uint32_t parent, std::string_view name, std::string &text)
 {
     uint32_t leaf = tree.childElement(parent, name, baseNamespace);
-    return leaf == ReplyNode::none ? std::string() : tree.trimmedText(leaf);
+    if (leaf == ReplyNode::none) {
+        text.clear();
+    } else {
+        tree.trimmedText(leaf, text);
+    }
 }
 
-std::string errorInfo(const ReplyTree &tree, uint32_t parent)
+void errorInfo(const ReplyTree &tree, uint32_t parent, std::string &text)
 {
+    text.clear();
     uint32_t info = tree.childElement(parent, "error-info", baseNamespace);
     if (info == ReplyNode::none) {
-        return {};
+        return;
     }
-    std::string text;
     for (uint32_t child = tree.node(info).firstChild; child != ReplyNode::none; child = tree.node(child).next) {
         if (!tree.node(child).element) {
             continue;
         }
-        text += (text.empty() ? "" : ", ") + std::string(tree.node(child).name) + "=" + tree.trimmedText(child);
+        text += text.empty() ? "" : ", ";
+        text += tree.node(child).name;
+        text += '=';
+        tree.appendTrimmedText(child, text);
     }
-    return text.empty() ? tree.trimmedText(info) : text;
+    if (text.empty()) {
+        tree.trimmedText(info, text);
+    }
 }
 
-RpcError readRpcError(const ReplyTree &tree, uint32_t node)
+// Into Error, whose strings keep their memory from an earlier reply.
+void readRpcError(const ReplyTree &tree, uint32_t node, RpcError &error)
 {
-    RpcError error;
-    error.type = childText(tree, node, "error-type");
-    error.tag = childText(tree, node, "error-tag");
-    error.severity = childText(tree, node, "error-severity");
+    childText(tree, node, "error-type", error.type);
+    childText(tree, node, "error-tag", error.tag);
+    childText(tree, node, "error-severity", error.severity);
     if (error.severity.empty()) {
         error.severity = "error";
     }
-    error.path = childText(tree, node, "error-path");
-    error.message = childText(tree, node, "error-message");
-    error.info = errorInfo(tree, node);
-    return error;
+    childText(tree, node, "error-path", error.path);
+    childText(tree, node, "error-message", error.message);
+    errorInfo(tree, node, error.info);
 }
 
 bool isElement(const ReplyTree &tree, uint32_t index, std::string_view name, std::string_view ns)
@@ -69,24 +78,17 @@ RowAnswer answerRowQuery(const ReplyTree &tree, uint32_t data, const RowQuery &q
             continue;
         }
         uint32_t key = tree.childElement(row, query.key, query.ns);
-        if (key != ReplyNode::none && tree.trimmedText(key) != query.keyValue) {
+        if (key != ReplyNode::none && !tree.trimmedTextIs(key, query.keyValue)) {
             continue;
         }
         answer.rowFound = true;
         uint32_t leaf = tree.childElement(row, query.leaf, query.ns);
         if (leaf != ReplyNode::none) {
-            answer.leaf = tree.trimmedText(leaf);
+            tree.trimmedText(leaf, answer.leaf.emplace());
         }
         return answer;
     }
     return answer;
-}
-
-RpcReply unreadable(std::string problem)
-{
-    RpcReply reply;
-    reply.problem = std::move(problem);
-    return reply;
 }
 
 // The root element's opening tag, read without building a document: the
@@ -221,35 +223,49 @@ bool readOpeningTag(std::string_view text, OpeningTag &tag)
     }
 }
 
-// What the tree of a well-formed message says.
-RpcReply readTree(const ReplyTree &tree, const RowQuery *query)
+void unreadable(RpcReply &reply, std::string problem)
+{
+    reply = RpcReply();
+    reply.problem = std::move(problem);
+}
+
+// What the tree of a well-formed message says, into Reply: its strings and
+// kept errors reuse the memory of the reply read before.
+void readTree(const ReplyTree &tree, const RowQuery *query, RpcReply &reply)
 {
     constexpr uint32_t root = 0;
     if (isElement(tree, root, "notification", notificationNamespace)) {
-        RpcReply reply;
+        reply = RpcReply();
         reply.kind = ReplyKind::Notification;
-        return reply;
+        return;
     }
     if (!isElement(tree, root, "rpc-reply", baseNamespace)) {
-        return unreadable("expected an rpc-reply, got <" + std::string(tree.node(root).name) + ">");
+        unreadable(reply, "expected an rpc-reply, got <" + std::string(tree.node(root).name) + ">");
+        return;
     }
-    RpcReply reply;
     reply.messageId = tree.rootMessageId();
+    reply.errorCount = 0;
+    reply.hasData = false;
+    reply.row = RowAnswer();
+    reply.problem.clear();
+    size_t kept = 0;
     bool ok = false;
     bool failureKept = false;
     uint32_t data = ReplyNode::none;
     for (uint32_t child = tree.node(root).firstChild; child != ReplyNode::none; child = tree.node(child).next) {
         if (isElement(tree, child, "rpc-error", baseNamespace)) {
             reply.errorCount++;
-            if (reply.errors.size() < maxKeptRpcErrors) {
-                reply.errors.push_back(readRpcError(tree, child));
-                failureKept = failureKept || !reply.errors.back().isWarning();
-            } else if (!failureKept) {
-                RpcError error = readRpcError(tree, child);
-                if (!error.isWarning()) {
-                    reply.errors.push_back(std::move(error));
-                    failureKept = true;
-                }
+            if (kept >= maxKeptRpcErrors && failureKept) {
+                continue; // past the kept ones, only a first failure is still wanted
+            }
+            if (kept == reply.errors.size()) {
+                reply.errors.emplace_back();
+            }
+            RpcError &error = reply.errors[kept];
+            readRpcError(tree, child, error);
+            if (kept < maxKeptRpcErrors || !error.isWarning()) {
+                kept++;
+                failureKept = failureKept || !error.isWarning();
             }
         } else if (isElement(tree, child, "ok", baseNamespace)) {
             ok = true;
@@ -257,11 +273,12 @@ RpcReply readTree(const ReplyTree &tree, const RowQuery *query)
             data = child;
         }
     }
+    reply.errors.resize(kept);
     reply.hasData = data != ReplyNode::none;
     if (reply.hasData && query != nullptr) {
         reply.row = answerRowQuery(tree, data, *query);
     }
-    if (!reply.errors.empty()) {
+    if (kept > 0) {
         reply.kind = ReplyKind::Errors;
     } else if (ok) {
         reply.kind = ReplyKind::Ok;
@@ -270,21 +287,22 @@ RpcReply readTree(const ReplyTree &tree, const RowQuery *query)
     } else {
         reply.kind = ReplyKind::Empty;
     }
-    return reply;
 }
 
-RpcReply readParsed(std::string_view text, const RowQuery *query, ReplyTree &tree)
+void readParsed(std::string_view text, const RowQuery *query, ReplyTree &tree, RpcReply &reply)
 {
     std::string error;
     XmlDocPtr doc = parseXml(text, error);
     if (!doc) {
-        return unreadable("reply is not well-formed XML: " + error);
+        unreadable(reply, "reply is not well-formed XML: " + error);
+        return;
     }
     tree.readDocument(xmlDocGetRootElement(doc.get()));
     if (tree.empty()) {
-        return unreadable("reply is not well-formed XML: no root element");
+        unreadable(reply, "reply is not well-formed XML: no root element");
+        return;
     }
-    return readTree(tree, query);
+    readTree(tree, query, reply);
 }
 
 } // namespace
@@ -307,14 +325,20 @@ bool operator==(const RpcReply &left, const RpcReply &right)
            left.problem == right.problem;
 }
 
-RpcReply ReplyReader::read(std::string_view text, const RowQuery *query)
+void ReplyReader::read(std::string_view text, const RowQuery *query, RpcReply &reply)
 {
-    return tree_.readPlain(text) ? readTree(tree_, query) : readParsed(text, query, tree_);
+    if (tree_.readPlain(text)) {
+        readTree(tree_, query, reply);
+    } else {
+        readParsed(text, query, tree_, reply);
+    }
 }
 
 RpcReply readRpcReply(std::string_view text, const RowQuery *query)
 {
-    return ReplyReader().read(text, query);
+    RpcReply reply;
+    ReplyReader().read(text, query, reply);
+    return reply;
 }
 
 std::optional<RpcReply> readPlainRpcReply(std::string_view text, const RowQuery *query)
@@ -323,13 +347,17 @@ std::optional<RpcReply> readPlainRpcReply(std::string_view text, const RowQuery 
     if (!tree.readPlain(text)) {
         return std::nullopt;
     }
-    return readTree(tree, query);
+    RpcReply reply;
+    readTree(tree, query, reply);
+    return reply;
 }
 
 RpcReply readParsedRpcReply(std::string_view text, const RowQuery *query)
 {
     ReplyTree tree;
-    return readParsed(text, query, tree);
+    RpcReply reply;
+    readParsed(text, query, tree, reply);
+    return reply;
 }
 
 std::optional<std::string> requestMessageId(std::string_view request)

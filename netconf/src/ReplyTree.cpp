@@ -535,30 +535,23 @@ uint32_t ReplyTree::childElement(uint32_t parent, std::string_view name, std::st
     return ReplyNode::none;
 }
 
-std::string ReplyTree::textContent(uint32_t node) const
+void ReplyTree::appendTrimmedText(uint32_t node, std::string &text) const
 {
-    std::string text;
-    if (node == ReplyNode::none) {
-        return text;
-    }
-    for (uint32_t at = node; at < nodes_[node].end; at++) {
-        const ReplyNode &piece = nodes_[at];
-        if (piece.element) {
-            continue;
+    const size_t start = text.size();
+    if (node != ReplyNode::none) {
+        for (uint32_t at = node; at < nodes_[node].end; at++) {
+            const ReplyNode &piece = nodes_[at];
+            if (piece.element) {
+                continue;
+            }
+            if (piece.encoded) {
+                appendDecoded(piece.text, text);
+            } else {
+                text += piece.text;
+            }
         }
-        if (piece.encoded) {
-            appendDecoded(piece.text, text);
-        } else {
-            text += piece.text;
-        }
     }
-    return text;
-}
-
-std::string ReplyTree::trimmedText(uint32_t node) const
-{
-    std::string text = textContent(node);
-    size_t begin = 0;
+    size_t begin = start;
     while (begin < text.size() && isSpace(text[begin])) {
         begin++;
     }
@@ -566,7 +559,27 @@ std::string ReplyTree::trimmedText(uint32_t node) const
     while (end > begin && isSpace(text[end - 1])) {
         end--;
     }
-    return text.substr(begin, end - begin);
+    text.resize(end);
+    text.erase(start, begin - start);
+}
+
+void ReplyTree::trimmedText(uint32_t node, std::string &text) const
+{
+    text.clear();
+    appendTrimmedText(node, text);
+}
+
+std::string ReplyTree::trimmedText(uint32_t node) const
+{
+    std::string text;
+    appendTrimmedText(node, text);
+    return text;
+}
+
+bool ReplyTree::trimmedTextIs(uint32_t node, std::string_view expected) const
+{
+    trimmedText(node, scratch_);
+    return scratch_ == expected;
 }
 
 } // namespace qx::netconf

@@ -40,6 +40,20 @@ std::string Nested(int Depth)
     return text;
 }
 
+std::string Repeated(const std::string &Text, size_t Times)
+{
+    std::string text;
+    for (size_t i = 0; i < Times; i++) {
+        text += Text;
+    }
+    return text;
+}
+
+std::string Warning()
+{
+    return "<rpc-error><error-tag>in-use</error-tag><error-severity>warning</error-severity></rpc-error>";
+}
+
 const std::string kRefusal = "<rpc-error><error-type>application</error-type><error-tag>data-exists</error-tag>"
                              "<error-severity>error</error-severity><error-path>/rpc/edit-config</error-path>"
                              "<error-message xml:lang='en'>exists</error-message></rpc-error>";
@@ -70,6 +84,8 @@ const PlainCase kCases[] = {
      true},
     {"EmptyData", Reply("<data/>"), true},
     {"RefusalBeforeOk", Reply(kRefusal + "<ok/>"), true},
+    {"ManyWarningsThenAFailure", Reply(Repeated(Warning(), maxKeptRpcErrors + 4) + kRefusal + Warning()), true},
+    {"ManyFailures", Reply(Repeated(kRefusal, maxKeptRpcErrors + 2)), true},
     {"AsDeepAsThePlainReaderGoes", Reply(Nested(ReplyTree::maxPlainDepth - 1)), true},
     {"PrettyPrintedWithCrLf",
      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<rpc-reply message-id=\"101\"\r\n  xmlns=\"" + std::string(kBase) +
@@ -191,16 +207,19 @@ TEST_P(PlainReply, ReadsInPlaceExactlyWhatLibxml2Reads)
 INSTANTIATE_TEST_SUITE_P(ReplyReading, PlainReply, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<PlainCase> &Info) { return Info.param.Name; });
 
-// The client keeps one reader for the session: nothing of one reply (its
-// message-id, namespaces, nodes) may carry into the next.
+// The client keeps one reader and one reply for the session: nothing of one
+// reply (its message-id, errors, row, namespaces, nodes) may carry into the
+// next, whichever way each is read.
 TEST(PlainReplyReader, ReusedReaderReadsEachReplyAsAFreshOne)
 {
     const RowQuery query = LookupQuery("Eth-channel1/0/0:0");
     ReplyReader reader;
+    RpcReply reply;
     for (int round = 0; round < 2; round++) {
         for (const PlainCase &Case : kCases) {
             SCOPED_TRACE(Case.Name);
-            EXPECT_EQ(reader.read(Case.Text, &query), readParsedRpcReply(Case.Text, &query));
+            reader.read(Case.Text, &query, reply);
+            EXPECT_EQ(reply, readParsedRpcReply(Case.Text, &query)) << Describe(reply);
         }
     }
 }

@@ -151,7 +151,13 @@ std::string_view namespaceOf(const xmlNode *node)
 std::string xmlEscape(std::string_view text)
 {
     std::string escaped;
-    escaped.reserve(text.size());
+    appendXmlEscaped(escaped, text);
+    return escaped;
+}
+
+void appendXmlEscaped(std::string &escaped, std::string_view text)
+{
+    escaped.reserve(escaped.size() + text.size());
     for (char c : text) {
         switch (c) {
         case '<': escaped += "&lt;"; break;
@@ -164,7 +170,6 @@ std::string xmlEscape(std::string_view text)
         default: escaped += c;
         }
     }
-    return escaped;
 }
 
 } // namespace qx::xml

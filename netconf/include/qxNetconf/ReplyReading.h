@@ -86,11 +86,12 @@ bool operator==(const RpcReply &left, const RpcReply &right);
 // through libxml2, with the same result.
 RpcReply readRpcReply(std::string_view text, const RowQuery *query = nullptr);
 
-// The same, keeping its working memory from one message to the next: the
-// client's steady path allocates nothing for an <ok/>.
+// The same, keeping its working memory from one message to the next, and
+// reading into a reply whose strings and errors keep theirs: the client's
+// steady path allocates nothing once both have grown.
 class ReplyReader {
   public:
-    RpcReply read(std::string_view text, const RowQuery *query = nullptr);
+    void read(std::string_view text, const RowQuery *query, RpcReply &reply);
 
   private:
     ReplyTree tree_;

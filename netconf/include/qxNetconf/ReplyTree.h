@@ -66,10 +66,13 @@ class ReplyTree {
 
     // The first element child of Parent named Name in Ns; none when absent.
     uint32_t childElement(uint32_t parent, std::string_view name, std::string_view ns) const;
-    // All text below Node, references replaced.
-    std::string textContent(uint32_t node) const;
-    // The same with surrounding whitespace taken off.
+    // All text below Node, references replaced, surrounding whitespace taken off.
     std::string trimmedText(uint32_t node) const;
+    // The same into Text, or appended to it, keeping its memory.
+    void trimmedText(uint32_t node, std::string &text) const;
+    void appendTrimmedText(uint32_t node, std::string &text) const;
+    // Whether Node's trimmed text reads Expected.
+    bool trimmedTextIs(uint32_t node, std::string_view expected) const;
 
   private:
     struct Attribute {
@@ -98,6 +101,7 @@ class ReplyTree {
     std::vector<Attribute> attributes_;
     std::vector<Declaration> declarations_;
     std::vector<OpenElement> open_;
+    mutable std::string scratch_; // for comparisons
 
     friend class PlainReader;
 };

@@ -10,6 +10,7 @@
 
 namespace qx::netconf {
 
+using xml::appendXmlEscaped;
 using xml::baseNamespace;
 using xml::localName;
 using xml::namespaceOf;

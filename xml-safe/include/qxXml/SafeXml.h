@@ -40,5 +40,7 @@ std::string_view namespaceOf(const xmlNode *node); // empty without one
 
 // Text made safe for element content and single-quoted attributes.
 std::string xmlEscape(std::string_view text);
+// The same appended to Escaped.
+void appendXmlEscaped(std::string &escaped, std::string_view text);
 
 } // namespace qx::xml
