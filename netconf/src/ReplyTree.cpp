@@ -23,6 +23,16 @@ bool isPlainByte(char c)
     return (byte >= 0x20 && byte <= 0x7e) || c == '\t' || c == '\n' || c == '\r';
 }
 
+// Every byte plain; no early exit, so that the compiler can check many at once.
+bool allPlainBytes(std::string_view text)
+{
+    bool plain = true;
+    for (char c : text) {
+        plain &= isPlainByte(c);
+    }
+    return plain;
+}
+
 bool isLetter(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -141,7 +151,7 @@ class PlainReader {
 
     bool read()
     {
-        if (!std::all_of(text_.begin(), text_.end(), isPlainByte)) {
+        if (!allPlainBytes(text_)) {
             return false;
         }
         if (startsWith("<?xml") && text_.size() > 5 && isSpace(text_[5]) && !declaration()) {
@@ -392,27 +402,19 @@ class PlainReader {
     bool content()
     {
         size_t from = at_;
-        bool encoded = false;
-        while (at_ < text_.size() && text_[at_] != '<') {
-            char c = text_[at_];
-            if (c == '&') {
-                size_t length = predefinedReference(text_.substr(at_));
-                if (length == 0) {
-                    return false;
-                }
-                at_ += length;
-                encoded = true;
-                continue;
-            }
-            if (c == '>' && at_ >= from + 2 && text_.compare(at_ - 2, 2, "]]") == 0) {
-                return false; // "]]>" may not stand in text
-            }
-            encoded = encoded || c == '\r';
-            at_++;
+        size_t tag = text_.find('<', at_);
+        at_ = tag == std::string_view::npos ? text_.size() : tag;
+        std::string_view run = text_.substr(from, at_ - from);
+        bool encoded = run.find_first_of("&\r") != std::string_view::npos;
+        if (encoded && !referencesArePredefined(run)) {
+            return false;
         }
-        if (at_ > from) {
+        if (run.find("]]>") != std::string_view::npos) {
+            return false; // "]]>" may not stand in text
+        }
+        if (!run.empty()) {
             ReplyNode text;
-            text.text = text_.substr(from, at_ - from);
+            text.text = run;
             text.encoded = encoded;
             tree_.append(text);
         }
@@ -420,6 +422,16 @@ class PlainReader {
             return false;
         }
         return startsWith("</") ? endTag() : startTag();
+    }
+
+    static bool referencesArePredefined(std::string_view run)
+    {
+        for (size_t at = run.find('&'); at != std::string_view::npos; at = run.find('&', at + 1)) {
+            if (predefinedReference(run.substr(at)) == 0) {
+                return false;
+            }
+        }
+        return true;
     }
 
     std::string_view text_;
