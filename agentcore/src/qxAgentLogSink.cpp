@@ -1,9 +1,12 @@
 // Where finished log lines go: stderr, syslog or the agent's callback.
 #include "qxAgentLogSink.h"
 
+#include <sched.h>
 #include <syslog.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -17,25 +20,90 @@ namespace {
 
 enum class SinkKind { Stderr, Syslog, Callback };
 
-struct Sink {
-    SinkKind Kind = SinkKind::Stderr;
+// A sink a line may be handed to. Each line reads the chosen one through one
+// atomic pointer, without a lock. The stderr and syslog sinks never change;
+// a callback sink is one of two that take turns, and one is written only
+// when no line is in it any more (Lines counts those inside).
+struct ChosenSink {
+    const SinkKind Kind;
     QX_AgentLogSinkFn Fn = nullptr;
     void *User = nullptr;
+    std::atomic<unsigned> Lines{0};
 };
 
-std::mutex g_sinkMutex;
-Sink g_sink;
+ChosenSink g_stderrSink{SinkKind::Stderr};
+ChosenSink g_syslogSink{SinkKind::Syslog};
+constexpr size_t kCallbackSinks = 2;
+ChosenSink g_callbackSinks[kCallbackSinks] = {{SinkKind::Callback}, {SinkKind::Callback}};
+std::atomic<ChosenSink *> g_chosen{&g_stderrSink};
+std::mutex g_choosers; // one change at a time
 
-Sink CurrentSink()
+// Lines the calling thread is inside, per callback sink: a sink that changes
+// the sink must not wait for its own line.
+thread_local unsigned t_linesInside[kCallbackSinks];
+
+size_t CallbackIndex(const ChosenSink *Sink)
 {
-    std::lock_guard<std::mutex> lock(g_sinkMutex);
-    return g_sink;
+    return static_cast<size_t>(Sink - g_callbackSinks);
 }
 
-void ChooseSink(const Sink &Chosen)
+// Lets a callback sink's lines of other threads finish: as long as the
+// callback takes, like the lock a line held around it before.
+void WaitUntilLeft(ChosenSink &Sink)
 {
-    std::lock_guard<std::mutex> lock(g_sinkMutex);
-    g_sink = Chosen;
+    constexpr unsigned kYieldsBeforeSleeping = 100;
+    constexpr timespec kSleep = {0, 1000000}; // 1 ms: a callback that blocks
+    unsigned own = t_linesInside[CallbackIndex(&Sink)];
+    for (unsigned round = 0; Sink.Lines.load(std::memory_order_seq_cst) > own; ++round) {
+        if (round < kYieldsBeforeSleeping) {
+            sched_yield();
+        } else {
+            nanosleep(&kSleep, nullptr);
+        }
+    }
+}
+
+// The chosen sink entered for one line; a callback sink counts the line so
+// that it is not reused under it.
+ChosenSink *EnterChosenSink()
+{
+    for (;;) {
+        ChosenSink *sink = g_chosen.load(std::memory_order_acquire);
+        if (sink->Kind != SinkKind::Callback) {
+            return sink;
+        }
+        sink->Lines.fetch_add(1, std::memory_order_seq_cst);
+        // Still the chosen one after the count: a change now waits for this line.
+        if (g_chosen.load(std::memory_order_seq_cst) == sink) {
+            return sink;
+        }
+        sink->Lines.fetch_sub(1, std::memory_order_release);
+    }
+}
+
+void ChooseFixedSink(ChosenSink &Fixed)
+{
+    std::lock_guard<std::mutex> lock(g_choosers);
+    ChosenSink *previous = g_chosen.exchange(&Fixed, std::memory_order_seq_cst);
+    if (previous->Kind == SinkKind::Callback) {
+        WaitUntilLeft(*previous);
+    }
+}
+
+void ChooseCallback(QX_AgentLogSinkFn Fn, void *User)
+{
+    std::lock_guard<std::mutex> lock(g_choosers);
+    ChosenSink *previous = g_chosen.load(std::memory_order_relaxed);
+    // The one not chosen; lines that found it chosen before the last change
+    // have left it, but one may still be counting itself in and out.
+    ChosenSink &next = g_callbackSinks[previous == &g_callbackSinks[0] ? 1 : 0];
+    WaitUntilLeft(next);
+    next.Fn = Fn;
+    next.User = User;
+    g_chosen.store(&next, std::memory_order_seq_cst);
+    if (previous->Kind == SinkKind::Callback) {
+        WaitUntilLeft(*previous);
+    }
 }
 
 struct SyslogLevel {
@@ -120,11 +188,18 @@ namespace qx::agent {
 
 void LogSinkWrite(const char *Tag, uint32_t Level, SinkLine Line)
 {
-    Sink sink = CurrentSink();
-    switch (sink.Kind) {
+    ChosenSink *sink = EnterChosenSink();
+    switch (sink->Kind) {
     case SinkKind::Stderr: WriteToStderr(Tag, Line); break;
     case SinkKind::Syslog: WriteToSyslog(Level, Line); break;
-    case SinkKind::Callback: sink.Fn(sink.User, Tag, Level, Line.Text); break;
+    case SinkKind::Callback: {
+        unsigned &inside = t_linesInside[CallbackIndex(sink)];
+        ++inside;
+        sink->Fn(sink->User, Tag, Level, Line.Text);
+        --inside;
+        sink->Lines.fetch_sub(1, std::memory_order_release);
+        break;
+    }
     }
 }
 
@@ -132,13 +207,13 @@ void LogSinkWrite(const char *Tag, uint32_t Level, SinkLine Line)
 
 extern "C" QX_EXPORT void QX_AgentLogUseStderr(void)
 {
-    ChooseSink(Sink{});
+    ChooseFixedSink(g_stderrSink);
 }
 
 extern "C" QX_EXPORT void QX_AgentLogUseSyslog(int Facility)
 {
     openlog(qx::agent::kAgentLogTag, LOG_PID, Facility);
-    ChooseSink(Sink{SinkKind::Syslog, nullptr, nullptr});
+    ChooseFixedSink(g_syslogSink);
 }
 
 extern "C" QX_EXPORT QX_ERR_T QX_AgentLogUseCallback(QX_AgentLogSinkFn Fn, void *User)
@@ -146,6 +221,6 @@ extern "C" QX_EXPORT QX_ERR_T QX_AgentLogUseCallback(QX_AgentLogSinkFn Fn, void 
     if (Fn == nullptr) {
         return -QX_EINVAL;
     }
-    ChooseSink(Sink{SinkKind::Callback, Fn, User});
+    ChooseCallback(Fn, User);
     return 0;
 }

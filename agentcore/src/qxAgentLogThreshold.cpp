@@ -1,4 +1,13 @@
 // Which log lines are printed: a level threshold per module, set by the agent.
+//
+// Every statement asks, so the answer is read without a lock: a fixed table of
+// slots, each claimed once for a module id and kept, holds that module's
+// threshold or "not set", and an atomic holds the threshold of every other
+// module. Setters lock among themselves. Module ids beyond the table (more
+// than a process has) go to a locked map, asked only once the table is full.
+// A statement racing a change sees its module's old or new threshold.
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -9,30 +18,89 @@
 
 namespace {
 
+constexpr size_t kModuleSlots = 64;
+constexpr uint32_t kNotSet = UINT32_MAX; // the slot's module follows every module's threshold
+
 class Thresholds {
   public:
     uint32_t Of(uint32_t ModuleId) const
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        auto found = perModule_.find(ModuleId);
-        return found != perModule_.end() ? found->second : everyModule_;
+        size_t claimed = claimed_.load(std::memory_order_acquire);
+        for (size_t i = 0; i < claimed; ++i) {
+            if (slots_[i].ModuleId.load(std::memory_order_relaxed) == ModuleId) {
+                uint32_t threshold = slots_[i].Threshold.load(std::memory_order_acquire);
+                return threshold != kNotSet ? threshold : everyModule_.load(std::memory_order_acquire);
+            }
+        }
+        if (claimed == kModuleSlots && overflowUsed_.load(std::memory_order_acquire)) {
+            return OverflowOf(ModuleId);
+        }
+        return everyModule_.load(std::memory_order_acquire);
     }
 
     void Set(uint32_t ModuleId, uint32_t Threshold)
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(writers_);
         if (ModuleId == QX_AGENT_LOG_ALL_MODULES) {
-            everyModule_ = Threshold;
-            perModule_.clear();
-        } else {
-            perModule_[ModuleId] = Threshold;
+            // The common threshold first: a slot found "not set" then reads
+            // the new one.
+            everyModule_.store(Threshold, std::memory_order_release);
+            size_t claimed = claimed_.load(std::memory_order_relaxed);
+            for (size_t i = 0; i < claimed; ++i) {
+                slots_[i].Threshold.store(kNotSet, std::memory_order_release);
+            }
+            overflow_.clear();
+            overflowUsed_.store(false, std::memory_order_release);
+            return;
         }
+        if (Slot *slot = SlotOf(ModuleId); slot != nullptr) {
+            slot->Threshold.store(Threshold, std::memory_order_release);
+            return;
+        }
+        overflow_[ModuleId] = Threshold;
+        overflowUsed_.store(true, std::memory_order_release);
     }
 
   private:
-    mutable std::mutex mutex_;
-    uint32_t everyModule_ = QX_AGENT_LOG_THRESHOLD_DEFAULT;
-    std::map<uint32_t, uint32_t> perModule_;
+    struct Slot {
+        std::atomic<uint32_t> ModuleId{0};
+        std::atomic<uint32_t> Threshold{kNotSet};
+    };
+
+    // The module's slot, claimed now when it has none; nullptr when the table
+    // is full. Under writers_.
+    Slot *SlotOf(uint32_t ModuleId)
+    {
+        size_t claimed = claimed_.load(std::memory_order_relaxed);
+        for (size_t i = 0; i < claimed; ++i) {
+            if (slots_[i].ModuleId.load(std::memory_order_relaxed) == ModuleId) {
+                return &slots_[i];
+            }
+        }
+        if (claimed == kModuleSlots) {
+            return nullptr;
+        }
+        Slot &slot = slots_[claimed];
+        slot.ModuleId.store(ModuleId, std::memory_order_relaxed);
+        slot.Threshold.store(kNotSet, std::memory_order_relaxed);
+        claimed_.store(claimed + 1, std::memory_order_release); // the slot is seen whole
+        return &slot;
+    }
+
+    uint32_t OverflowOf(uint32_t ModuleId) const
+    {
+        qx::agent::ErrnoGuard keepErrno;
+        std::lock_guard<std::mutex> lock(writers_);
+        auto found = overflow_.find(ModuleId);
+        return found != overflow_.end() ? found->second : everyModule_.load(std::memory_order_relaxed);
+    }
+
+    Slot slots_[kModuleSlots];
+    std::atomic<size_t> claimed_{0};
+    std::atomic<uint32_t> everyModule_{QX_AGENT_LOG_THRESHOLD_DEFAULT};
+    mutable std::mutex writers_;
+    std::map<uint32_t, uint32_t> overflow_; // under writers_
+    std::atomic<bool> overflowUsed_{false};
 };
 
 Thresholds g_thresholds;
@@ -43,10 +111,9 @@ Thresholds g_thresholds;
 // statement's own line: whoever sees an error also sees what led to it.
 extern "C" QX_EXPORT int QX_LogTest(uint32_t ModuleId, uint32_t Level, uint32_t Direct, const char *FuncName)
 {
-    qx::agent::ErrnoGuard keepErrno;
     (void)Direct;
     (void)FuncName;
-    uint32_t threshold = g_thresholds.Of(ModuleId);
+    uint32_t threshold = g_thresholds.Of(ModuleId); // leaves errno as it is
     return threshold != QX_AGENT_LOG_THRESHOLD_OFF && Level >= threshold ? 1 : 0;
 }
 

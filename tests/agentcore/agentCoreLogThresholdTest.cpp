@@ -65,6 +65,30 @@ TEST_F(LogThreshold, ModulesAreSetApartAndAllModulesResetsThem)
     EXPECT_EQ(Passing(63), "1234");
 }
 
+// More modules than the agent core keeps in its table of atomics: each keeps
+// its own threshold, and setting every module forgets them all.
+TEST_F(LogThreshold, ManyModulesKeepTheirOwnAndAllModulesResetsEveryOne)
+{
+    constexpr uint32_t kModules = 150;
+    const char *const passingAt[] = {"1234", "1234", ".234", "..34", "...4", "...."}; // by threshold
+    auto thresholdOf = [](uint32_t Module) { return (Module * 7) % (QX_AGENT_LOG_THRESHOLD_OFF + 1); };
+    for (int pass = 0; pass < 2; ++pass) { // the second time over the slots the first pass claimed
+        for (uint32_t module = 1000; module < 1000 + kModules; ++module) {
+            ASSERT_EQ(QX_AgentLogSetThreshold(module, thresholdOf(module)), 0);
+        }
+        ASSERT_EQ(QX_AgentLogSetThreshold(1000, QX_LOG_LEVEL_ERROR), 0) << "a second setting replaces the first";
+        for (uint32_t module = 1000; module < 1000 + kModules; ++module) {
+            EXPECT_EQ(Passing(module), module == 1000 ? "...4" : passingAt[thresholdOf(module)]) << "module " << module;
+        }
+        EXPECT_EQ(Passing(5000), ".234") << "a module never set";
+        ASSERT_EQ(QX_AgentLogSetThreshold(QX_AGENT_LOG_ALL_MODULES, QX_LOG_LEVEL_WARNING), 0);
+        for (uint32_t module = 1000; module < 1000 + kModules; ++module) {
+            EXPECT_EQ(Passing(module), "..34") << "module " << module;
+        }
+        ASSERT_EQ(QX_AgentLogSetThreshold(QX_AGENT_LOG_ALL_MODULES, QX_AGENT_LOG_THRESHOLD_DEFAULT), 0);
+    }
+}
+
 TEST_F(LogThreshold, RefusesThresholdsAboveOff)
 {
     EXPECT_EQ(QX_AgentLogSetThreshold(62, QX_AGENT_LOG_THRESHOLD_OFF + 1), -QX_EINVAL);

@@ -1,0 +1,176 @@
+// Changes of sink and threshold while other threads print: lines read both
+// without a lock, and a replaced callback's context may be freed once the
+// change returns.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "quorvexAgentCore.h"
+
+#define QX_LOG_MODULE_ID 62U
+#include "quorvexLogTemplate.h"
+
+namespace {
+
+// One callback's context. Retired once the change that replaced it has
+// returned: from then on the agent core must never enter it again.
+struct SinkContext {
+    std::atomic<bool> Retired{false};
+    std::atomic<unsigned> Inside{0};
+};
+
+struct SinkReport {
+    std::atomic<unsigned> Lines{0};
+    std::atomic<unsigned> IntoRetired{0};
+    std::atomic<unsigned> StillInsideWhenReplaced{0};
+    std::atomic<unsigned> Malformed{0};
+};
+
+SinkReport g_report;
+
+void CountLine(void *User, const char *Tag, uint32_t Level, const char *Line)
+{
+    auto *context = static_cast<SinkContext *>(User);
+    context->Inside.fetch_add(1);
+    if (context->Retired.load()) {
+        g_report.IntoRetired.fetch_add(1);
+    }
+    const char *message = strstr(Line, "] worker ");
+    if (strcmp(Tag, "cpe-agent") != 0 || Level != QX_LOG_LEVEL_WARNING || strncmp(Line, "<WARN:LTE>[", 11) != 0 ||
+        message == nullptr || strchr(message, '\n') != message + strlen(message) - 1) {
+        g_report.Malformed.fetch_add(1);
+    }
+    std::this_thread::yield(); // widens the window a change must wait out
+    g_report.Lines.fetch_add(1);
+    context->Inside.fetch_sub(1);
+}
+
+// Stderr to /dev/null while the test switches to it.
+class QuietStderr {
+  public:
+    QuietStderr() : saved_(dup(STDERR_FILENO))
+    {
+        int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        (void)dup2(null, STDERR_FILENO);
+        (void)close(null);
+    }
+    ~QuietStderr()
+    {
+        (void)dup2(saved_, STDERR_FILENO);
+        (void)close(saved_);
+    }
+    QuietStderr(const QuietStderr &) = delete;
+    QuietStderr &operator=(const QuietStderr &) = delete;
+
+  private:
+    int saved_;
+};
+
+TEST(LogSinkChange, LinesStayWholeAndNeverEnterAReplacedCallback)
+{
+    QuietStderr quiet;
+    constexpr int kLoggers = 4;
+    constexpr int kLinesEach = 3000;
+    constexpr int kOpaqueModule = 900;                  // a module with its own threshold, asked by QX_LogTest alone
+    std::vector<std::unique_ptr<SinkContext>> contexts; // kept: a fault is counted, not a crash
+    contexts.push_back(std::make_unique<SinkContext>());
+    ASSERT_EQ(QX_AgentLogUseCallback(CountLine, contexts.back().get()), 0);
+    ASSERT_EQ(QX_AgentLogSetThreshold(QX_AGENT_LOG_ALL_MODULES, QX_LOG_LEVEL_ERROR), 0);
+    ASSERT_EQ(QX_AgentLogSetThreshold(62, 0), 0);
+
+    std::atomic<int> running{kLoggers};
+    std::atomic<unsigned> opaqueWrong{0};
+    std::vector<std::thread> loggers;
+    for (int w = 0; w < kLoggers; ++w) {
+        loggers.emplace_back([w, &running, &opaqueWrong] {
+            for (int i = 0; i < kLinesEach; ++i) {
+                QX_LOG_WARNING("worker %d line %d of %s\n", w, i, "many");
+                // Its threshold is only ever error or off, never another
+                // module's 0.
+                if (QX_LogTest(kOpaqueModule, QX_LOG_LEVEL_WARNING, QX_LOG_LINE_DIRECT, "f") != 0) {
+                    opaqueWrong.fetch_add(1);
+                }
+            }
+            running.fetch_sub(1);
+        });
+    }
+    for (unsigned round = 0; running.load() > 0; ++round) {
+        SinkContext *previous = contexts.back().get();
+        if (round % 8 == 7) {
+            QX_AgentLogUseStderr();
+        } else {
+            contexts.push_back(std::make_unique<SinkContext>());
+            ASSERT_EQ(QX_AgentLogUseCallback(CountLine, contexts.back().get()), 0);
+        }
+        if (previous->Inside.load() != 0) {
+            g_report.StillInsideWhenReplaced.fetch_add(1);
+        }
+        previous->Retired.store(true);
+        if (round % 8 == 7) { // back to a callback before the next round retires one
+            contexts.push_back(std::make_unique<SinkContext>());
+            ASSERT_EQ(QX_AgentLogUseCallback(CountLine, contexts.back().get()), 0);
+        }
+        if (round % 5 == 0) {
+            (void)QX_AgentLogSetThreshold(QX_AGENT_LOG_ALL_MODULES, QX_LOG_LEVEL_ERROR);
+        }
+        (void)QX_AgentLogSetThreshold(kOpaqueModule, round % 2 == 0 ? QX_AGENT_LOG_THRESHOLD_OFF : QX_LOG_LEVEL_ERROR);
+        (void)QX_AgentLogSetThreshold(62, round % 3 == 0 ? QX_LOG_LEVEL_ERROR : 0);
+    }
+    for (std::thread &logger : loggers) {
+        logger.join();
+    }
+    QX_AgentLogUseStderr();
+    QX_AgentLogSetThreshold(QX_AGENT_LOG_ALL_MODULES, QX_AGENT_LOG_THRESHOLD_DEFAULT);
+    QX_FlexLogDataReset();
+
+    EXPECT_GT(contexts.size(), 2u) << "the sink changed while lines were printed";
+    EXPECT_GT(g_report.Lines.load(), 0u);
+    EXPECT_EQ(g_report.IntoRetired.load(), 0u);
+    EXPECT_EQ(g_report.StillInsideWhenReplaced.load(), 0u);
+    EXPECT_EQ(g_report.Malformed.load(), 0u);
+    EXPECT_EQ(opaqueWrong.load(), 0u);
+}
+
+// A sink that replaces itself cannot wait for its own lines: the change
+// returns, they finish in the old callback and the next line goes to the new.
+struct SelfReplacing {
+    std::vector<std::string> First;
+    std::vector<std::string> Second;
+};
+
+SelfReplacing g_selfReplacing;
+
+void SecondSink(void *, const char *, uint32_t, const char *Line)
+{
+    g_selfReplacing.Second.emplace_back(Line);
+}
+
+void FirstSink(void *, const char *, uint32_t, const char *Line)
+{
+    g_selfReplacing.First.emplace_back(Line);
+    if (g_selfReplacing.First.size() == 1) {
+        QX_LogGetImplItem(62)->LogFn("tag", QX_LOG_LEVEL_ERROR, "nested\n");
+    } else {
+        (void)QX_AgentLogUseCallback(SecondSink, nullptr); // two of this thread's lines are in this sink
+    }
+}
+
+TEST(LogSinkChange, CallbackMayReplaceItselfFromWithin)
+{
+    ASSERT_EQ(QX_AgentLogUseCallback(FirstSink, nullptr), 0);
+    QX_LogGetImplItem(62)->LogFn("tag", QX_LOG_LEVEL_ERROR, "outer\n");
+    QX_LogGetImplItem(62)->LogFn("tag", QX_LOG_LEVEL_ERROR, "after\n");
+    QX_AgentLogUseStderr();
+    EXPECT_EQ(g_selfReplacing.First, (std::vector<std::string>{"outer\n", "nested\n"}));
+    EXPECT_EQ(g_selfReplacing.Second, (std::vector<std::string>{"after\n"}));
+}
+
+} // namespace
