@@ -175,6 +175,23 @@ void AppendEscaped(BoundedText &Out, const char *Text, size_t Length, TextOrigin
     }
 }
 
+bool AppendPlainArgument(BoundedText &Out, const char *Text)
+{
+    const auto *bytes = reinterpret_cast<const unsigned char *>(Text);
+    char *tail = Out.Tail(); // written ahead, kept only on success
+    const size_t room = Out.Room();
+    size_t i = 0;
+    while (i < room && (kByteClasses.Of[bytes[i]] & kPlainArgument) != 0) {
+        tail[i] = static_cast<char>(bytes[i]);
+        ++i;
+    }
+    if (bytes[i] != '\0') {
+        return false;
+    }
+    Out.Commit(i);
+    return true;
+}
+
 const char *AppendFormatTextUntilPercent(BoundedText &Out, const char *Text)
 {
     const auto *bytes = reinterpret_cast<const unsigned char *>(Text);

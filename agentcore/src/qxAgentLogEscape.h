@@ -22,6 +22,11 @@ enum class TextOrigin {
 
 void AppendEscaped(BoundedText &Out, const char *Text, size_t Length, TextOrigin Origin);
 
+// Appends an argument up to its terminator when it fits in Out's room and
+// none of its bytes needs escaping, in one pass; false, with nothing
+// appended, otherwise.
+bool AppendPlainArgument(BoundedText &Out, const char *Text);
+
 // Appends a format's own text from Text up to its next '%' or its end, as
 // FormatText; returns where it stopped.
 const char *AppendFormatTextUntilPercent(BoundedText &Out, const char *Text);

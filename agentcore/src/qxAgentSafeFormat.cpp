@@ -188,10 +188,10 @@ bool IsBare(const Conversion &Conv)
     return Conv.Flags == 0 && !Conv.WidthFromArg && Conv.Width.Length == 0 && !Conv.HasPrecision;
 }
 
-char *WriteDecimal(char *P, int Value)
+// Value in decimal, at the end of Digits; where it starts.
+char *DecimalDigits(char (&Digits)[kIntegerDigitsBytes], int Value)
 {
-    char digits[kIntegerDigitsBytes];
-    char *start = digits + sizeof(digits);
+    char *start = Digits + sizeof(Digits);
     long long value = Value;
     unsigned long long magnitude = value < 0 ? 0ULL - static_cast<unsigned long long>(value) : value;
     do {
@@ -201,6 +201,13 @@ char *WriteDecimal(char *P, int Value)
     if (value < 0) {
         *--start = '-';
     }
+    return start;
+}
+
+char *WriteDecimal(char *P, int Value)
+{
+    char digits[kIntegerDigitsBytes];
+    const char *start = DecimalDigits(digits, Value);
     size_t length = static_cast<size_t>(digits + sizeof(digits) - start);
     memcpy(P, start, length);
     return P + length;
@@ -462,6 +469,9 @@ bool FormatBareCommon(BoundedText &Out, char Letter, va_list *Ap, const char *Tr
         const char *text = va_arg(*Ap, const char *);
         const char *shown = text != nullptr ? text : "(null)";
         bool trusted = text != nullptr && text == TrustedText;
+        if (!trusted && AppendPlainArgument(Out, shown)) {
+            return true;
+        }
         size_t length = strnlen(shown, Out.MaxBytes() + 1);
         if (length > Out.MaxBytes() || (trusted && !Out.Fits(length))) {
             Out.MarkTruncated();
@@ -473,9 +483,9 @@ bool FormatBareCommon(BoundedText &Out, char Letter, va_list *Ap, const char *Tr
         return true;
     }
     if (Letter == 'd') {
-        Conversion bare;
-        bare.Letter = 'd';
-        AppendInteger(Out, bare, va_arg(*Ap, int), 0);
+        char digits[kIntegerDigitsBytes];
+        const char *start = DecimalDigits(digits, va_arg(*Ap, int));
+        AppendOwnPiece(Out, start, static_cast<size_t>(digits + sizeof(digits) - start));
         return true;
     }
     return false;
