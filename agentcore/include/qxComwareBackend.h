@@ -10,11 +10,14 @@
 #define QX_COMWARE_BACKEND_H
 
 #ifdef __cplusplus
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "quorvexComwareNetconf.h"
 #include "quorvexPlatformDefs.h"
@@ -69,6 +72,18 @@ QX_EXPORT void setDefaultComwareBackend(ComwareBackendFactory factory);
 // is none) under the channel's lock: a backend's owner reaches its own object
 // this way, serialized with the channel's calls. Use must not call the channel.
 QX_EXPORT void withComwareBackend(const std::function<void(ComwareBackend &backend)> &use);
+
+// A backend's set-up refused: Reason into the caller's ErrText (cut to fit,
+// always terminated; nothing when it is null or empty), Code returned.
+inline QX_ERR_T refuseSetUp(QX_ERR_T code, std::string_view reason, char *errText, size_t errTextSize)
+{
+    if (errText != nullptr && errTextSize > 0) {
+        size_t length = std::min(reason.size(), errTextSize - 1);
+        std::memcpy(errText, reason.data(), length);
+        errText[length] = '\0';
+    }
+    return code;
+}
 
 } // namespace qx::agent
 #endif

@@ -17,16 +17,6 @@ namespace {
 constexpr std::string_view targetScheme = "netconf://";
 constexpr unsigned long maxPort = 65535;
 
-QX_ERR_T refuse(QX_ERR_T code, const std::string &reason, char *errText, size_t errTextSize)
-{
-    if (errText != nullptr && errTextSize > 0) {
-        size_t length = std::min(reason.size(), errTextSize - 1);
-        std::memcpy(errText, reason.data(), length);
-        errText[length] = '\0';
-    }
-    return code;
-}
-
 bool plainText(std::string_view text)
 {
     for (char c : text) {
@@ -132,19 +122,19 @@ extern "C" QX_EXPORT QX_ERR_T QX_NetconfSshParseTarget(const char *Text, QX_NETC
                                                        size_t ErrTextSize)
 {
     if (Text == nullptr || Target == nullptr) {
-        return qx::agent::refuse(-EINVAL, "no target", ErrText, ErrTextSize);
+        return qx::agent::refuseSetUp(-EINVAL, "no target", ErrText, ErrTextSize);
     }
     std::string user;
     std::string host;
     uint16_t port = 0;
     std::string error;
     if (!qx::agent::parseTarget(Text, user, host, port, error)) {
-        return qx::agent::refuse(-EINVAL, std::string("'") + Text + "' is not netconf://[user@]host[:port]: " + error,
-                                 ErrText, ErrTextSize);
+        return qx::agent::refuseSetUp(
+            -EINVAL, std::string("'") + Text + "' is not netconf://[user@]host[:port]: " + error, ErrText, ErrTextSize);
     }
     if (user.size() >= sizeof Target->User || host.size() >= sizeof Target->Host) {
-        return qx::agent::refuse(-EINVAL, std::string("'") + Text + "': user or host name too long", ErrText,
-                                 ErrTextSize);
+        return qx::agent::refuseSetUp(-EINVAL, std::string("'") + Text + "': user or host name too long", ErrText,
+                                      ErrTextSize);
     }
     std::memset(Target, 0, sizeof *Target);
     std::memcpy(Target->User, user.c_str(), user.size() + 1);
@@ -157,18 +147,18 @@ extern "C" QX_EXPORT QX_ERR_T QX_ComwareChannelUseNetconfSsh(const QX_NETCONF_SS
                                                              size_t ErrTextSize)
 {
     if (Settings == nullptr) {
-        return qx::agent::refuse(-EINVAL, "no settings", ErrText, ErrTextSize);
+        return qx::agent::refuseSetUp(-EINVAL, "no settings", ErrText, ErrTextSize);
     }
     qx::agent::NetconfSshSettings settings;
     std::string error;
     if (!qx::agent::readNetconfSshSettings(*Settings, settings, error)) {
-        return qx::agent::refuse(-EINVAL, error, ErrText, ErrTextSize);
+        return qx::agent::refuseSetUp(-EINVAL, error, ErrText, ErrTextSize);
     }
     std::chrono::milliseconds holdOff = settings.holdOff;
     auto backend = std::make_unique<qx::agent::NetconfSshBackend>(std::move(settings));
     qx::agent::SessionFailure failure;
     if (!backend->connect(failure)) {
-        return qx::agent::refuse(failure.code, failure.reason, ErrText, ErrTextSize);
+        return qx::agent::refuseSetUp(failure.code, failure.reason, ErrText, ErrTextSize);
     }
     qx::agent::installComwareBackend(std::move(backend), holdOff);
     return 0;

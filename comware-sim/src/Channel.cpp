@@ -42,16 +42,6 @@ struct DefaultDevice {
     }
 } const g_defaultDevice;
 
-QX_ERR_T fail(QX_ERR_T code, const std::string &reason, char *errText, size_t errTextSize)
-{
-    if (errText != nullptr && errTextSize > 0) {
-        size_t length = std::min(reason.size(), errTextSize - 1);
-        std::memcpy(errText, reason.data(), length);
-        errText[length] = '\0';
-    }
-    return code;
-}
-
 std::string textOf(const char *text)
 {
     return text == nullptr ? std::string() : std::string(text);
@@ -82,7 +72,7 @@ std::shared_ptr<Router> channelRouter()
 
 } // namespace qx::sim
 
-using qx::sim::fail;
+using qx::agent::refuseSetUp;
 using qx::sim::notSimulated;
 using qx::sim::textOf;
 using qx::sim::withChannelRouter;
@@ -95,16 +85,16 @@ extern "C" QX_EXPORT QX_ERR_T QX_ComwareChannelUseSimulator(const char *StatePat
     sim::FaultPlan faults;
     std::string error;
     if (!sim::parseBootText(textOf(BootText), boot, error)) {
-        return fail(-EINVAL, "boot: " + error, ErrText, ErrTextSize);
+        return refuseSetUp(-EINVAL, "boot: " + error, ErrText, ErrTextSize);
     }
     if (!sim::parseFaultText(textOf(FaultText), faults, error)) {
-        return fail(-EINVAL, "faults: " + error, ErrText, ErrTextSize);
+        return refuseSetUp(-EINVAL, "faults: " + error, ErrText, ErrTextSize);
     }
     auto router = std::make_shared<sim::Router>(boot);
     router->setFaults(faults);
     std::string statePath = textOf(StatePath);
     if (!statePath.empty() && !router->useStateFile(statePath, error)) {
-        return fail(-EINVAL, error, ErrText, ErrTextSize);
+        return refuseSetUp(-EINVAL, error, ErrText, ErrTextSize);
     }
     qx::agent::installComwareBackend(std::make_unique<sim::ChannelBackend>(router));
     return 0;
@@ -115,12 +105,12 @@ extern "C" QX_EXPORT QX_ERR_T QX_ComwareChannelSetSimFaults(const char *FaultTex
     qx::sim::FaultPlan faults;
     std::string error;
     if (!qx::sim::parseFaultText(textOf(FaultText), faults, error)) {
-        return fail(-EINVAL, "faults: " + error, ErrText, ErrTextSize);
+        return refuseSetUp(-EINVAL, "faults: " + error, ErrText, ErrTextSize);
     }
     QX_ERR_T result = 0;
     withChannelRouter([&](qx::sim::Router *router) {
         if (router == nullptr) {
-            result = fail(-ENODEV, notSimulated, ErrText, ErrTextSize);
+            result = refuseSetUp(-ENODEV, notSimulated, ErrText, ErrTextSize);
             return;
         }
         router->setFaults(faults);
@@ -134,9 +124,9 @@ extern "C" QX_EXPORT QX_ERR_T QX_ComwareChannelResetSimulator(char *ErrText, siz
     withChannelRouter([&](qx::sim::Router *router) {
         std::string error;
         if (router == nullptr) {
-            result = fail(-ENODEV, notSimulated, ErrText, ErrTextSize);
+            result = refuseSetUp(-ENODEV, notSimulated, ErrText, ErrTextSize);
         } else if (!router->reboot(&error)) {
-            result = fail(-EIO, error, ErrText, ErrTextSize);
+            result = refuseSetUp(-EIO, error, ErrText, ErrTextSize);
         }
     });
     return result;
