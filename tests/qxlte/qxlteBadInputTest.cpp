@@ -249,6 +249,18 @@ const BadInput kBadInputs[] = {
      "",
      kUsage,
      "qxlte: 'qxlte demo' runs on a fresh simulated router as it boots; it does not take --sim-faults"},
+    {"RequestsWithABootVariant",
+     {"--sim-boot", "cellular-index=9", "requests"},
+     "",
+     kUsage,
+     "qxlte: 'qxlte requests' builds the texts on a router in memory with the indexes it is given; it does not take "
+     "--sim-boot"},
+    {"RequestsWithFaults",
+     {"--sim-faults", "fail-request=1", "requests"},
+     "",
+     kUsage,
+     "qxlte: 'qxlte requests' builds the texts on a router in memory with the indexes it is given; it does not take "
+     "--sim-faults"},
     // A reboot would rewrite the router's state: the snapshot below sees it.
     {"ShowWithABoot",
      {"--sim-boot", "default", "show"},

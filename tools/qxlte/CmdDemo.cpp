@@ -240,14 +240,8 @@ int runDemo(Context &context, const ParsedOptions & /*options*/)
     requireSimulator(context.global.device, context.command->name);
     // The narration follows the module's road on a router as it boots; a
     // fault or another boot would tell a different story than the one told.
-    for (const auto &[given, option] : {std::pair{context.global.device.bootText.has_value(), "--sim-boot"},
-                                        std::pair{!context.global.device.faultText.empty(), "--sim-faults"}}) {
-        if (given) {
-            throw UsageError(std::string("'qxlte demo' runs on a fresh simulated router as it boots; it does not "
-                                         "take ") +
-                             option);
-        }
-    }
+    refuseSimulatorVariants(context.global.device, context.command->name,
+                            "runs on a fresh simulated router as it boots");
     // The narration quotes the module's log lines where they belong; on
     // standard error they would only repeat, unless a level was asked for.
     if (!context.global.logLevelGiven) {

@@ -69,6 +69,9 @@ std::string renderRequestsText(const std::vector<SentRequest> &requests, const C
 int runRequests(Context &context, const ParsedOptions &options)
 {
     requireSimulator(context.global.device, context.command->name);
+    // The texts depend on the indexes given here alone: a boot or a fault would silently not apply.
+    refuseSimulatorVariants(context.global.device, context.command->name,
+                            "builds the texts on a router in memory with the indexes it is given");
     auto channelIndex = static_cast<uint32_t>(options.number("channel-index"));
     auto cellularIndex = static_cast<uint32_t>(options.number("cellular-index"));
     if (channelIndex == cellularIndex) {

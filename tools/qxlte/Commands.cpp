@@ -229,8 +229,8 @@ const std::vector<Command> &allCommands()
             "stored): the initialization (cellular channel removed and created,\n"
             "dial-on-demand routing, dialer settings, security zone), the stop and\n"
             "the start, in the order the module sends them. Each request is one line\n"
-            "after a '#' line naming it and its edit operation. A netconf:// device is\n"
-            "refused: nothing is sent to a router.\n",
+            "after a '#' line naming it and its edit operation. A netconf:// device,\n"
+            "--sim-boot and --sim-faults are refused: nothing is sent to a router.\n",
             0,
             {
                 {"channel-index", 0, "N", kChannelIndexHelp.c_str(), 1, kMaxIfIndex, kSimDefaults.channelIfIndex},

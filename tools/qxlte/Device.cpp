@@ -1,5 +1,8 @@
 #include "Device.h"
 
+#include <string>
+#include <utility>
+
 #include "Errors.h"
 #include "NetconfDevice.h"
 #include "SentRequests.h"
@@ -30,6 +33,16 @@ void requireSimulator(const DeviceOptions &options, const char *commandName)
     if (parseDeviceSpec(options.deviceText) != DeviceKind::Simulator) {
         throw UsageError(std::string("'qxlte ") + commandName +
                          "' runs on the simulated router only; it does not take --device " + options.deviceText);
+    }
+}
+
+void refuseSimulatorVariants(const DeviceOptions &options, const char *commandName, const char *why)
+{
+    for (const auto &[given, option] : {std::pair{options.bootText.has_value(), "--sim-boot"},
+                                        std::pair{!options.faultText.empty(), "--sim-faults"}}) {
+        if (given) {
+            throw UsageError(std::string("'qxlte ") + commandName + "' " + why + "; it does not take " + option);
+        }
     }
 }
 

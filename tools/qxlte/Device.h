@@ -59,6 +59,10 @@ DeviceKind parseDeviceSpec(const std::string &deviceText);
 // need its request log and tables (CommandName: "demo").
 void requireSimulator(const DeviceOptions &options, const char *commandName);
 
+// UsageError when --sim-boot or --sim-faults was given to a command that runs
+// on a simulated router of its own (Why: what it runs on, for the message).
+void refuseSimulatorVariants(const DeviceOptions &options, const char *commandName, const char *why);
+
 class Device {
   public:
     // The device of Options, its state kept in StateDir, put behind the
