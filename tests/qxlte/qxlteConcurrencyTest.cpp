@@ -3,6 +3,9 @@
 // the pid of the one that runs.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <chrono>
 #include <csignal>
 #include <memory>
 #include <regex>
@@ -10,6 +13,7 @@
 #include <thread>
 
 #include "qxComwareSim/Router.h"
+#include "qxPosix/FileLock.h"
 #include "qxlteProcess.h"
 
 namespace qx::cli::test {
@@ -130,6 +134,37 @@ TEST(QxlteConcurrency, ASecondMonitorRefusesNamingTheFirst)
     EXPECT_EQ(ended.status, 0) << ended.out;
     Outcome after = qxlte.Run({"monitor", "--count", "1"});
     EXPECT_EQ(after.status, 0) << Describe({"monitor", "--count", "1"}, after);
+}
+
+// A monitor tick waiting for the state directory does not watch the stop
+// signals: the first SIGINT is noted and the wait goes on; a second one ends
+// the monitor at once, as 128 + SIGINT, whatever it was doing.
+TEST(QxlteConcurrency, ASecondSigintEndsAMonitorWaitingForTheStateDirectory)
+{
+    Qxlte qxlte;
+    qx::posix::FileLock held;
+    ASSERT_TRUE(
+        qx::posix::FileLock::acquire(qxlte.StateDir() + "/qxlte.lock", 0600, std::chrono::milliseconds(0), held).ok());
+    Qxlte::Background monitor = qxlte.Start({"monitor", "--count", "1"});
+    // monitor.lock names the monitor once its signal handlers are in place.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (qx::posix::FileLock::holderOf(qxlte.StateDir() + "/monitor.lock") != monitor.pid &&
+           std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(qx::posix::FileLock::holderOf(qxlte.StateDir() + "/monitor.lock"), monitor.pid);
+
+    ASSERT_EQ(kill(monitor.pid, SIGINT), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    int status = 0;
+    ASSERT_EQ(waitpid(monitor.pid, &status, WNOHANG), 0) << "the first SIGINT ended the lock wait";
+    ASSERT_EQ(kill(monitor.pid, SIGINT), 0);
+    const auto signalled = std::chrono::steady_clock::now();
+    Outcome ended = Qxlte::Finish(monitor);
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - signalled);
+    EXPECT_EQ(ended.status, 128 + SIGINT) << ended.out;
+    EXPECT_LT(took.count(), 30000) << "the second SIGINT waited for the lock's 60 s bound";
 }
 
 } // namespace
