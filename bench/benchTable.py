@@ -140,9 +140,10 @@ def log_rows(table, module, agent):
         lean = module.get(f"log_statement/{printed}/counting_core")
         full = agent.get(f"log_statement/{printed}/agent_core")
         if lean:
-            table.row(f"log statement, {label}, counting core", fmt_time(lean["ns"]),
-                      floor if printed == "printed" else "",
-                      fmt_ratio(lean["ns"], tag_calls["ns"]) if printed == "printed" and tag_calls else "")
+            # The counting core is the benchmarks' stand-in: it formats with the C
+            # library's vsnprintf, so its printed line is no figure of the agent core.
+            how = ", formatted by vsnprintf" if printed == "printed" else ""
+            table.row(f"log statement, {label}, counting core{how}", fmt_time(lean["ns"]))
         if not full:
             continue
         if printed == "printed":
