@@ -177,18 +177,35 @@ void AppendEscaped(BoundedText &Out, const char *Text, size_t Length, TextOrigin
 
 bool AppendPlainArgument(BoundedText &Out, const char *Text)
 {
-    const auto *bytes = reinterpret_cast<const unsigned char *>(Text);
-    char *tail = Out.Tail(); // written ahead, kept only on success
     const size_t room = Out.Room();
-    size_t i = 0;
-    while (i < room && (kByteClasses.Of[bytes[i]] & kPlainArgument) != 0) {
-        tail[i] = static_cast<char>(bytes[i]);
-        ++i;
-    }
-    if (bytes[i] != '\0') {
+    const size_t length = strnlen(Text, room + 1);
+    if (length > room) {
         return false;
     }
-    Out.Commit(i);
+    const auto *bytes = reinterpret_cast<const unsigned char *>(Text);
+    char *tail = Out.Tail(); // written ahead, kept only when every byte is plain
+    if (length >= sizeof(uint64_t)) {
+        // Whole words, the last one overlapping the one before.
+        for (size_t i = 0;; i += sizeof(uint64_t)) {
+            size_t at = i + sizeof(uint64_t) <= length ? i : length - sizeof(uint64_t);
+            uint64_t word = LoadWord(bytes + at);
+            if (!WordIsPlainArgument(word)) {
+                return false;
+            }
+            memcpy(tail + at, &word, sizeof(word));
+            if (at + sizeof(uint64_t) == length) {
+                break;
+            }
+        }
+    } else {
+        for (size_t i = 0; i < length; ++i) {
+            if ((kByteClasses.Of[bytes[i]] & kPlainArgument) == 0) {
+                return false;
+            }
+            tail[i] = static_cast<char>(bytes[i]);
+        }
+    }
+    Out.Commit(length);
     return true;
 }
 

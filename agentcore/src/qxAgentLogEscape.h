@@ -23,7 +23,7 @@ enum class TextOrigin {
 void AppendEscaped(BoundedText &Out, const char *Text, size_t Length, TextOrigin Origin);
 
 // Appends an argument up to its terminator when it fits in Out's room and
-// none of its bytes needs escaping, in one pass; false, with nothing
+// none of its bytes needs escaping, a word at a time; false, with nothing
 // appended, otherwise.
 bool AppendPlainArgument(BoundedText &Out, const char *Text);
 

@@ -82,6 +82,31 @@ INSTANTIATE_TEST_SUITE_P(Cases, LogArgumentEscaping,
                                            EscapeCase{"Surrogate", "\xed\xa0\x80", "\\xed\\xa0\\x80"}),
                          [](const auto &Info) { return std::string(Info.param.Name); });
 
+// Plain arguments are scanned a word at a time: a byte to escape is found
+// wherever it sits in an argument of any length around a word's.
+TEST(LogLine, ArgumentEscapedAtEveryOffset)
+{
+    struct Special {
+        char Byte;
+        const char *Escaped;
+    };
+    const Special specials[] = {{'\n', "\\n"}, {'\x1b', "\\x1b"}, {'\\', "\\\\"}, {'\x7f', "\\x7f"}, {'\x80', "\\x80"}};
+    int wrong = 0;
+    for (const Special &special : specials) {
+        for (size_t length = 1; length <= 20; ++length) {
+            for (size_t at = 0; at < length; ++at) {
+                std::string argument(length, 'a');
+                argument[at] = special.Byte;
+                const std::string expected =
+                    "[" + std::string(at, 'a') + special.Escaped + std::string(length - at - 1, 'a') + "]";
+                wrong += PrintedLine("[%s]", argument.c_str()) != expected ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(PrintedLine("[%s|%s]", "", "abcdefghijklmnop"), "[|abcdefghijklmnop]");
+}
+
 TEST(LogLine, FormatsOwnNewlinesStayArgumentNewlinesDoNot)
 {
     EXPECT_EQ(PrintedLine("first\nsecond %s\n", "a\nb"), "first\nsecond a\\nb\n");
