@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 namespace qx::netconf {
 namespace {
@@ -17,40 +18,69 @@ bool isSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-bool isPlainByte(char c)
-{
-    auto byte = static_cast<unsigned char>(c);
-    return (byte >= 0x20 && byte <= 0x7e) || c == '\t' || c == '\n' || c == '\r';
-}
-
-// Every byte plain; no early exit, so that the compiler can check many at once.
+// Printable ASCII, tab, LF or CR, in byte arithmetic and without an early
+// exit, so that the compiler checks many bytes at once.
 bool allPlainBytes(std::string_view text)
 {
-    bool plain = true;
+    uint8_t bad = 0;
     for (char c : text) {
-        plain &= isPlainByte(c);
+        auto byte = static_cast<uint8_t>(c);
+        bad |= static_cast<uint8_t>(static_cast<uint8_t>(byte - 0x20) > 0x5e) & static_cast<uint8_t>(byte != '\t') &
+               static_cast<uint8_t>(byte != '\n') & static_cast<uint8_t>(byte != '\r');
     }
-    return plain;
+    return bad == 0;
+}
+
+// What a byte may be, looked up once per byte.
+enum CharClass : uint8_t {
+    letter = 1,
+    digit = 2,
+    nameStart = 4,    // of an XML name as the plain reader takes it
+    nameChar = 8,     // after its first
+    pathChar = 16,    // of a namespace URI after its scheme
+    valueSpecial = 32 // in an attribute value: '<', a reference, or what normalization changes
+};
+
+constexpr std::array<uint8_t, 256> charClasses = [] {
+    std::array<uint8_t, 256> classes{};
+    for (int c = 0; c < 256; c++) {
+        bool isLetter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        bool isDigit = c >= '0' && c <= '9';
+        uint8_t bits = 0;
+        bits |= isLetter ? letter : 0;
+        bits |= isDigit ? digit : 0;
+        bits |= isLetter || c == '_' ? nameStart : 0;
+        bits |= isLetter || c == '_' || isDigit || c == '-' || c == '.' ? nameChar : 0;
+        bits |= isLetter || isDigit || c == ':' || c == '/' || c == '.' || c == '_' || c == '-' ? pathChar : 0;
+        bits |= c == '<' || c == '&' || c == '\t' || c == '\n' || c == '\r' ? valueSpecial : 0;
+        classes[static_cast<size_t>(c)] = bits;
+    }
+    return classes;
+}();
+
+bool is(char c, CharClass charClass)
+{
+    return (charClasses[static_cast<uint8_t>(c)] & charClass) != 0;
 }
 
 bool isLetter(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    return is(c, letter);
 }
 
 bool isDigit(char c)
 {
-    return c >= '0' && c <= '9';
+    return is(c, digit);
 }
 
 bool isNameStart(char c)
 {
-    return isLetter(c) || c == '_';
+    return is(c, nameStart);
 }
 
 bool isNameChar(char c)
 {
-    return isNameStart(c) || isDigit(c) || c == '-' || c == '.';
+    return is(c, nameChar);
 }
 
 // The length of the predefined reference at Text's start; 0 for anything else.
@@ -158,7 +188,7 @@ class PlainReader {
             return false;
         }
         skipSpace();
-        if (!startsWith("<") || startsWith("<!") || startsWith("<?") || !startTag()) {
+        if (!next('<') || next('!', 1) || next('?', 1) || !startTag()) {
             return false;
         }
         while (!tree_.open_.empty()) {
@@ -185,6 +215,21 @@ class PlainReader {
         return at_ > from;
     }
 
+    // The next byte is C (past the end is no byte).
+    bool next(char c, size_t ahead = 0) const
+    {
+        return at_ + ahead < text_.size() && text_[at_ + ahead] == c;
+    }
+
+    bool literal(char c)
+    {
+        if (!next(c)) {
+            return false;
+        }
+        at_++;
+        return true;
+    }
+
     bool literal(std::string_view word)
     {
         if (!startsWith(word)) {
@@ -198,22 +243,16 @@ class PlainReader {
     bool qualifiedName(std::string_view &qname)
     {
         size_t from = at_;
-        bool colonSeen = false;
-        bool partStart = true;
-        while (at_ < text_.size()) {
-            char c = text_[at_];
-            if (c == ':' && !colonSeen && !partStart) {
-                colonSeen = true;
-                partStart = true;
-            } else if (partStart ? isNameStart(c) : isNameChar(c)) {
-                partStart = false;
-            } else {
-                break;
-            }
+        while (at_ < text_.size() && (isNameChar(text_[at_]) || text_[at_] == ':')) {
             at_++;
         }
         qname = text_.substr(from, at_ - from);
-        return !partStart && qname.size() <= ReplyTree::maxPlainNameBytes;
+        if (qname.empty() || qname.size() > ReplyTree::maxPlainNameBytes || !isNameStart(qname[0])) {
+            return false;
+        }
+        size_t colon = qname.find(':');
+        return colon == std::string_view::npos || (colon + 1 < qname.size() && isNameStart(qname[colon + 1]) &&
+                                                   qname.find(':', colon + 1) == std::string_view::npos);
     }
 
     // A quoted attribute value: no '<', references only the predefined ones.
@@ -232,6 +271,9 @@ class PlainReader {
         encoded = false;
         for (size_t i = 0; i < value.size(); i++) {
             char c = value[i];
+            if (!is(c, valueSpecial)) {
+                continue;
+            }
             if (c == '<') {
                 return false;
             }
@@ -252,7 +294,7 @@ class PlainReader {
     bool equalsSign()
     {
         skipSpace();
-        if (!literal("=")) {
+        if (!literal('=')) {
             return false;
         }
         skipSpace();
@@ -284,6 +326,22 @@ class PlainReader {
         return literal("?>");
     }
 
+    // Checked once: a router names the same few namespaces in every reply.
+    bool plainNamespace(std::string_view uri)
+    {
+        auto &known = tree_.plainNamespaces_;
+        if (std::find(known.begin(), known.end(), uri) != known.end()) {
+            return true;
+        }
+        if (!isPlainNamespaceUri(uri)) {
+            return false;
+        }
+        if (known.size() < ReplyTree::maxRememberedNamespaces) {
+            known.emplace_back(uri);
+        }
+        return true;
+    }
+
     bool resolve(std::string_view prefix, std::string_view &uri) const
     {
         const auto &declarations = tree_.declarations_;
@@ -313,13 +371,13 @@ class PlainReader {
             std::string_view local =
                 colon == std::string_view::npos ? attribute.name : attribute.name.substr(colon + 1);
             if (attribute.name == xmlnsPrefix) {
-                if (attribute.encoded || (!attribute.value.empty() && !isPlainNamespaceUri(attribute.value))) {
+                if (attribute.encoded || (!attribute.value.empty() && !plainNamespace(attribute.value))) {
                     return false;
                 }
                 tree_.declarations_.push_back({{}, attribute.value});
             } else if (prefix == xmlnsPrefix) {
                 if (local == xmlPrefix || local == xmlnsPrefix || attribute.encoded ||
-                    !isPlainNamespaceUri(attribute.value)) {
+                    !plainNamespace(attribute.value)) {
                     return false;
                 }
                 tree_.declarations_.push_back({local, attribute.value});
@@ -348,10 +406,11 @@ class PlainReader {
         bool selfClosing = false;
         for (;;) {
             bool spaced = skipSpace();
-            if (literal(">")) {
+            if (literal('>')) {
                 break;
             }
-            if (literal("/>")) {
+            if (next('/') && next('>', 1)) {
+                at_ += 2;
                 selfClosing = true;
                 break;
             }
@@ -391,7 +450,7 @@ class PlainReader {
             return false;
         }
         skipSpace();
-        if (!literal(">") || qname != tree_.open_.back().qname) {
+        if (!literal('>') || qname != tree_.open_.back().qname) {
             return false;
         }
         tree_.close();
@@ -418,10 +477,10 @@ class PlainReader {
             text.encoded = encoded;
             tree_.append(text);
         }
-        if (at_ >= text_.size() || startsWith("<!") || startsWith("<?")) {
+        if (at_ >= text_.size() || next('!', 1) || next('?', 1)) {
             return false;
         }
-        return startsWith("</") ? endTag() : startTag();
+        return next('/', 1) ? endTag() : startTag();
     }
 
     static bool referencesArePredefined(std::string_view run)

@@ -102,6 +102,9 @@ class ReplyTree {
     std::vector<Declaration> declarations_;
     std::vector<OpenElement> open_;
     mutable std::string scratch_; // for comparisons
+    // Namespace URIs already found plain, kept across messages (a few).
+    static constexpr size_t maxRememberedNamespaces = 4;
+    std::vector<std::string> plainNamespaces_;
 
     friend class PlainReader;
 };
