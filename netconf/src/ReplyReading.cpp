@@ -9,27 +9,31 @@
 namespace qx::netconf {
 namespace {
 
+using xml::ElementNode;
+using xml::ElementTree;
+
+constexpr std::string_view messageIdAttribute = "message-id";
 constexpr std::string_view notificationNamespace = "urn:ietf:params:xml:ns:netconf:notification:1.0";
 
 // The trimmed text of Parent's first child Name into Text (empty without one).
-void childText(const ReplyTree &tree, uint32_t parent, std::string_view name, std::string &text)
+void childText(const ElementTree &tree, uint32_t parent, std::string_view name, std::string &text)
 {
     uint32_t leaf = tree.childElement(parent, name, baseNamespace);
-    if (leaf == ReplyNode::none) {
+    if (leaf == ElementNode::none) {
         text.clear();
     } else {
         tree.trimmedText(leaf, text);
     }
 }
 
-void errorInfo(const ReplyTree &tree, uint32_t parent, std::string &text)
+void errorInfo(const ElementTree &tree, uint32_t parent, std::string &text)
 {
     text.clear();
     uint32_t info = tree.childElement(parent, "error-info", baseNamespace);
-    if (info == ReplyNode::none) {
+    if (info == ElementNode::none) {
         return;
     }
-    for (uint32_t child = tree.node(info).firstChild; child != ReplyNode::none; child = tree.node(child).next) {
+    for (uint32_t child = tree.node(info).firstChild; child != ElementNode::none; child = tree.node(child).next) {
         if (!tree.node(child).element) {
             continue;
         }
@@ -44,7 +48,7 @@ void errorInfo(const ReplyTree &tree, uint32_t parent, std::string &text)
 }
 
 // Into Error, whose strings keep their memory from an earlier reply.
-void readRpcError(const ReplyTree &tree, uint32_t node, RpcError &error)
+void readRpcError(const ElementTree &tree, uint32_t node, RpcError &error)
 {
     childText(tree, node, "error-type", error.type);
     childText(tree, node, "error-tag", error.tag);
@@ -57,33 +61,33 @@ void readRpcError(const ReplyTree &tree, uint32_t node, RpcError &error)
     errorInfo(tree, node, error.info);
 }
 
-bool isElement(const ReplyTree &tree, uint32_t index, std::string_view name, std::string_view ns)
+bool isElement(const ElementTree &tree, uint32_t index, std::string_view name, std::string_view ns)
 {
-    const ReplyNode &node = tree.node(index);
+    const ElementNode &node = tree.node(index);
     return node.element && node.name == name && node.ns == ns;
 }
 
-RowAnswer answerRowQuery(const ReplyTree &tree, uint32_t data, const RowQuery &query)
+RowAnswer answerRowQuery(const ElementTree &tree, uint32_t data, const RowQuery &query)
 {
     RowAnswer answer;
     uint32_t table = data;
     for (size_t step = 0; step < query.pathLength; step++) {
         table = tree.childElement(table, query.path[step], query.ns);
     }
-    if (table == ReplyNode::none) {
+    if (table == ElementNode::none) {
         return answer;
     }
-    for (uint32_t row = tree.node(table).firstChild; row != ReplyNode::none; row = tree.node(row).next) {
+    for (uint32_t row = tree.node(table).firstChild; row != ElementNode::none; row = tree.node(row).next) {
         if (!isElement(tree, row, query.row, query.ns)) {
             continue;
         }
         uint32_t key = tree.childElement(row, query.key, query.ns);
-        if (key != ReplyNode::none && !tree.trimmedTextIs(key, query.keyValue)) {
+        if (key != ElementNode::none && !tree.trimmedTextIs(key, query.keyValue)) {
             continue;
         }
         answer.rowFound = true;
         uint32_t leaf = tree.childElement(row, query.leaf, query.ns);
-        if (leaf != ReplyNode::none) {
+        if (leaf != ElementNode::none) {
             tree.trimmedText(leaf, answer.leaf.emplace());
         }
         return answer;
@@ -231,7 +235,7 @@ void unreadable(RpcReply &reply, std::string problem)
 
 // What the tree of a well-formed message says, into Reply: its strings and
 // kept errors reuse the memory of the reply read before.
-void readTree(const ReplyTree &tree, const RowQuery *query, RpcReply &reply)
+void readTree(const ElementTree &tree, const RowQuery *query, RpcReply &reply)
 {
     constexpr uint32_t root = 0;
     if (isElement(tree, root, "notification", notificationNamespace)) {
@@ -243,7 +247,7 @@ void readTree(const ReplyTree &tree, const RowQuery *query, RpcReply &reply)
         unreadable(reply, "expected an rpc-reply, got <" + std::string(tree.node(root).name) + ">");
         return;
     }
-    reply.messageId = tree.rootMessageId();
+    reply.messageId = tree.rootAttribute();
     reply.errorCount = 0;
     reply.hasData = false;
     reply.row = RowAnswer();
@@ -251,8 +255,8 @@ void readTree(const ReplyTree &tree, const RowQuery *query, RpcReply &reply)
     size_t kept = 0;
     bool ok = false;
     bool failureKept = false;
-    uint32_t data = ReplyNode::none;
-    for (uint32_t child = tree.node(root).firstChild; child != ReplyNode::none; child = tree.node(child).next) {
+    uint32_t data = ElementNode::none;
+    for (uint32_t child = tree.node(root).firstChild; child != ElementNode::none; child = tree.node(child).next) {
         if (isElement(tree, child, "rpc-error", baseNamespace)) {
             reply.errorCount++;
             if (kept >= maxKeptRpcErrors && failureKept) {
@@ -274,7 +278,7 @@ void readTree(const ReplyTree &tree, const RowQuery *query, RpcReply &reply)
         }
     }
     reply.errors.resize(kept);
-    reply.hasData = data != ReplyNode::none;
+    reply.hasData = data != ElementNode::none;
     if (reply.hasData && query != nullptr) {
         reply.row = answerRowQuery(tree, data, *query);
     }
@@ -289,7 +293,7 @@ void readTree(const ReplyTree &tree, const RowQuery *query, RpcReply &reply)
     }
 }
 
-void readParsed(std::string_view text, const RowQuery *query, ReplyTree &tree, RpcReply &reply)
+void readParsed(std::string_view text, const RowQuery *query, ElementTree &tree, RpcReply &reply)
 {
     std::string error;
     XmlDocPtr doc = parseXml(text, error);
@@ -297,7 +301,7 @@ void readParsed(std::string_view text, const RowQuery *query, ReplyTree &tree, R
         unreadable(reply, "reply is not well-formed XML: " + error);
         return;
     }
-    tree.readDocument(xmlDocGetRootElement(doc.get()));
+    tree.readDocument(xmlDocGetRootElement(doc.get()), messageIdAttribute);
     if (tree.empty()) {
         unreadable(reply, "reply is not well-formed XML: no root element");
         return;
@@ -327,7 +331,7 @@ bool operator==(const RpcReply &left, const RpcReply &right)
 
 void ReplyReader::read(std::string_view text, const RowQuery *query, RpcReply &reply)
 {
-    if (tree_.readPlain(text)) {
+    if (tree_.readPlain(text, messageIdAttribute)) {
         readTree(tree_, query, reply);
     } else {
         readParsed(text, query, tree_, reply);
@@ -343,8 +347,8 @@ RpcReply readRpcReply(std::string_view text, const RowQuery *query)
 
 std::optional<RpcReply> readPlainRpcReply(std::string_view text, const RowQuery *query)
 {
-    ReplyTree tree;
-    if (!tree.readPlain(text)) {
+    ElementTree tree;
+    if (!tree.readPlain(text, messageIdAttribute)) {
         return std::nullopt;
     }
     RpcReply reply;
@@ -354,7 +358,7 @@ std::optional<RpcReply> readPlainRpcReply(std::string_view text, const RowQuery 
 
 RpcReply readParsedRpcReply(std::string_view text, const RowQuery *query)
 {
-    ReplyTree tree;
+    ElementTree tree;
     RpcReply reply;
     readParsed(text, query, tree, reply);
     return reply;

@@ -86,7 +86,7 @@ const PlainCase kCases[] = {
     {"RefusalBeforeOk", Reply(kRefusal + "<ok/>"), true},
     {"ManyWarningsThenAFailure", Reply(Repeated(Warning(), maxKeptRpcErrors + 4) + kRefusal + Warning()), true},
     {"ManyFailures", Reply(Repeated(kRefusal, maxKeptRpcErrors + 2)), true},
-    {"AsDeepAsThePlainReaderGoes", Reply(Nested(ReplyTree::maxPlainDepth - 1)), true},
+    {"AsDeepAsThePlainReaderGoes", Reply(Nested(qx::xml::ElementTree::maxPlainDepth - 1)), true},
     {"PrettyPrintedWithCrLf",
      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<rpc-reply message-id=\"101\"\r\n  xmlns=\"" + std::string(kBase) +
          "\">\r\n  <rpc-error>\r\n    <error-tag>in-use</error-tag>\r\n    <error-message>line one\r\nline "

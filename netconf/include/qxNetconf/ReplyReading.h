@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "qxNetconf/ReplyTree.h"
+#include "qxXml/ElementTree.h"
 
 namespace qx::netconf {
 
@@ -82,7 +82,7 @@ bool operator==(const RowAnswer &left, const RowAnswer &right);
 bool operator==(const RpcReply &left, const RpcReply &right);
 
 // Reads one message; Query, when given, is answered from its data. A message
-// in the plain subset of XML (ReplyTree.h) is read in place, anything else
+// in the plain subset of XML (qxXml/ElementTree.h) is read in place, anything else
 // through libxml2, with the same result.
 RpcReply readRpcReply(std::string_view text, const RowQuery *query = nullptr);
 
@@ -94,7 +94,7 @@ class ReplyReader {
     void read(std::string_view text, const RowQuery *query, RpcReply &reply);
 
   private:
-    ReplyTree tree_;
+    xml::ElementTree tree_;
 };
 
 // Each way alone, for tests and the fuzzer: the plain reading (nullopt when

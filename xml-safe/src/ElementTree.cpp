@@ -1,10 +1,10 @@
-#include "qxNetconf/ReplyTree.h"
+#include "qxXml/ElementTree.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 
-namespace qx::netconf {
+namespace qx::xml {
 namespace {
 
 constexpr std::string_view xmlPrefix = "xml";
@@ -177,7 +177,7 @@ std::string decodedAttribute(std::string_view raw, bool encoded)
 // Reads one message into its tree, or says it is not plain.
 class PlainReader {
   public:
-    PlainReader(std::string_view text, ReplyTree &tree) : text_(text), tree_(tree) {}
+    PlainReader(std::string_view text, ElementTree &tree) : text_(text), tree_(tree) {}
 
     bool read()
     {
@@ -247,7 +247,7 @@ class PlainReader {
             at_++;
         }
         qname = text_.substr(from, at_ - from);
-        if (qname.empty() || qname.size() > ReplyTree::maxPlainNameBytes || !isNameStart(qname[0])) {
+        if (qname.empty() || qname.size() > ElementTree::maxPlainNameBytes || !isNameStart(qname[0])) {
             return false;
         }
         size_t colon = qname.find(':');
@@ -336,7 +336,7 @@ class PlainReader {
         if (!isPlainNamespaceUri(uri)) {
             return false;
         }
-        if (known.size() < ReplyTree::maxRememberedNamespaces) {
+        if (known.size() < ElementTree::maxRememberedNamespaces) {
             known.emplace_back(uri);
         }
         return true;
@@ -387,8 +387,8 @@ class PlainReader {
                 }
             } else if (!prefix.empty()) {
                 return false;
-            } else if (isRoot && attribute.name == "message-id") {
-                tree_.rootMessageId_ = decodedAttribute(attribute.value, attribute.encoded);
+            } else if (isRoot && attribute.name == tree_.rootAttributeName_) {
+                tree_.rootAttribute_ = decodedAttribute(attribute.value, attribute.encoded);
             }
         }
         return true;
@@ -399,7 +399,7 @@ class PlainReader {
     {
         at_++;
         std::string_view qname;
-        if (!qualifiedName(qname) || tree_.open_.size() >= ReplyTree::maxPlainDepth) {
+        if (!qualifiedName(qname) || tree_.open_.size() >= ElementTree::maxPlainDepth) {
             return false;
         }
         tree_.attributes_.clear();
@@ -414,7 +414,7 @@ class PlainReader {
                 selfClosing = true;
                 break;
             }
-            ReplyTree::Attribute attribute{};
+            ElementTree::Attribute attribute{};
             if (!spaced || !qualifiedName(attribute.name) || !equalsSign() ||
                 !quotedValue(attribute.value, attribute.encoded)) {
                 return false;
@@ -427,14 +427,14 @@ class PlainReader {
         }
         size_t colon = qname.find(':');
         std::string_view prefix = colon == std::string_view::npos ? std::string_view() : qname.substr(0, colon);
-        ReplyNode element;
+        ElementNode element;
         element.element = true;
         element.name = colon == std::string_view::npos ? qname : qname.substr(colon + 1);
         if (prefix == xmlPrefix || prefix == xmlnsPrefix || !resolve(prefix, element.ns)) {
             return false;
         }
         uint32_t index = tree_.append(element);
-        tree_.open_.push_back({index, qname, declarationsBefore, ReplyNode::none});
+        tree_.open_.push_back({index, qname, declarationsBefore, ElementNode::none});
         if (selfClosing) {
             tree_.close();
         }
@@ -472,7 +472,7 @@ class PlainReader {
             return false; // "]]>" may not stand in text
         }
         if (!run.empty()) {
-            ReplyNode text;
+            ElementNode text;
             text.text = run;
             text.encoded = encoded;
             tree_.append(text);
@@ -494,27 +494,27 @@ class PlainReader {
     }
 
     std::string_view text_;
-    ReplyTree &tree_;
+    ElementTree &tree_;
     size_t at_ = 0;
 };
 
-void ReplyTree::clear()
+void ElementTree::clear()
 {
     nodes_.clear();
-    rootMessageId_.reset();
+    rootAttribute_.reset();
     attributes_.clear();
     declarations_.clear();
     open_.clear();
 }
 
-uint32_t ReplyTree::append(const ReplyNode &node)
+uint32_t ElementTree::append(const ElementNode &node)
 {
     auto index = static_cast<uint32_t>(nodes_.size());
     nodes_.push_back(node);
     nodes_.back().end = index + 1;
     if (!open_.empty()) {
         OpenElement &parent = open_.back();
-        if (parent.lastChild == ReplyNode::none) {
+        if (parent.lastChild == ElementNode::none) {
             nodes_[parent.node].firstChild = index;
         } else {
             nodes_[parent.lastChild].next = index;
@@ -524,7 +524,7 @@ uint32_t ReplyTree::append(const ReplyNode &node)
     return index;
 }
 
-void ReplyTree::close()
+void ElementTree::close()
 {
     OpenElement &closing = open_.back();
     nodes_[closing.node].end = static_cast<uint32_t>(nodes_.size());
@@ -532,10 +532,11 @@ void ReplyTree::close()
     open_.pop_back();
 }
 
-bool ReplyTree::readPlain(std::string_view text)
+bool ElementTree::readPlain(std::string_view text, std::string_view rootAttribute)
 {
     clear();
-    if (text.size() >= ReplyNode::none) {
+    rootAttributeName_ = rootAttribute;
+    if (text.size() >= ElementNode::none) {
         return false;
     }
     bool plain = PlainReader(text, *this).read();
@@ -545,7 +546,7 @@ bool ReplyTree::readPlain(std::string_view text)
     return plain;
 }
 
-void ReplyTree::readDocument(const xmlNode *root)
+void ElementTree::readDocument(const xmlNode *root, std::string_view rootAttribute)
 {
     clear();
     if (root == nullptr) {
@@ -556,18 +557,18 @@ void ReplyTree::readDocument(const xmlNode *root)
     for (;;) {
         bool descend = false;
         if (node->type == XML_ELEMENT_NODE) {
-            ReplyNode element;
+            ElementNode element;
             element.element = true;
-            element.name = xml::localName(node);
-            element.ns = xml::namespaceOf(node);
+            element.name = localName(node);
+            element.ns = namespaceOf(node);
             uint32_t index = append(element);
-            open_.push_back({index, {}, 0, ReplyNode::none});
+            open_.push_back({index, {}, 0, ElementNode::none});
             descend = node->children != nullptr;
             if (!descend) {
                 close();
             }
         } else if ((node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) && node->content != nullptr) {
-            ReplyNode textNode;
+            ElementNode textNode;
             textNode.text = reinterpret_cast<const char *>(node->content);
             append(textNode);
         }
@@ -584,34 +585,34 @@ void ReplyTree::readDocument(const xmlNode *root)
         }
         node = node->next;
     }
-    std::string messageId;
-    xmlChar *value = xmlGetNoNsProp(root, reinterpret_cast<const xmlChar *>("message-id"));
+    const std::string name(rootAttribute);
+    xmlChar *value = xmlGetNoNsProp(root, reinterpret_cast<const xmlChar *>(name.c_str()));
     if (value != nullptr) {
-        rootMessageId_ = reinterpret_cast<const char *>(value);
+        rootAttribute_ = reinterpret_cast<const char *>(value);
         xmlFree(value);
     }
 }
 
-uint32_t ReplyTree::childElement(uint32_t parent, std::string_view name, std::string_view ns) const
+uint32_t ElementTree::childElement(uint32_t parent, std::string_view name, std::string_view ns) const
 {
-    if (parent == ReplyNode::none) {
-        return ReplyNode::none;
+    if (parent == ElementNode::none) {
+        return ElementNode::none;
     }
-    for (uint32_t child = nodes_[parent].firstChild; child != ReplyNode::none; child = nodes_[child].next) {
-        const ReplyNode &candidate = nodes_[child];
+    for (uint32_t child = nodes_[parent].firstChild; child != ElementNode::none; child = nodes_[child].next) {
+        const ElementNode &candidate = nodes_[child];
         if (candidate.element && candidate.name == name && candidate.ns == ns) {
             return child;
         }
     }
-    return ReplyNode::none;
+    return ElementNode::none;
 }
 
-void ReplyTree::appendTrimmedText(uint32_t node, std::string &text) const
+void ElementTree::appendTrimmedText(uint32_t node, std::string &text) const
 {
     const size_t start = text.size();
-    if (node != ReplyNode::none) {
+    if (node != ElementNode::none) {
         for (uint32_t at = node; at < nodes_[node].end; at++) {
-            const ReplyNode &piece = nodes_[at];
+            const ElementNode &piece = nodes_[at];
             if (piece.element) {
                 continue;
             }
@@ -634,23 +635,23 @@ void ReplyTree::appendTrimmedText(uint32_t node, std::string &text) const
     text.erase(start, begin - start);
 }
 
-void ReplyTree::trimmedText(uint32_t node, std::string &text) const
+void ElementTree::trimmedText(uint32_t node, std::string &text) const
 {
     text.clear();
     appendTrimmedText(node, text);
 }
 
-std::string ReplyTree::trimmedText(uint32_t node) const
+std::string ElementTree::trimmedText(uint32_t node) const
 {
     std::string text;
     appendTrimmedText(node, text);
     return text;
 }
 
-bool ReplyTree::trimmedTextIs(uint32_t node, std::string_view expected) const
+bool ElementTree::trimmedTextIs(uint32_t node, std::string_view expected) const
 {
     trimmedText(node, scratch_);
     return scratch_ == expected;
 }
 
-} // namespace qx::netconf
+} // namespace qx::xml

@@ -1,7 +1,8 @@
-// A router's message as a small tree of elements and text: what the reading
-// of a reply walks. Made in place by the plain reader for the XML routers send
-// on the steady path (no document built, no allocation once the tree's
-// vectors have grown), or from libxml2's document for everything else.
+// A peer's XML message as a small tree of elements and text, for a reader
+// that walks it once. Made in place by the plain reader for the XML routers
+// send on the steady path (no document built, no allocation once the tree's
+// vectors have grown), or from libxml2's document (SafeXml.h) for
+// everything else, so that one walk reads both.
 #pragma once
 
 #include <cstdint>
@@ -13,9 +14,9 @@
 
 #include "qxXml/SafeXml.h"
 
-namespace qx::netconf {
+namespace qx::xml {
 
-struct ReplyNode {
+struct ElementNode {
     static constexpr uint32_t none = UINT32_MAX;
 
     bool element = false;
@@ -30,7 +31,7 @@ struct ReplyNode {
     uint32_t end = 0;     // one past the last descendant: the tree is kept in document order
 };
 
-class ReplyTree {
+class ElementTree {
   public:
     // Past this depth, or for a name longer than this, the plain reader
     // leaves the message to libxml2 and its own limits.
@@ -45,12 +46,14 @@ class ReplyTree {
     // instructions, CDATA, character references, a document type, other
     // encodings, anything libxml2 would refuse or remark on): libxml2 reads
     // that. Text viewed stays owned by the caller.
-    bool readPlain(std::string_view text);
+    // RootAttribute: the one attribute of the root element (no namespace)
+    // whose value is kept.
+    bool readPlain(std::string_view text, std::string_view rootAttribute);
 
     // The tree of a libxml2 document, which must outlive it.
-    void readDocument(const xmlNode *root);
+    void readDocument(const xmlNode *root, std::string_view rootAttribute);
 
-    const ReplyNode &node(uint32_t index) const
+    const ElementNode &node(uint32_t index) const
     {
         return nodes_[index];
     }
@@ -58,10 +61,10 @@ class ReplyTree {
     {
         return nodes_.empty();
     }
-    // The root's message-id attribute (no namespace), normalized as XML has it.
-    const std::optional<std::string> &rootMessageId() const
+    // The value of the root attribute asked for, normalized as XML has it.
+    const std::optional<std::string> &rootAttribute() const
     {
-        return rootMessageId_;
+        return rootAttribute_;
     }
 
     // The first element child of Parent named Name in Ns; none when absent.
@@ -92,11 +95,12 @@ class ReplyTree {
     };
 
     void clear();
-    uint32_t append(const ReplyNode &node);
+    uint32_t append(const ElementNode &node);
     void close();
 
-    std::vector<ReplyNode> nodes_;
-    std::optional<std::string> rootMessageId_;
+    std::vector<ElementNode> nodes_;
+    std::string_view rootAttributeName_;
+    std::optional<std::string> rootAttribute_;
     // The plain reader's working space, kept from message to message.
     std::vector<Attribute> attributes_;
     std::vector<Declaration> declarations_;
@@ -109,4 +113,4 @@ class ReplyTree {
     friend class PlainReader;
 };
 
-} // namespace qx::netconf
+} // namespace qx::xml
