@@ -48,14 +48,15 @@ void QX_AgentLogUseStderr(void);
 void QX_AgentLogUseSyslog(int Facility);
 
 /* Hands every line to Fn with User; -QX_EINVAL (and nothing changes) when Fn
- * is NULL.
+ * is NULL, -QX_ENOMEM when the agent core had no memory to note it.
  *
  * A line racing a change of sink goes to the old sink or the new one, whole,
  * and a callback is always called with its own User. When any of these three
  * calls returns, no line is in the callback it replaced and none will enter
  * it, so that callback's User may be freed; the call waits for lines of
- * other threads still in it. Called from within the sink, it cannot wait for
- * the calling thread's own line, which finishes in the old callback. */
+ * other threads still in it. Called from within a callback sink, it waits
+ * for nothing (two threads could otherwise wait for each other): lines still
+ * in the replaced callback, the calling one's among them, finish there. */
 QX_ERR_T QX_AgentLogUseCallback(QX_AgentLogSinkFn Fn, void *User);
 
 /* ---- Log threshold: which lines are printed. ---- */

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -22,46 +23,28 @@ enum class SinkKind { Stderr, Syslog, Callback };
 
 // A sink a line may be handed to. Each line reads the chosen one through one
 // atomic pointer, without a lock. The stderr and syslog sinks never change;
-// a callback sink is one of two that take turns, and one is written only
-// when no line is in it any more (Lines counts those inside).
+// a callback sink is a record of a pool, written for a new callback only when
+// it is not chosen and no line is in it (Lines counts those inside).
 struct ChosenSink {
     const SinkKind Kind;
     QX_AgentLogSinkFn Fn = nullptr;
     void *User = nullptr;
     std::atomic<unsigned> Lines{0};
+    bool Awaited = false;            // a change waits for its lines to leave; under g_choosers
+    ChosenSink *NextExtra = nullptr; // under g_choosers
 };
 
 ChosenSink g_stderrSink{SinkKind::Stderr};
 ChosenSink g_syslogSink{SinkKind::Syslog};
-constexpr size_t kCallbackSinks = 2;
-ChosenSink g_callbackSinks[kCallbackSinks] = {{SinkKind::Callback}, {SinkKind::Callback}};
+ChosenSink g_callbackSinks[] = {{SinkKind::Callback}, {SinkKind::Callback}, {SinkKind::Callback}};
+// Records beyond those, when lines of earlier callbacks are still in all of
+// them; never freed, as a line may still count itself in and out of one.
+ChosenSink *g_extraCallbackSinks = nullptr; // under g_choosers
 std::atomic<ChosenSink *> g_chosen{&g_stderrSink};
-std::mutex g_choosers; // one change at a time
+std::mutex g_choosers; // held for no wait
 
-// Lines the calling thread is inside, per callback sink: a sink that changes
-// the sink must not wait for its own line.
-thread_local unsigned t_linesInside[kCallbackSinks];
-
-size_t CallbackIndex(const ChosenSink *Sink)
-{
-    return static_cast<size_t>(Sink - g_callbackSinks);
-}
-
-// Lets a callback sink's lines of other threads finish: as long as the
-// callback takes, like the lock a line held around it before.
-void WaitUntilLeft(ChosenSink &Sink)
-{
-    constexpr unsigned kYieldsBeforeSleeping = 100;
-    constexpr timespec kSleep = {0, 1000000}; // 1 ms: a callback that blocks
-    unsigned own = t_linesInside[CallbackIndex(&Sink)];
-    for (unsigned round = 0; Sink.Lines.load(std::memory_order_seq_cst) > own; ++round) {
-        if (round < kYieldsBeforeSleeping) {
-            sched_yield();
-        } else {
-            nanosleep(&kSleep, nullptr);
-        }
-    }
-}
+// Callbacks the calling thread is inside (a sink may log).
+thread_local unsigned t_callbackDepth = 0;
 
 // The chosen sink entered for one line; a callback sink counts the line so
 // that it is not reused under it.
@@ -81,29 +64,84 @@ ChosenSink *EnterChosenSink()
     }
 }
 
-void ChooseFixedSink(ChosenSink &Fixed)
+bool IsFree(ChosenSink &Sink)
 {
-    std::lock_guard<std::mutex> lock(g_choosers);
-    ChosenSink *previous = g_chosen.exchange(&Fixed, std::memory_order_seq_cst);
-    if (previous->Kind == SinkKind::Callback) {
-        WaitUntilLeft(*previous);
-    }
+    return &Sink != g_chosen.load(std::memory_order_relaxed) && !Sink.Awaited &&
+           Sink.Lines.load(std::memory_order_seq_cst) == 0;
 }
 
-void ChooseCallback(QX_AgentLogSinkFn Fn, void *User)
+// A callback record no line is in, taken from the pool or added to it;
+// nullptr without memory. Under g_choosers.
+ChosenSink *FreeCallbackSink()
 {
-    std::lock_guard<std::mutex> lock(g_choosers);
-    ChosenSink *previous = g_chosen.load(std::memory_order_relaxed);
-    // The one not chosen; lines that found it chosen before the last change
-    // have left it, but one may still be counting itself in and out.
-    ChosenSink &next = g_callbackSinks[previous == &g_callbackSinks[0] ? 1 : 0];
-    WaitUntilLeft(next);
-    next.Fn = Fn;
-    next.User = User;
-    g_chosen.store(&next, std::memory_order_seq_cst);
-    if (previous->Kind == SinkKind::Callback) {
-        WaitUntilLeft(*previous);
+    for (ChosenSink &sink : g_callbackSinks) {
+        if (IsFree(sink)) {
+            return &sink;
+        }
     }
+    for (ChosenSink *sink = g_extraCallbackSinks; sink != nullptr; sink = sink->NextExtra) {
+        if (IsFree(*sink)) {
+            return sink;
+        }
+    }
+    auto *added = new (std::nothrow) ChosenSink{SinkKind::Callback};
+    if (added != nullptr) {
+        added->NextExtra = g_extraCallbackSinks;
+        g_extraCallbackSinks = added;
+    }
+    return added;
+}
+
+// Chooses Next (set up under the lock by Prepare); then, unless called from
+// within a callback, lets the lines of other threads still in the replaced
+// callback leave it. No lock is held meanwhile, and a change from within a
+// callback waits for nothing, so that no two threads wait for each other.
+template <typename Prepare> bool Choose(Prepare &&PrepareNext)
+{
+    const bool fromCallback = t_callbackDepth > 0;
+    ChosenSink *previous = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_choosers);
+        ChosenSink *next = PrepareNext();
+        if (next == nullptr) {
+            return false;
+        }
+        previous = g_chosen.exchange(next, std::memory_order_seq_cst);
+        if (previous->Kind != SinkKind::Callback || previous == next || fromCallback) {
+            return true;
+        }
+        previous->Awaited = true;
+    }
+    constexpr unsigned kYieldsBeforeSleeping = 100;
+    constexpr timespec kSleep = {0, 1000000}; // 1 ms: a callback that blocks
+    // As long as the callback takes, like the lock a line held around it before.
+    for (unsigned round = 0; previous->Lines.load(std::memory_order_seq_cst) > 0; ++round) {
+        if (round < kYieldsBeforeSleeping) {
+            sched_yield();
+        } else {
+            nanosleep(&kSleep, nullptr);
+        }
+    }
+    std::lock_guard<std::mutex> lock(g_choosers);
+    previous->Awaited = false;
+    return true;
+}
+
+void ChooseFixedSink(ChosenSink &Fixed)
+{
+    (void)Choose([&Fixed] { return &Fixed; });
+}
+
+bool ChooseCallback(QX_AgentLogSinkFn Fn, void *User)
+{
+    return Choose([Fn, User] {
+        ChosenSink *next = FreeCallbackSink();
+        if (next != nullptr) {
+            next->Fn = Fn;
+            next->User = User;
+        }
+        return next;
+    });
 }
 
 struct SyslogLevel {
@@ -193,10 +231,10 @@ void LogSinkWrite(const char *Tag, uint32_t Level, SinkLine Line)
     case SinkKind::Stderr: WriteToStderr(Tag, Line); break;
     case SinkKind::Syslog: WriteToSyslog(Level, Line); break;
     case SinkKind::Callback: {
-        unsigned &inside = t_linesInside[CallbackIndex(sink)];
-        ++inside;
+        unsigned &depth = t_callbackDepth;
+        ++depth;
         sink->Fn(sink->User, Tag, Level, Line.Text);
-        --inside;
+        --depth;
         sink->Lines.fetch_sub(1, std::memory_order_release);
         break;
     }
@@ -221,6 +259,5 @@ extern "C" QX_EXPORT QX_ERR_T QX_AgentLogUseCallback(QX_AgentLogSinkFn Fn, void 
     if (Fn == nullptr) {
         return -QX_EINVAL;
     }
-    ChooseCallback(Fn, User);
-    return 0;
+    return ChooseCallback(Fn, User) ? 0 : -QX_ENOMEM;
 }

@@ -7,8 +7,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -171,6 +175,51 @@ TEST(LogSinkChange, CallbackMayReplaceItselfFromWithin)
     QX_AgentLogUseStderr();
     EXPECT_EQ(g_selfReplacing.First, (std::vector<std::string>{"outer\n", "nested\n"}));
     EXPECT_EQ(g_selfReplacing.Second, (std::vector<std::string>{"after\n"}));
+}
+
+// A change waits for another thread's line in the replaced callback while
+// that callback changes the sink itself: neither may wait for the other.
+struct CrossedChange {
+    std::mutex Mutex;
+    std::condition_variable Changed;
+    bool Entered = false;
+    bool Changing = false;
+};
+
+CrossedChange g_crossed;
+
+void ChangingSink(void *, const char *, uint32_t, const char *)
+{
+    std::unique_lock<std::mutex> lock(g_crossed.Mutex);
+    g_crossed.Entered = true;
+    g_crossed.Changed.notify_all();
+    (void)g_crossed.Changed.wait_for(lock, std::chrono::seconds(10), [] { return g_crossed.Changing; });
+    lock.unlock();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20)); // lets the other change start waiting
+    QX_AgentLogUseStderr();
+}
+
+void OtherSink(void *, const char *, uint32_t, const char *) {}
+
+TEST(LogSinkChange, ChangesFromWithinAndWithoutDoNotWaitForEachOther)
+{
+    QuietStderr quiet;
+    ASSERT_EQ(QX_AgentLogUseCallback(ChangingSink, nullptr), 0);
+    std::thread logger([] { QX_LogGetImplItem(62)->LogFn("tag", QX_LOG_LEVEL_ERROR, "line\n"); });
+    {
+        std::unique_lock<std::mutex> lock(g_crossed.Mutex);
+        ASSERT_TRUE(g_crossed.Changed.wait_for(lock, std::chrono::seconds(10), [] { return g_crossed.Entered; }));
+        g_crossed.Changing = true;
+        g_crossed.Changed.notify_all();
+    }
+    auto change = std::async(std::launch::async, [] { return QX_AgentLogUseCallback(OtherSink, nullptr); });
+    if (change.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        ADD_FAILURE() << "the two changes wait for each other";
+        _exit(1); // the threads cannot be ended otherwise
+    }
+    EXPECT_EQ(change.get(), 0);
+    logger.join();
+    QX_AgentLogUseStderr();
 }
 
 } // namespace
