@@ -78,12 +78,25 @@ class QuietStderr {
     int saved_;
 };
 
+constexpr int kLinesEach = 3000;
+constexpr uint32_t kOpaqueModule = 900; // a module with its own threshold, asked by QX_LogTest alone
+
+// One thread's statements, each also asking the other module's threshold,
+// which is only ever error or off: never another module's 0.
+void LogLines(int Worker, std::atomic<unsigned> &OpaqueWrong)
+{
+    for (int i = 0; i < kLinesEach; ++i) {
+        QX_LOG_WARNING("worker %d line %d of %s\n", Worker, i, "many");
+        if (QX_LogTest(kOpaqueModule, QX_LOG_LEVEL_WARNING, QX_LOG_LINE_DIRECT, "f") != 0) {
+            OpaqueWrong.fetch_add(1);
+        }
+    }
+}
+
 TEST(LogSinkChange, LinesStayWholeAndNeverEnterAReplacedCallback)
 {
     QuietStderr quiet;
     constexpr int kLoggers = 4;
-    constexpr int kLinesEach = 3000;
-    constexpr int kOpaqueModule = 900;                  // a module with its own threshold, asked by QX_LogTest alone
     std::vector<std::unique_ptr<SinkContext>> contexts; // kept: a fault is counted, not a crash
     contexts.push_back(std::make_unique<SinkContext>());
     ASSERT_EQ(QX_AgentLogUseCallback(CountLine, contexts.back().get()), 0);
@@ -93,16 +106,10 @@ TEST(LogSinkChange, LinesStayWholeAndNeverEnterAReplacedCallback)
     std::atomic<int> running{kLoggers};
     std::atomic<unsigned> opaqueWrong{0};
     std::vector<std::thread> loggers;
+    loggers.reserve(kLoggers);
     for (int w = 0; w < kLoggers; ++w) {
         loggers.emplace_back([w, &running, &opaqueWrong] {
-            for (int i = 0; i < kLinesEach; ++i) {
-                QX_LOG_WARNING("worker %d line %d of %s\n", w, i, "many");
-                // Its threshold is only ever error or off, never another
-                // module's 0.
-                if (QX_LogTest(kOpaqueModule, QX_LOG_LEVEL_WARNING, QX_LOG_LINE_DIRECT, "f") != 0) {
-                    opaqueWrong.fetch_add(1);
-                }
-            }
+            LogLines(w, opaqueWrong);
             running.fetch_sub(1);
         });
     }
