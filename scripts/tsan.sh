@@ -2,7 +2,9 @@
 # Builds the ThreadSanitizer preset (module, agent core, simulated router and
 # the stress tests, all instrumented) and runs the stress tests, where the
 # configuration path, the event loop and a reader of the eSIM switch meet in
-# the module. The first report ends the run with exit code 66.
+# the module, and the agent core's logging tests, where lines are printed
+# while other threads change the sink and the thresholds without a lock. The
+# first report ends the run with exit code 66.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,8 +13,11 @@ cmake --build --preset tsan -j "$(nproc)" >/dev/null
 
 log=build/tsan/stress.log
 status=0
-TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 ${TSAN_OPTIONS:-}" \
-  build/tsan/tests/stress/stress_test --gtest_filter='StressAgainstSimulatedRouter.*' >"$log" 2>&1 || status=$?
+export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
+{
+  build/tsan/tests/stress/stress_test --gtest_filter='StressAgainstSimulatedRouter.*' &&
+    build/tsan/tests/agentcore/agentcore_test --gtest_filter='LogSinkChange.*:LogThreshold.*:LogSink.*:FlexLog.*'
+} >"$log" 2>&1 || status=$?
 
 reports=$(grep -c "WARNING: ThreadSanitizer" "$log" || true)
 if [ "$status" -ne 0 ]; then
@@ -20,5 +25,5 @@ if [ "$status" -ne 0 ]; then
   echo "tsan: FAILED (exit $status, $reports ThreadSanitizer reports), see $log"
   exit 1
 fi
-tests=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\?\./\1/p' "$log")
-echo "tsan: ${tests:-?} stress tests passed, 0 ThreadSanitizer reports"
+tests=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\?\./\1/p' "$log" | awk '{ sum += $1 } END { print sum }')
+echo "tsan: ${tests:-?} stress and logging tests passed, 0 ThreadSanitizer reports"

@@ -133,7 +133,14 @@ TEST(LogSinkChange, LinesStayWholeAndNeverEnterAReplacedCallback)
             (void)QX_AgentLogSetThreshold(QX_AGENT_LOG_ALL_MODULES, QX_LOG_LEVEL_ERROR);
         }
         (void)QX_AgentLogSetThreshold(kOpaqueModule, round % 2 == 0 ? QX_AGENT_LOG_THRESHOLD_OFF : QX_LOG_LEVEL_ERROR);
-        (void)QX_AgentLogSetThreshold(62, round % 3 == 0 ? QX_LOG_LEVEL_ERROR : 0);
+        if (round % 3 == 0) {
+            (void)QX_AgentLogSetThreshold(62, QX_LOG_LEVEL_ERROR);
+        }
+        // Each round ends printing into a callback, and lets the loggers run
+        // there: where threads take turns (valgrind runs one at a time), a
+        // round that ended hiding warnings could otherwise hide them all.
+        (void)QX_AgentLogSetThreshold(62, 0);
+        std::this_thread::yield();
     }
     for (std::thread &logger : loggers) {
         logger.join();
