@@ -140,9 +140,10 @@ def log_rows(table, module, agent):
         lean = module.get(f"log_statement/{printed}/counting_core")
         full = agent.get(f"log_statement/{printed}/agent_core")
         if lean:
-            # The counting core is the benchmarks' stand-in: it formats with the C
-            # library's vsnprintf, so its printed line is no figure of the agent core.
-            how = ", formatted by vsnprintf" if printed == "printed" else ""
+            # The counting core hands the line to a function that discards it
+            # unformatted and keeps no flex-log record: the statement's own work,
+            # no figure of the agent core's, so no ratio to the agent core's floor.
+            how = ", line discarded unformatted" if printed == "printed" else ""
             table.row(f"log statement, {label}, counting core{how}", fmt_time(lean["ns"]))
         if not full:
             continue
