@@ -116,7 +116,7 @@ bool WriteFile(const std::string &Path, const std::string &Text)
 struct Samples {
     std::map<std::string, std::map<std::string, std::vector<uint64_t>>> ByKind; // kind -> client -> ns
     std::map<std::string, std::map<std::string, std::vector<uint64_t>>> Heap;   // kind -> client -> allocations
-    std::map<std::string, std::map<std::string, std::vector<uint64_t>>> Cpu;    // kind -> client -> ns
+    std::map<std::string, std::map<std::string, std::vector<uint64_t>>> Cpu;    // kind -> client -> processor ns
 };
 
 // One client as the rounds see it: runs Runs of a kind, appending the times.
@@ -258,88 +258,75 @@ bool Alternate(std::vector<Client> &Clients, const std::string &Kind, int Rounds
     return true;
 }
 
+using FiguresByKind = std::map<std::string, std::map<std::string, std::vector<uint64_t>>>;
+// Prints one line per kind and client and returns its JSON value.
+using EntryWriter =
+    std::function<std::string(const std::string &Kind, const std::string &Client, const std::vector<uint64_t> &)>;
+
+// "name": {kind: {client: value}} in the kinds' order, each entry also printed.
+void WriteSection(std::ofstream &Json, const char *Name, const FiguresByKind &Figures, const EntryWriter &Entry)
+{
+    if (Json.is_open()) {
+        Json << "\"" << Name << "\": {";
+    }
+    const char *kindSeparator = "";
+    for (const char *kind : kKinds) {
+        auto found = Figures.find(kind);
+        if (found == Figures.end()) {
+            continue;
+        }
+        if (Json.is_open()) {
+            Json << kindSeparator << "\"" << kind << "\": {";
+            kindSeparator = ", ";
+        }
+        const char *clientSeparator = "";
+        for (const auto &[client, values] : found->second) {
+            std::string value = Entry(kind, client, values);
+            if (Json.is_open()) {
+                Json << clientSeparator << "\"" << client << "\": " << value;
+                clientSeparator = ", ";
+            }
+        }
+        if (Json.is_open()) {
+            Json << "}";
+        }
+    }
+    if (Json.is_open()) {
+        Json << "}";
+    }
+}
+
 void PrintAndStore(const Samples &All, const Options &Opts, size_t RequestChars)
 {
     std::ofstream json;
     if (!Opts.JsonPath.empty()) {
         json.open(Opts.JsonPath);
-        json << "{\"request_chars\": " << RequestChars << ", \"tick_s\": " << kLoweredTickS << ", \"rows\": {";
+        json << "{\"request_chars\": " << RequestChars << ", \"tick_s\": " << kLoweredTickS << ", ";
     }
-    const char *kindSeparator = "";
-    for (const char *kind : kKinds) {
-        auto found = All.ByKind.find(kind);
-        if (found == All.ByKind.end()) {
-            continue;
-        }
-        if (json.is_open()) {
-            json << kindSeparator << "\"" << kind << "\": {";
-            kindSeparator = ", ";
-        }
-        const char *clientSeparator = "";
-        for (const auto &[client, times] : found->second) {
-            Figure figure = FigureOf(times);
-            printf("%-9s %-14s n=%-4zu median %9.1f us  p99 %9.1f us\n", kind, client.c_str(), figure.Count,
-                   figure.Median / 1e3, figure.P99 / 1e3);
-            if (json.is_open()) {
-                json << clientSeparator << "\"" << client << "\": {\"n\": " << figure.Count
-                     << ", \"median_ns\": " << figure.Median << ", \"p99_ns\": " << figure.P99 << "}";
-                clientSeparator = ", ";
-            }
-        }
-        if (json.is_open()) {
-            json << "}";
-        }
-    }
+    WriteSection(json, "rows", All.ByKind, [](const std::string &Kind, const std::string &Client, const auto &Times) {
+        Figure figure = FigureOf(Times);
+        printf("%-9s %-14s n=%-4zu median %9.1f us  p99 %9.1f us\n", Kind.c_str(), Client.c_str(), figure.Count,
+               figure.Median / 1e3, figure.P99 / 1e3);
+        return "{\"n\": " + std::to_string(figure.Count) + ", \"median_ns\": " + std::to_string(figure.Median) +
+               ", \"p99_ns\": " + std::to_string(figure.P99) + "}";
+    });
+    json << ", ";
+    WriteSection(json, "heap", All.Heap, [](const std::string &Kind, const std::string &Client, const auto &Counts) {
+        uint64_t median = FigureOf(Counts).Median;
+        std::string value = median != kNotCounted ? std::to_string(median) : "null";
+        printf("%-9s %-14s heap allocations per request, median of %zu: %s\n", Kind.c_str(), Client.c_str(),
+               Counts.size(), median != kNotCounted ? value.c_str() : "not counted");
+        return value;
+    });
+    json << ", ";
+    WriteSection(json, "cpu", All.Cpu, [](const std::string &Kind, const std::string &Client, const auto &Times) {
+        Figure figure = FigureOf(Times);
+        printf("%-9s %-14s processor time per request, median of %zu: %.1f us\n", Kind.c_str(), Client.c_str(),
+               figure.Count, figure.Median / 1e3);
+        return "{\"n\": " + std::to_string(figure.Count) + ", \"median_ns\": " + std::to_string(figure.Median) + "}";
+    });
     if (json.is_open()) {
-        json << "}, \"heap\": {";
-    }
-    kindSeparator = "";
-    for (const auto &[kind, byClient] : All.Heap) {
-        if (json.is_open()) {
-            json << kindSeparator << "\"" << kind << "\": {";
-            kindSeparator = ", ";
-        }
-        const char *clientSeparator = "";
-        for (const auto &[client, counts] : byClient) {
-            uint64_t median = FigureOf(counts).Median;
-            bool counted = median != kNotCounted;
-            printf("%-9s %-14s heap allocations per request, median of %zu: %s\n", kind.c_str(), client.c_str(),
-                   counts.size(), counted ? std::to_string(median).c_str() : "not counted");
-            if (json.is_open()) {
-                json << clientSeparator << "\"" << client << "\": " << (counted ? std::to_string(median) : "null");
-                clientSeparator = ", ";
-            }
-        }
-        if (json.is_open()) {
-            json << "}";
-        }
-    }
-    if (json.is_open()) {
-        json << "}, \"cpu\": {";
-    }
-    kindSeparator = "";
-    for (const auto &[kind, byClient] : All.Cpu) {
-        if (json.is_open()) {
-            json << kindSeparator << "\"" << kind << "\": {";
-            kindSeparator = ", ";
-        }
-        const char *clientSeparator = "";
-        for (const auto &[client, times] : byClient) {
-            Figure figure = FigureOf(times);
-            printf("%-9s %-14s processor time per request, median of %zu: %.1f us\n", kind.c_str(), client.c_str(),
-                   figure.Count, figure.Median / 1e3);
-            if (json.is_open()) {
-                json << clientSeparator << "\"" << client << "\": {\"n\": " << figure.Count
-                     << ", \"median_ns\": " << figure.Median << "}";
-                clientSeparator = ", ";
-            }
-        }
-        if (json.is_open()) {
-            json << "}";
-        }
-    }
-    if (json.is_open()) {
-        json << "}}\n";
+        json << "}\n";
     }
 }
 
