@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "qxComwareBackend.h"
+#include "scriptedComwareBackend.h"
 #include "quorvexComwareChannel.h"
 #include "quorvexComwareNetconf.h"
 
@@ -13,33 +14,6 @@ namespace qx::agent::test {
 namespace {
 
 using qx::agent::ComwareOutcome;
-
-// Answers the next call with the result and outcome set before it.
-class OutcomeBackend : public qx::agent::ComwareBackend {
-  public:
-    uint32_t nextIndex = 0;
-    QX_ERR_T nextResult = 0;
-    ComwareOutcome nextOutcome = ComwareOutcome::Answered;
-
-    uint32_t lookupIfIndex(const char *) override
-    {
-        last_ = nextOutcome;
-        return nextIndex;
-    }
-    QX_ERR_T send(const char *, QX_COMWARE_NETCONF_OPT_E, QX_COMWARE_NETCONF_EDIT_OPT_E, uint32_t) override
-    {
-        last_ = nextOutcome;
-        return nextResult;
-    }
-    void close() override {}
-    ComwareOutcome lastOutcome() const override
-    {
-        return last_;
-    }
-
-  private:
-    ComwareOutcome last_ = ComwareOutcome::Answered;
-};
 
 QX_COMWARE_CHANNEL_COUNTS counts()
 {
@@ -58,7 +32,7 @@ class ComwareChannelCounts : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        auto owned = std::make_unique<OutcomeBackend>();
+        auto owned = std::make_unique<ScriptedComwareBackend>();
         backend = owned.get();
         qx::agent::installComwareBackend(std::move(owned));
         QX_ComwareChannelResetCounts();
@@ -69,7 +43,7 @@ class ComwareChannelCounts : public ::testing::Test {
         QX_ComwareChannelResetCounts();
     }
 
-    OutcomeBackend *backend = nullptr;
+    ScriptedComwareBackend *backend = nullptr;
 };
 
 struct RequestCase {
@@ -91,8 +65,8 @@ TEST_F(ComwareChannelCounts, EachRequestIsCountedByWhatTheDeviceMadeOfIt)
     for (const RequestCase &row : kRequestCases) {
         SCOPED_TRACE(row.name);
         QX_ComwareChannelResetCounts();
-        backend->nextResult = row.result;
-        backend->nextOutcome = row.outcome;
+        backend->result = row.result;
+        backend->outcome = row.outcome;
         EXPECT_EQ(sendEdit(), row.result) << "the result goes back unchanged";
         QX_COMWARE_CHANNEL_COUNTS read = counts();
         EXPECT_EQ(read.RequestsSent, 1u);
@@ -124,8 +98,8 @@ TEST_F(ComwareChannelCounts, ALookupAnsweringZeroTellsAbsenceFromNotAsked)
     for (const LookupCase &row : kLookupCases) {
         SCOPED_TRACE(row.name);
         QX_ComwareChannelResetCounts();
-        backend->nextIndex = row.ifIndex;
-        backend->nextOutcome = row.outcome;
+        backend->index = row.ifIndex;
+        backend->outcome = row.outcome;
         EXPECT_EQ(QX_ComwareGetIfIndexByName("Cellular1/0/0"), row.ifIndex);
         QX_COMWARE_CHANNEL_COUNTS read = counts();
         EXPECT_EQ(read.LookupsDone, 1u);
@@ -137,10 +111,10 @@ TEST_F(ComwareChannelCounts, ALookupAnsweringZeroTellsAbsenceFromNotAsked)
 
 TEST_F(ComwareChannelCounts, AddUpAcrossCallsAndDevicesUntilReset)
 {
-    backend->nextOutcome = ComwareOutcome::Unanswered;
+    backend->outcome = ComwareOutcome::Unanswered;
     (void)QX_ComwareGetIfIndexByName("Cellular1/0/0");
-    backend->nextOutcome = ComwareOutcome::Answered;
-    backend->nextIndex = 5;
+    backend->outcome = ComwareOutcome::Answered;
+    backend->index = 5;
     (void)QX_ComwareGetIfIndexByName("Eth-channel1/0/0:0");
     (void)sendEdit();
     EXPECT_EQ(QX_ComwareGetIfIndexByName(nullptr), 0u);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "qxComwareBackend.h"
+#include "scriptedComwareBackend.h"
 #include "quorvexComwareChannel.h"
 #include "quorvexComwareNetconf.h"
 
@@ -18,36 +19,6 @@ using std::chrono::milliseconds;
 
 // Long enough that no test outlives it, however loaded the machine.
 constexpr milliseconds kLongHoldOff{600000};
-
-// Answers every call with the outcome set before it, and counts what reached it.
-class ScriptedBackend : public qx::agent::ComwareBackend {
-  public:
-    uint32_t index = 0;
-    QX_ERR_T result = 0;
-    ComwareOutcome outcome = ComwareOutcome::Answered;
-    std::vector<std::string> calls;
-
-    uint32_t lookupIfIndex(const char *ifName) override
-    {
-        calls.push_back(std::string("lookup ") + ifName);
-        last_ = outcome;
-        return outcome == ComwareOutcome::Answered ? index : 0;
-    }
-    QX_ERR_T send(const char *, QX_COMWARE_NETCONF_OPT_E, QX_COMWARE_NETCONF_EDIT_OPT_E, uint32_t) override
-    {
-        calls.emplace_back("send");
-        last_ = outcome;
-        return result;
-    }
-    void close() override {}
-    ComwareOutcome lastOutcome() const override
-    {
-        return last_;
-    }
-
-  private:
-    ComwareOutcome last_ = ComwareOutcome::Answered;
-};
 
 QX_ERR_T sendEdit()
 {
@@ -63,7 +34,7 @@ class ComwareChannelHoldOff : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        auto owned = std::make_unique<ScriptedBackend>();
+        auto owned = std::make_unique<ScriptedComwareBackend>();
         backend = owned.get();
         qx::agent::installComwareBackend(std::move(owned), kLongHoldOff);
         // The router confirms index 4 first.
@@ -100,7 +71,7 @@ class ComwareChannelHoldOff : public ::testing::Test {
         return false;
     }
 
-    ScriptedBackend *backend = nullptr;
+    ScriptedComwareBackend *backend = nullptr;
 };
 
 struct FailureCase {
@@ -164,8 +135,8 @@ TEST_F(ComwareChannelHoldOff, NoneWhenThePeriodIsZeroOrANewDeviceIsInPlace)
     EXPECT_FALSE(heldOff());
     EXPECT_EQ(QX_ComwareChannelSetHoldOff(QX_COMWARE_CHANNEL_HOLD_OFF_MAX_MS + 1), -EINVAL);
 
-    auto next = std::make_unique<ScriptedBackend>();
-    ScriptedBackend *fresh = next.get();
+    auto next = std::make_unique<ScriptedComwareBackend>();
+    ScriptedComwareBackend *fresh = next.get();
     qx::agent::installComwareBackend(std::move(next)); // no hold-off of its own
     backend = fresh;
     backend->outcome = ComwareOutcome::Unanswered;
