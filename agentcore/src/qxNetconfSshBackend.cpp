@@ -17,6 +17,9 @@ constexpr const char *closeMessageId = "qx-close";
 constexpr std::chrono::milliseconds closeSessionBound{2000};
 // rpc-errors of one reply logged one by one; the rest make one line.
 constexpr size_t maxLoggedRpcErrors = 4;
+// Bytes the kept reply text and reply may hold from one call to the next:
+// a reply to the module's requests is under 1 KiB.
+constexpr size_t maxKeptReplyBytes = size_t{16} << 10;
 
 const char *framingName(netconf::Framing framing)
 {
@@ -197,9 +200,18 @@ void NetconfSshBackend::logRpcErrors(const netconf::RpcReply &reply) const
     }
 }
 
+void NetconfSshBackend::releaseExcessMemory()
+{
+    if (replyText_.capacity() > maxKeptReplyBytes) {
+        std::string().swap(replyText_);
+    }
+    netconf::releaseExcess(reply_, maxKeptReplyBytes);
+}
+
 QX_ERR_T NetconfSshBackend::send(const char *xmlRequest, QX_COMWARE_NETCONF_OPT_E, QX_COMWARE_NETCONF_EDIT_OPT_E,
                                  uint32_t)
 {
+    const CallEnd end{*this};
     std::optional<std::string> messageId = netconf::requestMessageId(xmlRequest);
     if (!messageId) {
         // Without one no reply can be told to answer it: refused, unsent, and no failure of the session.
@@ -221,6 +233,7 @@ QX_ERR_T NetconfSshBackend::send(const char *xmlRequest, QX_COMWARE_NETCONF_OPT_
 
 uint32_t NetconfSshBackend::lookupIfIndex(const char *ifName)
 {
+    const CallEnd end{*this};
     lookupId_ = lookupIdPrefix;
     lookupId_ += std::to_string(++lookupsSent_);
     lookupRequest_.clear();

@@ -53,6 +53,16 @@ class NetconfSshBackend : public ComwareBackend {
     // What close() does, callable from the destructor.
     void closeSession();
     void logRpcErrors(const netconf::RpcReply &reply) const;
+    // After each call: what a large reply made the kept buffers take is
+    // given back, so that the steady path's memory stays small.
+    void releaseExcessMemory();
+    struct CallEnd {
+        NetconfSshBackend &backend;
+        ~CallEnd()
+        {
+            backend.releaseExcessMemory();
+        }
+    };
 
     NetconfSshSettings settings_;
     std::string target_;

@@ -336,6 +336,21 @@ void ReplyReader::read(std::string_view text, const RowQuery *query, RpcReply &r
     } else {
         readParsed(text, query, tree_, reply);
     }
+    tree_.releaseExcess();
+}
+
+void releaseExcess(RpcReply &reply, size_t maxKeptBytes)
+{
+    size_t kept = reply.problem.capacity();
+    for (const RpcError &error : reply.errors) {
+        for (const std::string *field :
+             {&error.type, &error.tag, &error.severity, &error.path, &error.message, &error.info}) {
+            kept += field->capacity();
+        }
+    }
+    if (kept > maxKeptBytes) {
+        reply = RpcReply();
+    }
 }
 
 RpcReply readRpcReply(std::string_view text, const RowQuery *query)

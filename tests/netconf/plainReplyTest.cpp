@@ -239,4 +239,31 @@ TEST(PlainReplyReader, AnswersTheLookupFromTheNamedRow)
     EXPECT_FALSE(readRpcReply(text, &query).row.rowFound);
 }
 
+// A router's reply of many thousand elements, or one long error message,
+// must not leave the client holding its memory for the rest of the session.
+TEST(PlainReplyReader, KeepsNoMoreMemoryThanItsBoundAfterALargeReply)
+{
+    std::string many;
+    for (int i = 0; i < 20000; i++) {
+        many += "<d/>";
+    }
+    ReplyReader reader;
+    RpcReply reply;
+    reader.read(Reply("<data>" + many + "</data>"), nullptr, reply);
+    EXPECT_EQ(reply.kind, ReplyKind::Data);
+    EXPECT_LE(reader.treeNodeCapacity(), qx::xml::ElementTree::maxKeptNodes);
+    reader.read(okReply(std::string_view("8")), nullptr, reply);
+    EXPECT_EQ(reply.kind, ReplyKind::Ok);
+
+    reader.read(Reply("<rpc-error><error-message>" + std::string(100000, 'm') + "</error-message></rpc-error>"),
+                nullptr, reply);
+    ASSERT_EQ(reply.errors.size(), 1U);
+    releaseExcess(reply, 16384);
+    EXPECT_EQ(reply, RpcReply()) << "a reply holding 100 kB is given back";
+    reader.read(Reply(kRefusal), nullptr, reply);
+    const RpcReply small = reply;
+    releaseExcess(reply, 16384);
+    EXPECT_EQ(reply, small) << "a small reply keeps its memory for the next";
+}
+
 } // namespace

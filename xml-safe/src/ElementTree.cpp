@@ -507,6 +507,22 @@ void ElementTree::clear()
     open_.clear();
 }
 
+void ElementTree::releaseExcess()
+{
+    if (nodes_.capacity() > maxKeptNodes) {
+        std::vector<ElementNode>().swap(nodes_);
+    }
+    if (attributes_.capacity() > maxKeptNodes) {
+        std::vector<Attribute>().swap(attributes_);
+    }
+    if (declarations_.capacity() > maxKeptNodes) {
+        std::vector<Declaration>().swap(declarations_);
+    }
+    if (open_.capacity() > maxPlainDepth) {
+        std::vector<OpenElement>().swap(open_);
+    }
+}
+
 uint32_t ElementTree::append(const ElementNode &node)
 {
     auto index = static_cast<uint32_t>(nodes_.size());

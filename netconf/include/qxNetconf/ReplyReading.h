@@ -92,10 +92,19 @@ RpcReply readRpcReply(std::string_view text, const RowQuery *query = nullptr);
 class ReplyReader {
   public:
     void read(std::string_view text, const RowQuery *query, RpcReply &reply);
+    size_t treeNodeCapacity() const
+    {
+        return tree_.nodeCapacity();
+    }
 
   private:
     xml::ElementTree tree_;
 };
+
+// Gives Reply's memory back when its strings keep more than MaxKeptBytes: a
+// reply kept from request to request must not hold a hostile router's
+// megabyte for good.
+void releaseExcess(RpcReply &reply, size_t maxKeptBytes);
 
 // Each way alone, for tests and the fuzzer: the plain reading (nullopt when
 // the text is not plain) and libxml2's.

@@ -37,6 +37,9 @@ class ElementTree {
     // leaves the message to libxml2 and its own limits.
     static constexpr size_t maxPlainDepth = 128;
     static constexpr size_t maxPlainNameBytes = 256;
+    // Nodes whose memory the tree keeps for the next message: a reply has a
+    // few dozen; one of thousands must not cost the agent memory for good.
+    static constexpr size_t maxKeptNodes = 512;
 
     // The message read in place when it keeps to the plain subset of XML:
     // printable ASCII and tab, LF, CR only; an optional XML declaration of
@@ -52,6 +55,14 @@ class ElementTree {
 
     // The tree of a libxml2 document, which must outlive it.
     void readDocument(const xmlNode *root, std::string_view rootAttribute);
+
+    // Gives back what a large message made the tree take beyond maxKeptNodes.
+    void releaseExcess();
+    // Nodes the tree has memory for, for tests.
+    size_t nodeCapacity() const
+    {
+        return nodes_.capacity();
+    }
 
     const ElementNode &node(uint32_t index) const
     {
