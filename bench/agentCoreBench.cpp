@@ -104,6 +104,21 @@ QXCTRL_LTE_CONF ManualConf()
     return conf;
 }
 
+// Times RoundTrip, checks what it restored and counts the heap of one call,
+// then frees the object it stored into.
+template <typename RoundTrip>
+void RunRoundTrip(benchmark::State &State, RoundTrip &roundTrip, const QXCTRL_LTE_CONF &Restored, json_object *Layer3)
+{
+    for (auto _ : State) {
+        roundTrip();
+    }
+    if (Restored.SinglePdnConf.Enable != TRUE || strcmp(Restored.SinglePdnConf.Apn, kManualApn) != 0) {
+        State.SkipWithError("the restored configuration differs from the stored one");
+    }
+    ReportHeapOfOneCall(State, roundTrip);
+    json_object_put(Layer3);
+}
+
 // Store and restore through the module: four members written, and the three a
 // restore of a "manual" carrier reads (lteEnable, carrier, apn) read back.
 void ConfJsonRoundTrip(benchmark::State &State)
@@ -116,14 +131,7 @@ void ConfJsonRoundTrip(benchmark::State &State)
         QX_ERR_T read = QXCtrl_LteJsonToConf(layer3, &restored);
         benchmark::DoNotOptimize(stored + read);
     };
-    for (auto _ : State) {
-        roundTrip();
-    }
-    if (restored.SinglePdnConf.Enable != TRUE || strcmp(restored.SinglePdnConf.Apn, kManualApn) != 0) {
-        State.SkipWithError("the restored configuration differs from the stored one");
-    }
-    ReportHeapOfOneCall(State, roundTrip);
-    json_object_put(layer3);
+    RunRoundTrip(State, roundTrip, restored, layer3);
 }
 
 // A copy as careful code without the agent core would make it: whole or not at
@@ -218,14 +226,7 @@ void FloorJsonRoundTrip(benchmark::State &State)
         benchmark::DoNotOptimize(differ);
         benchmark::DoNotOptimize(restored);
     };
-    for (auto _ : State) {
-        roundTrip();
-    }
-    if (restored.SinglePdnConf.Enable != TRUE || strcmp(restored.SinglePdnConf.Apn, kManualApn) != 0) {
-        State.SkipWithError("the restored configuration differs from the stored one");
-    }
-    ReportHeapOfOneCall(State, roundTrip);
-    json_object_put(layer3);
+    RunRoundTrip(State, roundTrip, restored, layer3);
 }
 
 // The agent-core calls of one store and restore alone (seven comparisons,
