@@ -19,6 +19,7 @@
 #include <optional>
 #include <string_view>
 
+#include "quorvexComwareChannel.h"
 #include "quorvexComwareNetconf.h"
 #include "quorvexPlatformDefs.h"
 
@@ -30,6 +31,20 @@ enum class ComwareOutcome {
     Answered,   // a usable answer; a negative send result is then a refusal
     Refused,    // the device answered with a refusal (an rpc-error)
     Unanswered, // no usable answer: time-out, lost session, framing error, wrong message-id, no device
+};
+
+// What a backend knows of its last call beyond its result, for the channel's
+// record (quorvexComwareChannel.h). The texts view the backend's own memory
+// and stay valid until its next call.
+struct ComwareCallDetail {
+    ComwareOutcome outcome = ComwareOutcome::Answered;
+    // Why a call was unanswered, or a lookup not answered (a refused lookup:
+    // QX_COMWARE_CAUSE_REFUSED); QX_COMWARE_CAUSE_NONE when answered.
+    QX_COMWARE_CALL_CAUSE_E cause = QX_COMWARE_CAUSE_NONE;
+    // The deciding rpc-error of a refusal (of a request or a lookup).
+    std::string_view errorTag;
+    std::string_view errorMessage;
+    std::string_view errorPath;
 };
 
 class ComwareBackend {
@@ -48,6 +63,16 @@ class ComwareBackend {
     virtual ComwareOutcome lastOutcome() const
     {
         return ComwareOutcome::Answered;
+    }
+    // The last call as the record keeps it; by default its outcome alone.
+    virtual ComwareCallDetail lastCall() const
+    {
+        ComwareCallDetail detail;
+        detail.outcome = lastOutcome();
+        if (detail.outcome == ComwareOutcome::Unanswered) {
+            detail.cause = QX_COMWARE_CAUSE_UNREADABLE;
+        }
+        return detail;
     }
 };
 
