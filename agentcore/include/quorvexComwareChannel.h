@@ -44,8 +44,8 @@ typedef struct {
     uint64_t LookupsFailed;      /* ... that the router did not answer (refused, no usable answer, no data,
                                     held off): the channel answered the index it last confirmed, or 0 */
     QX_COMWARE_LOOKUP_STATUS_E LastLookup;
-    uint64_t RequestsNotSent;    /* requests held back: never sent (hold-off, cancel, deadline, no device,
-                                    a request that cannot be sent as it is) */
+    uint64_t RequestsNotSent; /* requests held back: never sent (hold-off, cancel, deadline, no device,
+                                 a request that cannot be sent as it is) */
 } QX_COMWARE_CHANNEL_COUNTS;
 
 /* The hold-off. After a call that got no usable answer from the device (a
@@ -90,8 +90,8 @@ QX_EXPORT void QX_ComwareChannelClearDeadline(void);
  * what the device did comes from here, never from log text. At least
  * QX_COMWARE_RECORD_CALLS calls are kept; older ones are dropped and counted. */
 #define QX_COMWARE_RECORD_CALLS 64U
-#define QX_COMWARE_RECORD_TEXT_MAX 4096U  /* bytes of a request's text kept */
-#define QX_COMWARE_RECORD_FIELD_MAX 256U  /* bytes of an error tag, message or path kept */
+#define QX_COMWARE_RECORD_TEXT_MAX 4096U /* bytes of a request's text kept */
+#define QX_COMWARE_RECORD_FIELD_MAX 256U /* bytes of an error tag, message or path kept */
 
 typedef enum {
     QX_COMWARE_CALL_REQUEST = 0, /* QX_ComwareNetconfSendRequestSyncXml */
@@ -135,8 +135,8 @@ typedef struct {
     uint32_t IfIndex;                     /* lookup: what the call answered */
     QX_COMWARE_NETCONF_OPT_E Operation;   /* request: the call's operation and edit operation */
     QX_COMWARE_NETCONF_EDIT_OPT_E EditOperation;
-    uint32_t TextLength;                          /* the whole text's length; Text keeps its first bytes */
-    char Text[QX_COMWARE_RECORD_TEXT_MAX + 1];    /* request: its text; lookup: the name asked */
+    uint32_t TextLength;                            /* the whole text's length; Text keeps its first bytes */
+    char Text[QX_COMWARE_RECORD_TEXT_MAX + 1];      /* request: its text; lookup: the name asked */
     char ErrorTag[QX_COMWARE_RECORD_FIELD_MAX + 1]; /* the deciding rpc-error, when the router refused */
     char ErrorMessage[QX_COMWARE_RECORD_FIELD_MAX + 1];
     char ErrorPath[QX_COMWARE_RECORD_FIELD_MAX + 1];
@@ -146,6 +146,9 @@ typedef struct {
  * the newest when more are kept) and returns how many it copied; Dropped
  * (when not NULL) gets the number of calls the record no longer holds. */
 QX_EXPORT uint32_t QX_ComwareChannelGetRecord(QX_COMWARE_CALL_RECORD *Records, uint32_t Max, uint64_t *Dropped);
+
+/* A cause in a few words for people ("no reply in time"); never NULL. */
+QX_EXPORT const char *QX_ComwareCallCauseText(QX_COMWARE_CALL_CAUSE_E Cause);
 
 /* Forgets every kept call and the dropped count; Sequence starts at 1 again.
  * A tool does this before each command and each tick it reports. */

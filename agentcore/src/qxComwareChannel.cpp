@@ -6,6 +6,7 @@
 #include <string>
 
 #include "qxComwareBackend.h"
+#include "qxComwareCallRecord.h"
 #include "qxComwareHoldOff.h"
 #include "qxComwareNoDevice.h"
 #include "quorvexComwareChannel.h"
@@ -20,6 +21,7 @@ std::unique_ptr<ComwareBackend> g_backend;
 ComwareBackendFactory g_defaultBackend = nullptr;
 QX_COMWARE_CHANNEL_COUNTS g_counts = {};
 ComwareHoldOff g_holdOff;
+ComwareCallRecord g_record;
 
 // Caller holds g_channelMutex.
 ComwareBackend &currentBackend()
@@ -33,62 +35,79 @@ ComwareBackend &currentBackend()
     return *g_backend;
 }
 
-// Caller holds g_channelMutex.
-void countLookup(ComwareOutcome outcome, uint32_t ifIndex)
-{
-    g_counts.LookupsDone++;
-    if (outcome != ComwareOutcome::Answered) {
-        g_counts.LookupsFailed++;
-        g_counts.LastLookup = QX_COMWARE_LOOKUP_NOT_ASKED;
-    } else {
-        g_counts.LastLookup = ifIndex != 0 ? QX_COMWARE_LOOKUP_FOUND : QX_COMWARE_LOOKUP_ABSENT;
-    }
-}
-
-// Caller holds g_channelMutex.
-void countRequest(ComwareOutcome outcome, QX_ERR_T result)
-{
-    g_counts.RequestsSent++;
-    if (outcome == ComwareOutcome::Unanswered) {
-        g_counts.RequestsUnanswered++;
-    } else if (outcome == ComwareOutcome::Refused || result < 0) {
-        g_counts.RequestsRefused++;
-    } else {
-        g_counts.RequestsAccepted++;
-    }
-}
-
-void channelLog(int level, const char *function, int line, const char *text, long long ms)
+void channelLog(int level, const char *function, int line, const std::string &text)
 {
     enum { QX_LOG_MODULE_ID = QX_COMWARE_CHANNEL_LOG_MODULE_ID };
-    QX_LOG_PRINT_LINE(function, line, level, QX_LOG_LINE_DIRECT, QX_LOG_PREFIX "%s%lld ms\n", text, ms);
+    QX_LOG_PRINT_LINE(function, line, level, QX_LOG_LINE_DIRECT, QX_LOG_PREFIX "%s\n", text.c_str());
 }
 
-// Why a call must not reach the device now, with its result; 0 when it may.
-// Caller holds g_channelMutex.
-QX_ERR_T callBarred(const char *what)
+// Why a call must not reach the device now; NONE when it may. Caller holds
+// g_channelMutex.
+QX_COMWARE_CALL_CAUSE_E barredBy(ComwareHoldOff::Clock::time_point now)
 {
-    auto now = ComwareHoldOff::Clock::now();
     std::optional<ComwareHoldOff::Clock::time_point> deadline = comwareOperationDeadline();
-    if (comwareCallCancelled() || (deadline && now >= *deadline)) {
-        return -ETIMEDOUT;
+    if (comwareCallCancelled()) {
+        return QX_COMWARE_CAUSE_CANCELLED;
     }
-    if (g_holdOff.active(now)) {
-        channelLog(QX_LOG_LEVEL_NOTICE, __func__, __LINE__, what, g_holdOff.remainingMs(now));
-        return -EAGAIN;
+    if (deadline && now >= *deadline) {
+        return QX_COMWARE_CAUSE_DEADLINE;
     }
-    return 0;
+    return g_holdOff.active(now) ? QX_COMWARE_CAUSE_HELD_OFF : QX_COMWARE_CAUSE_NONE;
 }
 
 // Caller holds g_channelMutex.
-void holdOffAfterFailure()
+void holdOffAfterFailure(QX_COMWARE_CALL_CAUSE_E cause)
 {
-    if (g_holdOff.start(ComwareHoldOff::Clock::now())) {
+    if (g_holdOff.start(ComwareHoldOff::Clock::now(), cause)) {
         channelLog(QX_LOG_LEVEL_WARNING, __func__, __LINE__,
-                   "the device gave no usable answer: calls fail at once, lookups answer the index it last "
-                   "confirmed, for ",
-                   static_cast<long long>(g_holdOff.period().count()));
+                   std::string("the device gave no usable answer (") + QX_ComwareCallCauseText(cause) +
+                       "): calls fail at once, lookups answer the index it last confirmed, for " +
+                       std::to_string(g_holdOff.period().count()) +
+                       " ms; requests stay held back until a lookup is answered again");
+    } else {
+        channelLog(QX_LOG_LEVEL_WARNING, __func__, __LINE__,
+                   std::string("the device gave no usable answer (") + QX_ComwareCallCauseText(cause) +
+                       "): requests are held back until a lookup is answered again");
     }
+}
+
+std::string answeredText(uint32_t ifIndex)
+{
+    return ifIndex != 0 ? "answering " + std::to_string(ifIndex) + ", the index it last confirmed"
+                        : std::string("answering 0: no index of it was confirmed");
+}
+
+void recordError(QX_COMWARE_CALL_RECORD &entry, const ComwareCallDetail &detail)
+{
+    copyRecordField(entry.ErrorTag, sizeof entry.ErrorTag, detail.errorTag);
+    copyRecordField(entry.ErrorMessage, sizeof entry.ErrorMessage, detail.errorMessage);
+    copyRecordField(entry.ErrorPath, sizeof entry.ErrorPath, detail.errorPath);
+}
+
+// A lookup the device did not answer: counted, recorded and answered from
+// memory, which only ever happens while sends are held back. Caller holds
+// g_channelMutex.
+uint32_t lookupNotAnswered(QX_COMWARE_CALL_RECORD &entry, const char *ifName, QX_COMWARE_CALL_CAUSE_E cause)
+{
+    uint32_t remembered = g_holdOff.remembered(ifName);
+    g_counts.LookupsFailed++;
+    g_counts.LastLookup = QX_COMWARE_LOOKUP_NOT_ASKED;
+    entry.Outcome = QX_COMWARE_CALL_NOT_ANSWERED;
+    entry.Cause = cause;
+    entry.HoldOffCause = cause == QX_COMWARE_CAUSE_HELD_OFF ? g_holdOff.cause() : QX_COMWARE_CAUSE_NONE;
+    entry.IfIndex = remembered;
+    return remembered;
+}
+
+// Caller holds g_channelMutex.
+QX_ERR_T requestNotSent(QX_COMWARE_CALL_RECORD &entry, QX_COMWARE_CALL_CAUSE_E cause, QX_ERR_T result)
+{
+    g_counts.RequestsNotSent++;
+    entry.Outcome = QX_COMWARE_CALL_NOT_SENT;
+    entry.Cause = cause;
+    entry.HoldOffCause = cause == QX_COMWARE_CAUSE_HELD_OFF ? g_holdOff.cause() : QX_COMWARE_CAUSE_NONE;
+    entry.Result = result;
+    return result;
 }
 
 } // namespace
@@ -117,12 +136,13 @@ void withComwareBackend(const std::function<void(ComwareBackend &backend)> &use)
 
 } // namespace qx::agent
 
-using qx::agent::countLookup;
-using qx::agent::countRequest;
+using qx::agent::ComwareCallDetail;
+using qx::agent::ComwareOutcome;
 using qx::agent::currentBackend;
 using qx::agent::g_channelMutex;
 using qx::agent::g_counts;
 using qx::agent::g_holdOff;
+using qx::agent::g_record;
 
 extern "C" QX_EXPORT uint32_t QX_ComwareGetIfIndexByName(const char *IfName)
 {
@@ -130,21 +150,43 @@ extern "C" QX_EXPORT uint32_t QX_ComwareGetIfIndexByName(const char *IfName)
         return 0;
     }
     std::lock_guard<std::mutex> lock(g_channelMutex);
-    if (qx::agent::callBarred("lookup answered from memory: held off for another ") < 0) {
-        uint32_t remembered = g_holdOff.remembered(IfName);
-        countLookup(qx::agent::ComwareOutcome::Unanswered, remembered);
-        return remembered;
+    QX_COMWARE_CALL_RECORD &entry = g_record.next(QX_COMWARE_CALL_LOOKUP, IfName);
+    g_counts.LookupsDone++;
+    auto now = qx::agent::ComwareHoldOff::Clock::now();
+    QX_COMWARE_CALL_CAUSE_E barred = qx::agent::barredBy(now);
+    if (barred != QX_COMWARE_CAUSE_NONE) {
+        uint32_t answer = qx::agent::lookupNotAnswered(entry, IfName, barred);
+        std::string why = barred == QX_COMWARE_CAUSE_HELD_OFF
+                              ? "held off for another " + std::to_string(g_holdOff.remainingMs(now)) + " ms"
+                              : std::string(QX_ComwareCallCauseText(barred));
+        qx::agent::channelLog(QX_LOG_LEVEL_NOTICE, __func__, __LINE__,
+                              std::string("lookup of ") + IfName + " not asked (" + why + "); " +
+                                  qx::agent::answeredText(answer));
+        return answer;
     }
     qx::agent::ComwareBackend &backend = currentBackend();
     uint32_t ifIndex = backend.lookupIfIndex(IfName);
-    qx::agent::ComwareOutcome outcome = backend.lastOutcome();
-    countLookup(outcome, ifIndex);
-    if (outcome == qx::agent::ComwareOutcome::Answered) {
+    ComwareCallDetail detail = backend.lastCall();
+    if (detail.outcome == ComwareOutcome::Answered && detail.cause == QX_COMWARE_CAUSE_NONE) {
+        g_counts.LastLookup = ifIndex != 0 ? QX_COMWARE_LOOKUP_FOUND : QX_COMWARE_LOOKUP_ABSENT;
+        entry.Outcome = ifIndex != 0 ? QX_COMWARE_CALL_FOUND : QX_COMWARE_CALL_NONE;
+        entry.IfIndex = ifIndex;
         g_holdOff.confirm(IfName, ifIndex);
+        g_holdOff.lookupAnswered();
         return ifIndex;
     }
-    qx::agent::holdOffAfterFailure();
-    return g_holdOff.remembered(IfName);
+    QX_COMWARE_CALL_CAUSE_E cause = detail.cause != QX_COMWARE_CAUSE_NONE       ? detail.cause
+                                    : detail.outcome == ComwareOutcome::Refused ? QX_COMWARE_CAUSE_REFUSED
+                                                                                : QX_COMWARE_CAUSE_UNREADABLE;
+    qx::agent::recordError(entry, detail);
+    if (cause != QX_COMWARE_CAUSE_NO_DEVICE) { // with no device there is nothing to hold off
+        qx::agent::holdOffAfterFailure(cause);
+    }
+    uint32_t answer = qx::agent::lookupNotAnswered(entry, IfName, cause);
+    qx::agent::channelLog(QX_LOG_LEVEL_WARNING, __func__, __LINE__,
+                          std::string("lookup of ") + IfName + " not answered (" + QX_ComwareCallCauseText(cause) +
+                              "); " + qx::agent::answeredText(answer));
+    return answer;
 }
 
 extern "C" QX_EXPORT QX_ERR_T QX_ComwareNetconfSendRequestSyncXml(const char *XmlRequest,
@@ -156,19 +198,59 @@ extern "C" QX_EXPORT QX_ERR_T QX_ComwareNetconfSendRequestSyncXml(const char *Xm
         return -EINVAL;
     }
     std::lock_guard<std::mutex> lock(g_channelMutex);
-    QX_ERR_T barred = qx::agent::callBarred("request not sent: held off for another ");
-    if (barred < 0) {
-        countRequest(qx::agent::ComwareOutcome::Unanswered, barred);
-        return barred;
+    QX_COMWARE_CALL_RECORD &entry = g_record.next(QX_COMWARE_CALL_REQUEST, XmlRequest);
+    entry.Operation = Operation;
+    entry.EditOperation = EditOperation;
+    auto now = qx::agent::ComwareHoldOff::Clock::now();
+    QX_COMWARE_CALL_CAUSE_E barred = qx::agent::barredBy(now);
+    if (barred == QX_COMWARE_CAUSE_HELD_OFF) {
+        qx::agent::channelLog(QX_LOG_LEVEL_NOTICE, __func__, __LINE__,
+                              "request not sent: held off for another " + std::to_string(g_holdOff.remainingMs(now)) +
+                                  " ms");
+        return qx::agent::requestNotSent(entry, barred, -EAGAIN);
+    }
+    if (barred != QX_COMWARE_CAUSE_NONE) {
+        return qx::agent::requestNotSent(entry, barred, -ETIMEDOUT);
+    }
+    if (g_holdOff.sendsHeld()) {
+        qx::agent::channelLog(QX_LOG_LEVEL_NOTICE, __func__, __LINE__,
+                              "request not sent: held back until a lookup is answered again");
+        return qx::agent::requestNotSent(entry, QX_COMWARE_CAUSE_HELD_OFF, -EAGAIN);
     }
     qx::agent::ComwareBackend &backend = currentBackend();
     QX_ERR_T result = backend.send(XmlRequest, Operation, EditOperation, Flags);
-    qx::agent::ComwareOutcome outcome = backend.lastOutcome();
-    countRequest(outcome, result);
-    if (outcome == qx::agent::ComwareOutcome::Unanswered) {
-        qx::agent::holdOffAfterFailure(); // a refused edit is an answer
+    ComwareCallDetail detail = backend.lastCall();
+    entry.Result = result;
+    if (detail.cause == QX_COMWARE_CAUSE_NO_DEVICE || detail.cause == QX_COMWARE_CAUSE_BAD_REQUEST) {
+        return qx::agent::requestNotSent(entry, detail.cause, result);
+    }
+    g_counts.RequestsSent++;
+    if (detail.outcome == ComwareOutcome::Unanswered) {
+        g_counts.RequestsUnanswered++;
+        entry.Outcome = QX_COMWARE_CALL_UNANSWERED;
+        entry.Cause = detail.cause != QX_COMWARE_CAUSE_NONE ? detail.cause : QX_COMWARE_CAUSE_UNREADABLE;
+        qx::agent::holdOffAfterFailure(entry.Cause); // a refused edit is an answer
+    } else if (detail.outcome == ComwareOutcome::Refused || result < 0) {
+        g_counts.RequestsRefused++;
+        entry.Outcome = QX_COMWARE_CALL_REFUSED;
+        qx::agent::recordError(entry, detail);
+    } else {
+        g_counts.RequestsAccepted++;
     }
     return result;
+}
+
+extern "C" QX_EXPORT uint32_t QX_ComwareChannelGetRecord(QX_COMWARE_CALL_RECORD *Records, uint32_t Max,
+                                                         uint64_t *Dropped)
+{
+    std::lock_guard<std::mutex> lock(g_channelMutex);
+    return g_record.copy(Records, Max, Dropped);
+}
+
+extern "C" QX_EXPORT void QX_ComwareChannelResetRecord(void)
+{
+    std::lock_guard<std::mutex> lock(g_channelMutex);
+    g_record.reset();
 }
 
 extern "C" QX_EXPORT void QX_ComwareChannelClose(void)

@@ -9,8 +9,7 @@ constexpr size_t maxRemembered = 64;
 
 void ComwareHoldOff::reset(std::chrono::milliseconds period)
 {
-    period_ = period;
-    started_ = false;
+    setPeriod(period);
     confirmed_.clear();
 }
 
@@ -18,10 +17,14 @@ void ComwareHoldOff::setPeriod(std::chrono::milliseconds period)
 {
     period_ = period;
     started_ = false;
+    sendsHeld_ = false;
+    cause_ = QX_COMWARE_CAUSE_NONE;
 }
 
-bool ComwareHoldOff::start(Clock::time_point now)
+bool ComwareHoldOff::start(Clock::time_point now, QX_COMWARE_CALL_CAUSE_E cause)
 {
+    sendsHeld_ = true;
+    cause_ = cause;
     if (period_.count() <= 0) {
         return false;
     }

@@ -16,6 +16,13 @@ class ComwareNoDevice : public ComwareBackend {
     {
         return ComwareOutcome::Unanswered;
     }
+    ComwareCallDetail lastCall() const override
+    {
+        ComwareCallDetail detail;
+        detail.outcome = ComwareOutcome::Unanswered;
+        detail.cause = QX_COMWARE_CAUSE_NO_DEVICE;
+        return detail;
+    }
 
   private:
     void sayOnce();

@@ -40,6 +40,23 @@ bool answersUnreadableRequest(const netconf::RpcReply &reply)
     return reply.kind == netconf::ReplyKind::Errors && reply.errors.front().tag == "malformed-message";
 }
 
+// The first rpc-error that is not a warning: the one that decides the result.
+const netconf::RpcError *decidingError(const netconf::RpcReply &reply)
+{
+    for (const netconf::RpcError &error : reply.errors) {
+        if (!error.isWarning()) {
+            return &error;
+        }
+    }
+    return nullptr;
+}
+
+// A wait that ended before its own bound ended at the operation's deadline.
+QX_COMWARE_CALL_CAUSE_E timeOutCause(std::chrono::milliseconds bound, std::chrono::milliseconds replyTimeout)
+{
+    return bound < replyTimeout ? QX_COMWARE_CAUSE_DEADLINE : QX_COMWARE_CAUSE_TIMED_OUT;
+}
+
 // What libxml2 says while it reads a router's message (a failed encoding
 // conversion, say) belongs in the log, not on the agent's stderr.
 void logXmlDiagnostic(const char *line)
@@ -104,10 +121,13 @@ NetconfSshBackend::Exchange NetconfSshBackend::exchange(std::string_view request
 {
     Exchange outcome;
     lastOutcome_ = ComwareOutcome::Unanswered;
+    decided_ = false;
     outcome.result = ensureSession();
     if (outcome.result < 0) {
+        lastCause_ = comwareCallCancelled() ? QX_COMWARE_CAUSE_CANCELLED : QX_COMWARE_CAUSE_NO_SESSION;
         return outcome;
     }
+    lastCause_ = QX_COMWARE_CAUSE_NONE;
     std::chrono::milliseconds bound = withinOperation(settings_.replyTimeout);
     Deadline deadline(bound);
     std::string detail;
@@ -126,19 +146,23 @@ NetconfSshBackend::Exchange NetconfSshBackend::exchange(std::string_view request
                                  reply_.problem.c_str());
             dropSession();
             outcome.result = -EPROTO;
+            lastCause_ = QX_COMWARE_CAUSE_UNREADABLE;
         } else if (messageId && !reply_.messageId && !answersUnreadableRequest(reply_)) {
             // RFC 6241 section 4.2: the reply carries the rpc's message-id; without one it answers nothing known.
             QX_NETCONF_SSH_ERROR("reply from %s carries no message-id while '%s' was asked; closing the session\n",
                                  target_.c_str(), std::string(*messageId).c_str());
             dropSession();
             outcome.result = -EPROTO;
+            lastCause_ = QX_COMWARE_CAUSE_WRONG_MESSAGE_ID;
         } else if (messageId && reply_.messageId && *reply_.messageId != *messageId) {
             QX_NETCONF_SSH_ERROR("reply from %s answers message-id '%s' while '%s' was asked; closing the session\n",
                                  target_.c_str(), reply_.messageId->c_str(), std::string(*messageId).c_str());
             dropSession();
             outcome.result = -EPROTO;
+            lastCause_ = QX_COMWARE_CAUSE_WRONG_MESSAGE_ID;
         }
         if (outcome.result == 0) {
+            keepDecidingError();
             lastOutcome_ = netconf::editResult(reply_) < 0 && reply_.kind == netconf::ReplyKind::Errors
                                ? ComwareOutcome::Refused
                                : ComwareOutcome::Answered;
@@ -152,51 +176,99 @@ NetconfSshBackend::Exchange NetconfSshBackend::exchange(std::string_view request
                              target_.c_str(), static_cast<long long>(bound.count()),
                              bound < settings_.replyTimeout ? " (the operation's deadline)" : "");
         outcome.result = -ETIMEDOUT;
+        lastCause_ = timeOutCause(bound, settings_.replyTimeout);
         break;
     case ExchangeStatus::Cancelled:
         QX_NETCONF_SSH_ERROR("waiting for %s cancelled; closing the session so that a late reply cannot answer a "
                              "later request\n",
                              target_.c_str());
         outcome.result = -ETIMEDOUT;
+        lastCause_ = QX_COMWARE_CAUSE_CANCELLED;
         break;
     case ExchangeStatus::Lost:
         QX_NETCONF_SSH_ERROR("NETCONF session with %s lost: %s\n", target_.c_str(), detail.c_str());
         outcome.result = -ECONNRESET;
         outcome.lost = true;
+        lastCause_ = QX_COMWARE_CAUSE_SESSION_LOST;
         break;
     default:
         QX_NETCONF_SSH_ERROR("NETCONF framing error from %s: %s; closing the session\n", target_.c_str(),
                              detail.c_str());
         outcome.result = -EPROTO;
+        lastCause_ = QX_COMWARE_CAUSE_UNREADABLE;
         break;
     }
     dropSession();
     return outcome;
 }
 
+void NetconfSshBackend::logRpcError(const netconf::RpcError &error) const
+{
+    // Path and info only when the router gave them; each piece is escaped by the log line.
+    const bool hasPath = !error.path.empty();
+    const bool hasInfo = !error.info.empty();
+    if (error.isWarning()) {
+        QX_NETCONF_SSH_WARNING("rpc-error from %s: tag %s, severity %s%s%s: %s%s%s%s\n", target_.c_str(),
+                               error.tag.c_str(), error.severity.c_str(), hasPath ? ", path " : "", error.path.c_str(),
+                               error.message.c_str(), hasInfo ? " (error-info: " : "", error.info.c_str(),
+                               hasInfo ? ")" : "");
+    } else {
+        QX_NETCONF_SSH_ERROR("rpc-error from %s: tag %s, severity %s%s%s: %s%s%s%s\n", target_.c_str(),
+                             error.tag.c_str(), error.severity.c_str(), hasPath ? ", path " : "", error.path.c_str(),
+                             error.message.c_str(), hasInfo ? " (error-info: " : "", error.info.c_str(),
+                             hasInfo ? ")" : "");
+    }
+}
+
 void NetconfSshBackend::logRpcErrors(const netconf::RpcReply &reply) const
 {
+    // The first few one by one, and the one that decides the result always,
+    // even when warnings come first.
+    const netconf::RpcError *deciding = decidingError(reply);
     size_t logged = 0;
+    bool decidingLogged = deciding == nullptr;
     for (const netconf::RpcError &error : reply.errors) {
-        if (logged++ == maxLoggedRpcErrors) {
-            QX_NETCONF_SSH_ERROR("%zu rpc-errors from %s in one reply, the first %zu logged\n", reply.errorCount,
-                                 target_.c_str(), maxLoggedRpcErrors);
+        if (logged == maxLoggedRpcErrors) {
             break;
         }
-        // Path and info only when the router gave them; each piece is escaped by the log line.
-        const bool hasPath = !error.path.empty();
-        const bool hasInfo = !error.info.empty();
-        if (error.isWarning()) {
-            QX_NETCONF_SSH_WARNING("rpc-error from %s: tag %s, severity %s%s%s: %s%s%s%s\n", target_.c_str(),
-                                   error.tag.c_str(), error.severity.c_str(), hasPath ? ", path " : "",
-                                   error.path.c_str(), error.message.c_str(), hasInfo ? " (error-info: " : "",
-                                   error.info.c_str(), hasInfo ? ")" : "");
-        } else {
-            QX_NETCONF_SSH_ERROR("rpc-error from %s: tag %s, severity %s%s%s: %s%s%s%s\n", target_.c_str(),
-                                 error.tag.c_str(), error.severity.c_str(), hasPath ? ", path " : "",
-                                 error.path.c_str(), error.message.c_str(), hasInfo ? " (error-info: " : "",
-                                 error.info.c_str(), hasInfo ? ")" : "");
-        }
+        logRpcError(error);
+        decidingLogged = decidingLogged || &error == deciding;
+        ++logged;
+    }
+    if (!decidingLogged) {
+        logRpcError(*deciding);
+        ++logged;
+    }
+    if (reply.errorCount > logged) {
+        QX_NETCONF_SSH_ERROR("%zu rpc-errors from %s in one reply, %zu of them logged%s\n", reply.errorCount,
+                             target_.c_str(), logged, deciding != nullptr ? " (the deciding one included)" : "");
+    }
+}
+
+ComwareCallDetail NetconfSshBackend::lastCall() const
+{
+    ComwareCallDetail detail;
+    detail.outcome = lastOutcome_;
+    detail.cause = lastCause_;
+    if (decided_ && lastOutcome_ == ComwareOutcome::Refused) {
+        detail.errorTag = decidedTag_;
+        detail.errorMessage = decidedMessage_;
+        detail.errorPath = decidedPath_;
+    }
+    return detail;
+}
+
+void NetconfSshBackend::keepDecidingError()
+{
+    const netconf::RpcError *deciding = decidingError(reply_);
+    decided_ = deciding != nullptr;
+    if (decided_) {
+        auto cut = [](const std::string &text) {
+            return std::string_view(text).substr(0, QX_COMWARE_RECORD_FIELD_MAX);
+        };
+        decidedTag_.assign(cut(deciding->tag));
+        decidedMessage_.assign(cut(deciding->message));
+        decidedPath_.assign(cut(deciding->path));
     }
 }
 
@@ -217,6 +289,8 @@ QX_ERR_T NetconfSshBackend::send(const char *xmlRequest, QX_COMWARE_NETCONF_OPT_
         // Without one no reply can be told to answer it: refused, unsent, and no failure of the session.
         QX_NETCONF_SSH_ERROR("request not sent to %s: its rpc element carries no message-id\n", target_.c_str());
         lastOutcome_ = ComwareOutcome::Answered;
+        lastCause_ = QX_COMWARE_CAUSE_BAD_REQUEST;
+        decided_ = false;
         return -EINVAL;
     }
     Exchange outcome = exchange(xmlRequest, messageId);
@@ -249,19 +323,30 @@ uint32_t NetconfSshBackend::lookupIfIndex(const char *ifName)
         outcome = exchange(request, messageId, &query);
     }
     if (outcome.result < 0) {
-        QX_NETCONF_SSH_ERROR("lookup of %s failed (%d); answering 0\n", ifName, static_cast<int>(outcome.result));
+        QX_NETCONF_SSH_ERROR("lookup of %s failed (%d)\n", ifName, static_cast<int>(outcome.result));
         return 0;
     }
     logRpcErrors(reply_);
-    const auto &errors = reply_.errors;
-    if (std::any_of(errors.begin(), errors.end(), [](const netconf::RpcError &error) { return !error.isWarning(); })) {
-        QX_NETCONF_SSH_ERROR("lookup of %s refused by %s; answering 0\n", ifName, target_.c_str());
+    if (decided_) {
+        QX_NETCONF_SSH_ERROR("lookup of %s refused by %s\n", ifName, target_.c_str());
+        lastOutcome_ = ComwareOutcome::Refused;
+        lastCause_ = QX_COMWARE_CAUSE_REFUSED;
+        return 0;
+    }
+    if (!reply_.hasData) {
+        // An ok, warnings alone or anything else without data answers no lookup: only data without the row
+        // says the router has no such interface.
+        QX_NETCONF_SSH_ERROR("reply from %s to the lookup of %s holds no data: it answers nothing\n", target_.c_str(),
+                             ifName);
+        lastOutcome_ = ComwareOutcome::Unanswered;
+        lastCause_ = QX_COMWARE_CAUSE_NO_DATA;
         return 0;
     }
     LookupAnswer answer = interfaceIndexFromReply(reply_);
     if (!answer.problem.empty()) {
-        QX_NETCONF_SSH_ERROR("lookup of %s: %s; answering 0\n", ifName, answer.problem.c_str());
+        QX_NETCONF_SSH_ERROR("lookup of %s: %s\n", ifName, answer.problem.c_str());
         lastOutcome_ = ComwareOutcome::Unanswered; // a row whose index cannot be read is no answer
+        lastCause_ = QX_COMWARE_CAUSE_BAD_ROW;
     }
     return answer.ifIndex;
 }

@@ -35,6 +35,7 @@ class NetconfSshBackend : public ComwareBackend {
     {
         return lastOutcome_;
     }
+    ComwareCallDetail lastCall() const override;
 
   private:
     struct Exchange {
@@ -53,6 +54,8 @@ class NetconfSshBackend : public ComwareBackend {
     // What close() does, callable from the destructor.
     void closeSession();
     void logRpcErrors(const netconf::RpcReply &reply) const;
+    void logRpcError(const netconf::RpcError &error) const;
+    void keepDecidingError();
     // After each call: what a large reply made the kept buffers take is
     // given back, so that the steady path's memory stays small.
     void releaseExcessMemory();
@@ -75,6 +78,13 @@ class NetconfSshBackend : public ComwareBackend {
     std::string lookupId_;
     uint64_t lookupsSent_ = 0;
     ComwareOutcome lastOutcome_ = ComwareOutcome::Answered;
+    QX_COMWARE_CALL_CAUSE_E lastCause_ = QX_COMWARE_CAUSE_NONE;
+    // The rpc-error that decided the last call's result, copied (cut to the
+    // record's bound) since reply_ may give its memory back after the call.
+    bool decided_ = false;
+    std::string decidedTag_;
+    std::string decidedMessage_;
+    std::string decidedPath_;
 };
 
 } // namespace qx::agent

@@ -49,20 +49,42 @@ ChannelBackend *ChannelBackend::ownerOf(const agent::ComwareBackend &backend)
 
 uint32_t ChannelBackend::lookupIfIndex(const char *ifName)
 {
+    last_ = Result();
     return router_->lookupIfIndex(ifName);
+}
+
+agent::ComwareCallDetail ChannelBackend::lastCall() const
+{
+    agent::ComwareCallDetail detail;
+    if (!last_.ok()) {
+        detail.outcome = agent::ComwareOutcome::Refused;
+        if (last_.error) {
+            detail.errorTag = errorTagName(last_.error->tag);
+            detail.errorMessage = last_.error->message;
+            detail.errorPath = last_.error->path;
+        }
+    }
+    return detail;
 }
 
 QX_ERR_T ChannelBackend::send(const char *xmlRequest, QX_COMWARE_NETCONF_OPT_E operation,
                               QX_COMWARE_NETCONF_EDIT_OPT_E editOperation, uint32_t)
 {
+    last_ = Result();
     if (operation != QX_NETCONF_EDIT_CONFIG) {
-        return errorTagCode(ErrorTag::OperationNotSupported);
+        last_.code = errorTagCode(ErrorTag::OperationNotSupported);
+        last_.error =
+            NetconfError{ErrorTag::OperationNotSupported, netconf::protocolLayer, "", "only edit-config is handled"};
+        return last_.code;
     }
     auto index = static_cast<unsigned>(editOperation);
     if (index >= sizeof editOps / sizeof editOps[0]) {
-        return errorTagCode(ErrorTag::BadAttribute);
+        last_.code = errorTagCode(ErrorTag::BadAttribute);
+        last_.error = NetconfError{ErrorTag::BadAttribute, netconf::protocolLayer, "", "no such edit operation"};
+        return last_.code;
     }
-    return router_->editConfig(xmlRequest, editOps[index]).code;
+    last_ = router_->editConfig(xmlRequest, editOps[index]);
+    return last_.code;
 }
 
 void ChannelBackend::close() {}

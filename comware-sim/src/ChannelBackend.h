@@ -26,6 +26,8 @@ class ChannelBackend : public agent::ComwareBackend {
     {
         return agent::ComwareOutcome::Answered;
     }
+    // A refusal with the router's error, for the channel's record.
+    agent::ComwareCallDetail lastCall() const override;
 
     const std::shared_ptr<Router> &router() const
     {
@@ -38,6 +40,7 @@ class ChannelBackend : public agent::ComwareBackend {
   private:
     std::shared_ptr<Router> router_;
     ChannelBackend *nextLive_ = nullptr;
+    Result last_; // of the last send; a lookup resets it
 };
 
 } // namespace qx::sim

@@ -130,8 +130,9 @@ TEST_F(ComwareChannelCounts, AddUpAcrossCallsAndDevicesUntilReset)
     EXPECT_EQ(sendEdit(), -19);
     EXPECT_EQ(QX_ComwareGetIfIndexByName("Cellular1/0/0"), 0u);
     read = counts();
-    EXPECT_EQ(read.RequestsSent, 2u);
-    EXPECT_EQ(read.RequestsUnanswered, 1u);
+    EXPECT_EQ(read.RequestsSent, 1u) << "nothing goes out without a device";
+    EXPECT_EQ(read.RequestsNotSent, 1u);
+    EXPECT_EQ(read.RequestsUnanswered, 0u);
     EXPECT_EQ(read.LookupsFailed, 2u);
     EXPECT_EQ(read.LastLookup, QX_COMWARE_LOOKUP_NOT_ASKED);
 

@@ -109,7 +109,7 @@ TEST_F(ComwareChannelHoldOff, StartsAfterNoUsableAnswerOrARefusedLookupOnly)
     }
 }
 
-TEST_F(ComwareChannelHoldOff, HeldOffCallsCountAsNotAskedAndUnanswered)
+TEST_F(ComwareChannelHoldOff, HeldOffCallsCountAsNotAskedAndNotSent)
 {
     backend->outcome = ComwareOutcome::Refused;
     EXPECT_EQ(lookup(), 4U);
@@ -120,29 +120,45 @@ TEST_F(ComwareChannelHoldOff, HeldOffCallsCountAsNotAskedAndUnanswered)
     EXPECT_EQ(lookup(), 4U);
     QX_COMWARE_CHANNEL_COUNTS counts;
     QX_ComwareChannelGetCounts(&counts);
-    EXPECT_EQ(counts.RequestsSent, 1U);
-    EXPECT_EQ(counts.RequestsUnanswered, 1U);
+    EXPECT_EQ(counts.RequestsSent, 0U) << "held back, never sent";
+    EXPECT_EQ(counts.RequestsNotSent, 1U);
+    EXPECT_EQ(counts.RequestsUnanswered, 0U);
     EXPECT_EQ(counts.LookupsFailed, 1U);
     EXPECT_EQ(counts.LastLookup, QX_COMWARE_LOOKUP_NOT_ASKED) << "answered from memory, not by the router";
     EXPECT_TRUE(backend->calls.empty());
 }
 
-TEST_F(ComwareChannelHoldOff, NoneWhenThePeriodIsZeroOrANewDeviceIsInPlace)
+// Period 0 is the shortest hold-off: lookups reach the device at once, but
+// nothing is sent on a remembered index until a lookup is answered again.
+TEST_F(ComwareChannelHoldOff, WithoutAPeriodSendsWaitForAnAnsweredLookup)
 {
     ASSERT_EQ(QX_ComwareChannelSetHoldOff(0), 0);
     backend->outcome = ComwareOutcome::Unanswered;
-    EXPECT_EQ(sendEdit(), 0);
-    EXPECT_FALSE(heldOff());
+    EXPECT_EQ(lookup(), 4U) << "a timed-out lookup answers the index last confirmed";
+    backend->outcome = ComwareOutcome::Answered;
+    EXPECT_EQ(sendEdit(), -EAGAIN) << "never an edit on the remembered index";
+    EXPECT_EQ(backend->calls, std::vector<std::string>{"lookup Cellular1/0/0"});
+    backend->index = 5;
+    EXPECT_EQ(lookup(), 5U) << "asked at once: no period";
+    EXPECT_EQ(sendEdit(), 0) << "answered again: sends go out";
+    EXPECT_EQ(backend->calls.size(), 3U);
     EXPECT_EQ(QX_ComwareChannelSetHoldOff(QX_COMWARE_CHANNEL_HOLD_OFF_MAX_MS + 1), -EINVAL);
+}
 
+TEST_F(ComwareChannelHoldOff, ANewDeviceStartsWithoutOne)
+{
+    backend->outcome = ComwareOutcome::Unanswered;
+    EXPECT_EQ(sendEdit(), 0);
     auto next = std::make_unique<ScriptedComwareBackend>();
     ScriptedComwareBackend *fresh = next.get();
     qx::agent::installComwareBackend(std::move(next)); // no hold-off of its own
     backend = fresh;
     backend->outcome = ComwareOutcome::Unanswered;
     EXPECT_EQ(lookup(), 0U) << "the indexes of the device before are forgotten";
+    backend->outcome = ComwareOutcome::Answered;
+    EXPECT_EQ(lookup(), 0U);
     EXPECT_EQ(sendEdit(), 0);
-    EXPECT_EQ(backend->calls.size(), 2U);
+    EXPECT_EQ(backend->calls.size(), 3U);
 }
 
 TEST_F(ComwareChannelHoldOff, CancelAndAPassedDeadlineFailEveryCallAtOnce)

@@ -326,7 +326,8 @@ TEST_P(MisbehavingRouter, FailsTheCallAndTheNextCallOpensANewSession)
     EXPECT_EQ(Lookup(qx::lte::test::kChannelIfName), 0U) << "never confirmed";
     QX_COMWARE_CHANNEL_COUNTS counts;
     QX_ComwareChannelGetCounts(&counts);
-    EXPECT_EQ(counts.RequestsUnanswered, 1U);
+    EXPECT_EQ(counts.RequestsUnanswered, 0U);
+    EXPECT_EQ(counts.RequestsNotSent, 1U) << "held back, never sent";
     EXPECT_EQ(counts.LookupsFailed, 2U);
     EXPECT_EQ(counts.LastLookup, QX_COMWARE_LOOKUP_NOT_ASKED);
     EXPECT_EQ(Server->ReceivedRpcs().size(), rpcsSoFar) << "nothing reached the router";
@@ -353,6 +354,9 @@ TEST_F(ChannelOverSsh, LateReplyIsNeverTakenForTheNextRequest)
 
     EXPECT_EQ(Send(qx::lte::test::GoldenText(qx::lte::test::kCellularInit)), -ETIMEDOUT)
         << "applied, answered <ok/> too late";
+    EXPECT_EQ(Send(qx::lte::test::GoldenText(qx::lte::test::kCellularInit)), -EAGAIN)
+        << "held back until a lookup is answered again";
+    ASSERT_EQ(QX_ComwareChannelSetHoldOff(0), 0); // ends the hold-off without a lookup, which would be rpc 2
     EXPECT_EQ(Send(qx::lte::test::GoldenText(qx::lte::test::kCellularInit)), -EEXIST)
         << "its own reply, not the late <ok/>";
 }
