@@ -327,27 +327,24 @@ uint32_t NetconfSshBackend::lookupIfIndex(const char *ifName)
         return 0;
     }
     logRpcErrors(reply_);
-    if (decided_) {
+    LookupAnswer answer = interfaceIndexFromReply(reply_);
+    switch (answer.cause) {
+    case QX_COMWARE_CAUSE_NONE: break;
+    case QX_COMWARE_CAUSE_REFUSED:
         QX_NETCONF_SSH_ERROR("lookup of %s refused by %s\n", ifName, target_.c_str());
         lastOutcome_ = ComwareOutcome::Refused;
-        lastCause_ = QX_COMWARE_CAUSE_REFUSED;
-        return 0;
-    }
-    if (!reply_.hasData) {
-        // An ok, warnings alone or anything else without data answers no lookup: only data without the row
-        // says the router has no such interface.
+        break;
+    case QX_COMWARE_CAUSE_NO_DATA:
         QX_NETCONF_SSH_ERROR("reply from %s to the lookup of %s holds no data: it answers nothing\n", target_.c_str(),
                              ifName);
         lastOutcome_ = ComwareOutcome::Unanswered;
-        lastCause_ = QX_COMWARE_CAUSE_NO_DATA;
-        return 0;
-    }
-    LookupAnswer answer = interfaceIndexFromReply(reply_);
-    if (!answer.problem.empty()) {
+        break;
+    default:
         QX_NETCONF_SSH_ERROR("lookup of %s: %s\n", ifName, answer.problem.c_str());
         lastOutcome_ = ComwareOutcome::Unanswered; // a row whose index cannot be read is no answer
-        lastCause_ = QX_COMWARE_CAUSE_BAD_ROW;
+        break;
     }
+    lastCause_ = answer.cause;
     return answer.ifIndex;
 }
 

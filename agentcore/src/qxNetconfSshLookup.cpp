@@ -63,12 +63,26 @@ netconf::RowQuery interfaceLookupQuery(std::string_view dataNamespace, std::stri
 LookupAnswer interfaceIndexFromReply(const netconf::RpcReply &reply)
 {
     LookupAnswer answer;
+    if (reply.kind == netconf::ReplyKind::Unreadable) {
+        answer.cause = QX_COMWARE_CAUSE_UNREADABLE;
+        return answer;
+    }
+    const auto &errors = reply.errors;
+    if (std::any_of(errors.begin(), errors.end(), [](const netconf::RpcError &error) { return !error.isWarning(); })) {
+        answer.cause = QX_COMWARE_CAUSE_REFUSED;
+        return answer;
+    }
+    if (!reply.hasData) {
+        answer.cause = QX_COMWARE_CAUSE_NO_DATA;
+        return answer;
+    }
     if (!reply.row.rowFound) {
         return answer; // an empty data element, or no row of that name: no such interface
     }
     const std::string text = reply.row.leaf.value_or(std::string());
     if (!readIfIndex(text, answer.ifIndex)) {
         answer.ifIndex = 0;
+        answer.cause = QX_COMWARE_CAUSE_BAD_ROW;
         answer.problem =
             !reply.row.leaf ? "the interface row has no IfIndex" : "IfIndex '" + text + "' is not a number";
     }

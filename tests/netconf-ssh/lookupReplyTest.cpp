@@ -31,25 +31,46 @@ struct LookupCase {
     const char *Name;
     std::string Text;
     uint32_t Expected;
-    bool Problem;
+    QX_COMWARE_CALL_CAUSE_E Cause; // NONE: answered (Expected 0: the router has none)
 };
+
+const std::string kWarning = "<rpc-error><error-type>application</error-type><error-tag>operation-failed</error-tag>"
+                             "<error-severity>warning</error-severity></rpc-error>";
+const std::string kError = "<rpc-error><error-type>protocol</error-type><error-tag>in-use</error-tag>"
+                           "<error-severity>error</error-severity></rpc-error>";
+const std::string kRow = "<Interface><IfIndex>5</IfIndex><Name>Eth-channel1/0/0:0</Name></Interface>";
 
 void PrintTo(const LookupCase &Case, std::ostream *Out)
 {
     *Out << Case.Name;
 }
 
+// Only data is an answer; only data without the row says "none".
 const LookupCase kLookupCases[] = {
-    {"Found", InterfaceData("<Interface><IfIndex>5</IfIndex><Name>Eth-channel1/0/0:0</Name></Interface>"), 5, false},
-    {"RowOfAnotherName",
-     InterfaceData("<Interface><IfIndex>3</IfIndex><Name>Cellular1/0/0</Name></Interface>"
-                   "<Interface><IfIndex>5</IfIndex><Name>Eth-channel1/0/0:0</Name></Interface>"),
-     5, false},
-    {"EmptyData", Reply("<data/>"), 0, false},
-    {"OtherNamespace", InterfaceData("<Interface><IfIndex>5</IfIndex></Interface>", "urn:other"), 0, false},
-    {"IndexNotANumber", InterfaceData("<Interface><IfIndex>5x</IfIndex></Interface>"), 0, true},
-    {"IndexAbove32Bits", InterfaceData("<Interface><IfIndex>4294967296</IfIndex></Interface>"), 0, true},
-    {"RowWithoutIndex", InterfaceData("<Interface><Name>Eth-channel1/0/0:0</Name></Interface>"), 0, true},
+    {"Found", InterfaceData(kRow), 5, QX_COMWARE_CAUSE_NONE},
+    {"RowOfAnotherName", InterfaceData("<Interface><IfIndex>3</IfIndex><Name>Cellular1/0/0</Name></Interface>" + kRow),
+     5, QX_COMWARE_CAUSE_NONE},
+    {"DataWithoutTheRow", InterfaceData("<Interface><IfIndex>3</IfIndex><Name>Cellular1/0/0</Name></Interface>"), 0,
+     QX_COMWARE_CAUSE_NONE},
+    {"EmptyData", Reply("<data/>"), 0, QX_COMWARE_CAUSE_NONE},
+    {"OtherNamespace", InterfaceData("<Interface><IfIndex>5</IfIndex></Interface>", "urn:other"), 0,
+     QX_COMWARE_CAUSE_NONE},
+    {"WarningsThenData", Reply(kWarning + "<data/>"), 0, QX_COMWARE_CAUSE_NONE},
+    {"Ok", Reply("<ok/>"), 0, QX_COMWARE_CAUSE_NO_DATA},
+    {"WarningsOnly", Reply(kWarning + kWarning), 0, QX_COMWARE_CAUSE_NO_DATA},
+    {"WarningsThenAnError", Reply(kWarning + kWarning + kError), 0, QX_COMWARE_CAUSE_REFUSED},
+    {"Error", Reply(kError), 0, QX_COMWARE_CAUSE_REFUSED},
+    {"ErrorBesideTheRow",
+     Reply(kError + "<data><top xmlns='" + std::string(kDataNs) + "'><Ifmgr><Interfaces>" + kRow +
+           "</Interfaces></Ifmgr></top></data>"),
+     0, QX_COMWARE_CAUSE_REFUSED},
+    {"Unreadable", kReplyStart + "<data>", 0, QX_COMWARE_CAUSE_UNREADABLE},
+    {"NothingInside", Reply(""), 0, QX_COMWARE_CAUSE_NO_DATA},
+    {"IndexNotANumber", InterfaceData("<Interface><IfIndex>5x</IfIndex></Interface>"), 0, QX_COMWARE_CAUSE_BAD_ROW},
+    {"IndexAbove32Bits", InterfaceData("<Interface><IfIndex>4294967296</IfIndex></Interface>"), 0,
+     QX_COMWARE_CAUSE_BAD_ROW},
+    {"RowWithoutIndex", InterfaceData("<Interface><Name>Eth-channel1/0/0:0</Name></Interface>"), 0,
+     QX_COMWARE_CAUSE_BAD_ROW},
 };
 
 class LookupReply : public testing::TestWithParam<LookupCase> {};
@@ -59,7 +80,8 @@ TEST_P(LookupReply, GivesTheIndexOfTheNamedRow)
     qx::netconf::RowQuery query = interfaceLookupQuery(kDataNs, "Eth-channel1/0/0:0");
     LookupAnswer answer = interfaceIndexFromReply(readRpcReply(GetParam().Text, &query));
     EXPECT_EQ(answer.ifIndex, GetParam().Expected);
-    EXPECT_EQ(!answer.problem.empty(), GetParam().Problem) << answer.problem;
+    EXPECT_EQ(answer.cause, GetParam().Cause) << QX_ComwareCallCauseText(answer.cause) << ": " << answer.problem;
+    EXPECT_EQ(!answer.problem.empty(), answer.cause == QX_COMWARE_CAUSE_BAD_ROW) << answer.problem;
 }
 
 INSTANTIATE_TEST_SUITE_P(ReplyReading, LookupReply, testing::ValuesIn(kLookupCases),
@@ -82,7 +104,7 @@ TEST(ReplyReading, LookupThroughTheRoutersNetconfAnswerMatchesItsDirectLookup)
         EXPECT_TRUE(qx::netconf::readPlainRpcReply(reply, &query)) << "read in place: " << reply;
         LookupAnswer answer = interfaceIndexFromReply(read);
         EXPECT_EQ(answer.ifIndex, router.lookupIfIndex(name));
-        EXPECT_TRUE(answer.problem.empty()) << answer.problem;
+        EXPECT_TRUE(answer.answered()) << answer.problem;
     }
     EXPECT_EQ(router.lookupIfIndex("Cellular1/0/0"), 7U) << "one name at least is found";
 }

@@ -41,6 +41,7 @@ constexpr Item items[] = {
     {"wrong-id-at", Value::Rpc, nullptr, &Misbehaviour::wrongIdAt, nullptr, nullptr},
     {"no-id-at", Value::Rpc, nullptr, &Misbehaviour::noIdAt, nullptr, nullptr},
     {"bad-chunk-at", Value::Rpc, nullptr, &Misbehaviour::badChunkAt, nullptr, nullptr},
+    {"ok-at", Value::Rpc, nullptr, &Misbehaviour::okAt, nullptr, nullptr},
     {"refuse-at", Value::RpcAndTag, nullptr, &Misbehaviour::refuseAt, nullptr, &Misbehaviour::refuseTag},
     {"no-base-hello", Value::None, &Misbehaviour::noBaseHello, nullptr, nullptr, nullptr},
     {"endless-hello", Value::None, &Misbehaviour::endlessHello, nullptr, nullptr, nullptr},
@@ -149,7 +150,7 @@ bool parseItem(std::string_view text, Misbehaviour &parsed)
 
 const char *const misbehaviourNames = "no-hello, no-session-id, stall-at=N, delay-at=N:MS, delay-every=MS, "
                                       "exit-at=N, garble-at=N, wrong-id-at=N, no-id-at=N, bad-chunk-at=N, "
-                                      "refuse-at=N:TAG, no-base-hello, endless-hello, endless-reply-at=N, "
+                                      "ok-at=N, refuse-at=N:TAG, no-base-hello, endless-hello, endless-reply-at=N, "
                                       "huge-chunk-at=N, long-reply-at=N:MB, cut-at=N, trickle-at=N:MS, "
                                       "errors-at=N:COUNT, bad-encoding-at=N";
 

@@ -13,6 +13,8 @@
 //   no-id-at=N         answers rpc N with a reply without message-id
 //   bad-chunk-at=N     answers rpc N with a broken chunk header (then reads
 //                      until the client goes)
+//   ok-at=N            answers rpc N, without applying it, with <ok/> (to a
+//                      get: a reply that holds no data)
 //   refuse-at=N:TAG    answers rpc N, without applying it, with an rpc-error
 //                      of error-tag TAG (no error-path; error-info names the
 //                      rpc's operation as bad-element)
@@ -51,6 +53,7 @@ struct Misbehaviour {
     unsigned wrongIdAt = 0;
     unsigned noIdAt = 0;
     unsigned badChunkAt = 0;
+    unsigned okAt = 0;
     unsigned refuseAt = 0;
     std::string refuseTag;
     bool noBaseHello = false;

@@ -255,6 +255,8 @@ int NetconfServer::run()
         } else if (rpcNumber == misbehave.errorsAt) {
             std::optional<std::string> messageId = netconf::requestMessageId(rpc);
             reply = manyErrorsReply(messageId ? &*messageId : nullptr, misbehave.errorCount);
+        } else if (rpcNumber == misbehave.okAt) {
+            reply = netconf::okReply(netconf::requestMessageId(rpc));
         } else {
             reply = answer(rpc, closeSession);
         }
