@@ -6,9 +6,11 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "SentRequests.h"
 #include "Terminal.h"
@@ -43,6 +45,15 @@ struct DeviceOptions {
 // The interfaces the LTE module works on: the cellular one the router has, and
 // the channel interface the module creates on it.
 constexpr const char *kLteInterfaceNames[] = {QXCTRL_LTE_CELLULAR_IF_NAME, QXCTRL_LTE_CHANNEL_IF_NAME};
+
+// One table of the router ("DDR/DDRCircularEnable/CircularEnable") as the
+// device gave it: each row's leaves by name, or not read with the reason.
+using TableRow = std::map<std::string, std::string>;
+struct TableRead {
+    bool read = false;
+    std::vector<TableRow> rows;
+    std::string problem; // when not read: why ("the router refused the get: ...")
+};
 
 // An interface as the device told it: ifIndex 0 with asked is no such interface.
 struct InterfaceLookup {
@@ -85,6 +96,8 @@ class Device {
     InterfaceLookup lookUp(const char *ifName) const;
     // Whether both of kLteInterfaceNames exist.
     bool hasLteInterfaces() const;
+    // The rows of one of the router's tables, read now.
+    virtual TableRead readTable(const char *tablePath) const = 0;
     // What 'qxlte show' prints of the device.
     virtual std::string renderState(const Style &style) const = 0;
     // A record of the requests sent from now on.

@@ -130,6 +130,13 @@ uint32_t NetconfRouter::ifIndexOf(const char *ifName) const
     return QX_ComwareGetIfIndexByName(ifName);
 }
 
+TableRead NetconfRouter::readTable(const char *) const
+{
+    TableRead table;
+    table.problem = "tables are not read over NETCONF yet";
+    return table;
+}
+
 std::string NetconfRouter::renderState(const Style &style) const
 {
     Table table({"Name", "IfIndex"});

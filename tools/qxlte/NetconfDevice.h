@@ -30,6 +30,7 @@ class NetconfRouter : public Device {
     // Looked up through the channel (QX_ComwareGetIfIndexByName).
     uint32_t ifIndexOf(const char *ifName) const override;
     // Whether the LTE module's interfaces exist, by the channel's lookups.
+    TableRead readTable(const char *tablePath) const override;
     std::string renderState(const Style &style) const override;
     // The module's confirmations ("Netconf API of <request> done").
     std::unique_ptr<SentRequests> watchRequests() const override;

@@ -149,6 +149,14 @@ uint32_t SimulatedRouter::ifIndexOf(const char *ifName) const
     return 0;
 }
 
+TableRead SimulatedRouter::readTable(const char *tablePath) const
+{
+    TableRead table;
+    table.read = true;
+    table.rows = router_->rows(tablePath);
+    return table;
+}
+
 std::string SimulatedRouter::renderState(const Style &style) const
 {
     return renderRouterState(*router_, style);

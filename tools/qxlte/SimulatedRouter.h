@@ -32,6 +32,7 @@ class SimulatedRouter : public Device {
     // against an injected miss-lookup fault.
     uint32_t ifIndexOf(const char *ifName) const override;
     // Interfaces, LTE channel settings, dialer rules and management services.
+    TableRead readTable(const char *tablePath) const override;
     std::string renderState(const Style &style) const override;
     // The router's own log of the requests.
     std::unique_ptr<SentRequests> watchRequests() const override;
