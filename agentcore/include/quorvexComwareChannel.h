@@ -71,6 +71,10 @@ typedef struct {
  * QX_COMWARE_CHANNEL_HOLD_OFF_MAX_MS. */
 QX_EXPORT QX_ERR_T QX_ComwareChannelSetHoldOff(uint32_t Ms);
 
+/* TRUE while the channel holds sends back (a hold-off under way, or a failure
+ * not yet followed by an answered lookup): a request now would not be sent. */
+QX_EXPORT BOOL QX_ComwareChannelSendsHeld(void);
+
 /* Async-signal-safe: the call under way gives up its wait at once (within
  * 50 ms of a reply wait; a step of the SSH set-up ends by its own bound) and
  * fails as on a time-out, -110 (ETIMEDOUT), and so does every later call

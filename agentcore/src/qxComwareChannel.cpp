@@ -273,6 +273,12 @@ extern "C" QX_EXPORT void QX_ComwareChannelResetCounts(void)
     g_counts = {};
 }
 
+extern "C" QX_EXPORT BOOL QX_ComwareChannelSendsHeld(void)
+{
+    std::lock_guard<std::mutex> lock(g_channelMutex);
+    return g_holdOff.sendsHeld() || g_holdOff.active(qx::agent::ComwareHoldOff::Clock::now()) ? TRUE : FALSE;
+}
+
 extern "C" QX_EXPORT QX_ERR_T QX_ComwareChannelSetHoldOff(uint32_t Ms)
 {
     if (Ms > QX_COMWARE_CHANNEL_HOLD_OFF_MAX_MS) {

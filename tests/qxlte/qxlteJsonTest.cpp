@@ -196,7 +196,7 @@ const CommandCase kCommandCases[] = {
       {"tally.sent", json_type_int, "0"},
       {"requests", json_type_array, "[]"}}},
     {"apply of what the device has already",
-     {kEnable},
+     {kEnable, kMonitorOnce},
      {"apply", "--json", "--enable", "--apn", "cmnet"},
      0,
      1,

@@ -57,7 +57,7 @@ TEST(QxlteJsonOverNetconf, ShowOfAGarblingRouterSaysUnreadAndFails)
     EXPECT_NE(shown.err.find("the device could not be read"), std::string::npos) << shown.err;
 }
 
-TEST(QxlteJsonOverNetconf, MonitorTickNamesTheConfirmedRequestsAndCountsTheRefusedOne)
+TEST(QxlteJsonOverNetconf, MonitorTickListsEveryRequestWithWhatTheRouterMadeOfIt)
 {
     auto server = qx::agent::test::SshdServer::Start({"--faults", "fail-request=3"});
     ASSERT_NE(server, nullptr);
@@ -70,10 +70,15 @@ TEST(QxlteJsonOverNetconf, MonitorTickNamesTheConfirmedRequestsAndCountsTheRefus
     std::string tick = OnlyLine(monitored.out.substr(tickStart, monitored.out.find('\n', tickStart) + 1 - tickStart));
     EXPECT_NE(tick.find("\"event\":\"tick\""), std::string::npos) << monitored.out;
     EXPECT_NE(tick.find("\"sent\":4,\"accepted\":3,\"refused\":1"), std::string::npos) << tick;
-    EXPECT_NE(tick.find("{\"sequence\":null,\"name\":\"QX_NETCONF_CELLULAR_DEL_XML\",\"editOperation\":null,"
-                        "\"ok\":true"),
+    EXPECT_NE(tick.find("{\"sequence\":1,\"name\":\"QX_NETCONF_CELLULAR_DEL_XML\",\"editOperation\":\"remove\","
+                        "\"ok\":true,\"outcome\":\"accepted\""),
               std::string::npos)
         << tick;
+    EXPECT_NE(tick.find("{\"sequence\":3,\"name\":\"QX_NETCONF_DDR_INIT_XML\",\"editOperation\":\"create\","
+                        "\"ok\":false,\"outcome\":\"refused\",\"result\":{\"code\":-5,\"name\":\"EIO (-5)\"},"
+                        "\"refusal\":\"operation-failed"),
+              std::string::npos)
+        << "the refused request is listed with the router's reason, over NETCONF too: " << tick;
 }
 
 } // namespace

@@ -63,8 +63,9 @@ TEST(QxlteMonitorStop, SigtermDuringASilentRoutersWaitEndsMonitorAtOnce)
     auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - signalled);
     std::printf("monitor ended %lld ms after SIGTERM\n", static_cast<long long>(took.count()));
     EXPECT_LT(took, kShutdownBound) << Describe(args, stopped);
-    EXPECT_NE(stopped.out.find("stopped by SIGTERM after 1 tick"), std::string::npos) << Describe(args, stopped);
-    EXPECT_EQ(stopped.status, 1) << "the tick's lookup went unanswered: " << Describe(args, stopped);
+    EXPECT_NE(stopped.out.find("stopped by SIGTERM after 1 tick; the call under way was cancelled"), std::string::npos)
+        << Describe(args, stopped);
+    EXPECT_EQ(stopped.status, 128 + SIGTERM) << "the tick's lookup was cut short: " << Describe(args, stopped);
     EXPECT_EQ(EditsIn(server->ReceivedRpcs()), 0U);
 }
 

@@ -35,7 +35,9 @@ bool Holds(const std::string &text, const std::string &part)
 TEST_F(QxlteSession, EnableBeforeTheInterfacesThenMonitorStartsTheServiceAndShowSeesIt)
 {
     Outcome applied = Ok({"apply", "--enable", "--apn", "cmnet"});
-    EXPECT_TRUE(Holds(applied.out, "stored:     none -> changed")) << applied.out;
+    EXPECT_TRUE(Holds(applied.out, "stored:     none\n")) << applied.out;
+    EXPECT_TRUE(Holds(applied.out, "device had: no record yet (compared with the stored one) -> changed"))
+        << applied.out;
     EXPECT_TRUE(Holds(applied.out, "QXCtrl_LteEnableIpv4 returned 0, 0 NETCONF requests sent")) << applied.out;
     EXPECT_TRUE(Holds(applied.out, "the LTE interfaces do not exist yet")) << applied.out;
     EXPECT_TRUE(Holds(StoredChannelObject(), "\"lteEnable\": true")) << StoredChannelObject();
@@ -81,6 +83,7 @@ TEST_F(QxlteSession, EncodedMessageFromFileOrStandardInputActsLikeTheFlags)
     Outcome fromFile = Ok({"apply", path});
     EXPECT_TRUE(Holds(fromFile.out, "converted:  single-PDN, Enable TRUE, Apn \"3gnet\"")) << fromFile.out;
     EXPECT_TRUE(Holds(StoredChannelObject(), "\"carrier\": \"cucc\"")) << StoredChannelObject();
+    Ok({"monitor", "--count", "1", "--interval", "1"}); // the device now has it
 
     // The module compares Enable only: another APN is stored, and the device
     // is left alone.
@@ -133,7 +136,9 @@ TEST_F(QxlteSession, InjectedFailureIsNamedAndTheConfigurationStaysStored)
                                      "ctnet"};
     Outcome failed = qxlte_.Run(args);
     EXPECT_EQ(failed.status, 1) << Describe(args, failed);
-    EXPECT_TRUE(Holds(failed.err, "QXCtrl_LteEnableIpv4 failed: EIO (-5) (the configuration stays stored)"))
+    EXPECT_TRUE(Holds(failed.err, "QXCtrl_LteEnableIpv4 failed: EIO (-5); first: QX_NETCONF_CHANNEL_UP_XML was "
+                                  "refused (operation-failed: injected fault: request 2 fails) (the configuration "
+                                  "stays stored; the same apply tries again)"))
         << failed.err;
     EXPECT_TRUE(Holds(failed.out, "QX_NETCONF_CHANNEL_DOWN_XML")) << failed.out;
     EXPECT_TRUE(Holds(StoredChannelObject(), "\"apn\": \"ctnet\"")) << StoredChannelObject();

@@ -6,6 +6,8 @@
 #include <map>
 #include <vector>
 
+#include "AppliedStore.h"
+#include "ApplyAttempt.h"
 #include "Command.h"
 #include "Errors.h"
 #include "InterfaceStore.h"
@@ -129,20 +131,6 @@ JsonArray changesJson(const std::vector<FieldChange> &changes)
     return array;
 }
 
-// True only when the device was asked for every LTE interface and lacks one.
-bool lteInterfacesMissing(const Device &device)
-{
-    bool missing = false;
-    for (const char *name : kLteInterfaceNames) {
-        InterfaceLookup lookup = device.lookUp(name);
-        if (!lookup.asked) {
-            return false;
-        }
-        missing = missing || lookup.ifIndex == 0;
-    }
-    return missing;
-}
-
 } // namespace
 
 int runApply(Context &context, const ParsedOptions &options)
@@ -183,19 +171,41 @@ int runApply(Context &context, const ParsedOptions &options)
     InterfaceStore store(stateDir);
     JsonPtr layer3 = store.load(ifName);
     std::unique_ptr<Device> device = Device::open(context.global.device, stateDir);
+    AppliedStore appliedStore(stateDir, context.global.device.deviceText);
+    AppliedRecord applied = appliedStore.load(ifName);
+    SentRequests sent;
+    sent.reset();
 
     StoredConf stored = restoreConf(layer3.get());
-    QXCTRL_LTE_CONF inForce = confInForce(stored);
+    // The comparison is with what this device last accepted in full, so that
+    // a refused or interrupted apply is tried again; a state directory that
+    // has no such record yet compares with what is stored.
+    QXCTRL_LTE_CONF inForce = applied.exists ? confInForce(StoredConf{0, applied.applied}) : confInForce(stored);
     bool same = QXCtrl_LteConfIsSame(&inForce, &conf) == TRUE;
     if (stored.conf) {
         report.object("stored", confJson(*stored.conf));
     } else {
         report.null("stored");
     }
+    if (applied.applied) {
+        report.object("appliedBefore", confJson(*applied.applied));
+    } else {
+        report.null("appliedBefore");
+    }
     report.flag("sameForDevice", same);
-    say("  stored:     " + (stored.conf ? describeConf(*stored.conf) : std::string("none")) + " -> " +
-        style.paint(same ? "the same for the device" : "changed", same ? Color::None : Color::Bold) + "\n");
+    say("  stored:     " + (stored.conf ? describeConf(*stored.conf) : std::string("none")) + "\n");
+    say("  device had: " +
+        (applied.exists ? (applied.applied ? describeConf(*applied.applied) : std::string("nothing applied yet"))
+                        : std::string("no record yet (compared with the stored one)")) +
+        " -> " + style.paint(same ? "the same for the device" : "changed", same ? Color::None : Color::Bold) + "\n");
 
+    BOOL applicable = _QXCtrl_LteConfCheck(ifName.c_str(), &conf);
+    bool applying = !same || options.has("force");
+    if (applying && applicable == TRUE) {
+        // Before anything is stored: a kill from here on leaves the device's
+        // record saying the attempt did not finish, so the next apply retries.
+        appliedStore.beginAttempt(ifName, applied);
+    }
     JsonFields before = fieldsOf(layer3.get());
     if (!layer3) {
         layer3.reset(json_object_new_object());
@@ -212,42 +222,55 @@ int runApply(Context &context, const ParsedOptions &options)
     say("  saved:      " + printable(store.fileOf(ifName), kShownLineBytes) + " (" + describeChanges(changes) + ")\n");
     say("  device:     " + device->description() + "\n");
 
-    if (same && !options.has("force")) {
+    if (!applying) {
         say("  applied:    nothing: QXCtrl_LteConfIsSame finds nothing the device needs ('--force' applies it "
             "anyway)\n");
         if (json) {
-            printJsonLine(report.flag("applied", false).null("result").null("tally").array("requests", JsonArray()));
+            printJsonLine(report.flag("applied", false)
+                              .null("result")
+                              .null("tally")
+                              .array("requests", JsonArray())
+                              .null("status"));
         }
         return kExitOk;
     }
 
-    std::unique_ptr<SentRequests> sent = device->watchRequests();
-    sent->mark();
-    BOOL applicable = _QXCtrl_LteConfCheck(ifName.c_str(), &conf);
-    result = QXCtrl_LteEnableIpv4(ifName.c_str(), &conf);
-    StepTally tally = sent->tally();
+    AttemptOutcome outcome;
+    if (applicable == TRUE) {
+        outcome = attemptApply(*device, appliedStore, ifName, conf, sent, applied);
+    } else {
+        sent.mark();
+        outcome.result = QXCtrl_LteEnableIpv4(ifName.c_str(), &conf);
+        outcome.tally = sent.tally();
+        outcome.failure = sent.firstFailure();
+    }
+    result = outcome.result;
+    const StepTally &tally = outcome.tally;
     say("  applied:    QXCtrl_LteEnableIpv4 returned " + resultName(result) + ", " + tallyText(tally) + "\n");
     if (applicable == FALSE) {
         say("  (the module applies single-PDN configurations to " QXCTRL_LTE_CHANNEL_IF_NAME " only)\n");
-    } else if (result >= 0 && tally.sent == 0 && !tally.failed() && lteInterfacesMissing(*device)) {
+    } else if (outcome.state == AttemptState::Waiting) {
         say("  (the LTE interfaces do not exist yet: the module recorded the switch, and\n"
             "   'qxlte monitor' runs its event callback, which creates them and starts the service)\n");
     }
-    say(sent->render(style, {context.fullRequestText(), 4}));
+    say(sent.render(style, {context.fullRequestText(), 4}));
     if (json) {
         printJsonLine(report.flag("applied", true)
                           .object("result", resultJson(result))
                           .object("tally", tallyJson(tally))
-                          .array("requests", requestsJson(sent->list())));
+                          .array("requests", requestsJson(sent.list()))
+                          .plain("status", applicable == TRUE ? attemptStateWord(outcome.state) : "stored only"));
     }
     if (result < 0) {
-        throw Failure("QXCtrl_LteEnableIpv4 failed: " + resultName(result) + " (the configuration stays stored)");
+        throw Failure("QXCtrl_LteEnableIpv4 failed: " + resultName(result) +
+                      (outcome.failure.empty() ? "" : "; first: " + outcome.failure) +
+                      " (the configuration stays stored; the same apply tries again)");
     }
     if (tally.failed()) {
         // The module goes on from some failures by design; the device still
         // did not do what was asked.
         throw Failure("QXCtrl_LteEnableIpv4 returned " + resultName(result) + " but " + failureText(tally) +
-                      " (the configuration stays stored)");
+                      "; first: " + outcome.failure + " (the configuration stays stored; the same apply tries again)");
     }
     return kExitOk;
 }

@@ -9,6 +9,7 @@
 #include "LteConfView.h"
 #include "LteMessage.h"
 #include "RequestView.h"
+#include "SentRequests.h"
 #include "SimulatedRouter.h"
 #include "qxCtrlLte.h"
 #include "quorvexLogTemplate.h"
@@ -37,13 +38,13 @@ constexpr LevelLabel kLevelLabels[] = {
 };
 
 // The module's own messages among Lines, one per line as "module <level>:
-// <message>", leaving out flex-log dumps and request confirmations.
+// <message>", leaving out flex-log dumps.
 std::string moduleSaid(const std::vector<LogLine> &lines, const Style &style, size_t indent)
 {
     std::string text;
     for (const LogLine &line : lines) {
         std::string message = logMessage(line.text);
-        if (message.rfind(kDumpMarker, 0) == 0 || isRequestConfirmation(message)) {
+        if (message.rfind(kDumpMarker, 0) == 0) {
             continue;
         }
         const char *label = "log";
@@ -87,6 +88,7 @@ class Demo {
 
     void run()
     {
+        sent_.reset();
         print(style_.paint("qxlte demo: the road of one LTE configuration through the module", Color::Bold) +
               "\n(on a fresh " + router_->description() + "; nothing is stored on disk)\n");
         QXCTRL_LTE_CONF enabled = receive(true, 1);
@@ -181,9 +183,9 @@ class Demo {
 
     void apply(const QXCTRL_LTE_CONF &conf)
     {
-        uint64_t before = router_->newestSequence();
+        sent_.mark();
         QX_ERR_T result = QXCtrl_LteEnableIpv4(kIfName, &conf);
-        auto sent = router_->requestsAfter(before);
+        auto sent = sent_.list();
         say("QXCtrl_LteEnableIpv4 returned " + resultName(result) + "; " + requestCount(sent.size()) + " went out" +
             (sent.empty() ? "" : ":"));
         print(renderRequests(sent, style_, {context_.fullRequestText(), 4}));
@@ -212,17 +214,16 @@ class Demo {
         say("The channel interface is missing, so the callback creates it on the");
         say("cellular interface, sets up dial-on-demand routing and the security");
         say("zone, then stops the service and starts it as recorded.");
-        uint64_t before = router_->newestSequence();
+        sent_.mark();
         QXCtrl_LTEH3CMonitorCallBack(-1, 0, nullptr);
-        auto sent = router_->requestsAfter(before);
+        auto sent = sent_.list();
         say(requestCount(sent.size()) + " went out:");
         print(renderRequests(sent, style_, {context_.fullRequestText(), 4}));
         say("The module logged:");
         moduleLines();
-        before = router_->newestSequence();
+        sent_.mark();
         QXCtrl_LTEH3CMonitorCallBack(-1, 0, nullptr);
-        say("The next call finds both interfaces: " + requestCount(router_->requestsAfter(before).size()) +
-            " went out.");
+        say("The next call finds both interfaces: " + requestCount(sent_.list().size()) + " went out.");
         moduleLines();
     }
 
@@ -231,6 +232,7 @@ class Demo {
     std::unique_ptr<SimulatedRouter> router_;
     LogCapture capture_;
     JsonPtr layer3_;
+    SentRequests sent_;
 };
 
 } // namespace

@@ -10,6 +10,8 @@
 #include <exception>
 #include <memory>
 
+#include "AppliedStore.h"
+#include "ApplyAttempt.h"
 #include "Command.h"
 #include "Errors.h"
 #include "InterfaceStore.h"
@@ -45,10 +47,16 @@ struct Loop {
     const StopSignals *signals = nullptr;
     event_base *base = nullptr;
     bool everyTick = false; // -v: a line for each tick, not only for those that sent or failed
+    bool reapply = true;    // false with --no-restore: stored configurations are not applied by qxlte
     bool json = false;      // --json: one object per line, one for every tick
-    SentRequests *sent = nullptr;
+    const InterfaceStore *store = nullptr;
+    const AppliedStore *applied = nullptr;
+    SentRequests sent;
     unsigned long failedTicks = 0;
+    unsigned long cancelledTicks = 0; // cut short by the stop signal: a cancellation, not a failure
     bool restoreFailed = false;
+    bool restoreCancelled = false;
+    std::string firstFailure; // of the run, for the last line
     // The state directory's change lock, held for one tick (and from the
     // restore through the first tick, which must see the switch it set).
     qx::posix::FileLock changing;
@@ -68,17 +76,106 @@ std::string tickText(const Loop &loop, const StepTally &tally, bool quiet)
 {
     std::string text = "tick " + std::to_string(loop.ticks) + ": ";
     text += quiet ? "nothing sent\n" : tallyText(tally) + "\n";
-    return text + loop.sent->render(loop.context->style, {loop.context->fullRequestText(), 4});
+    return text + loop.sent.render(loop.context->style, {loop.context->fullRequestText(), 4});
 }
 
-JsonObject tickJson(const Loop &loop, const StepTally &tally)
+JsonObject tickJson(const Loop &loop, const StepTally &tally, JsonArray reapplied)
 {
     JsonObject tick;
     tick.plain("event", "tick")
         .number("tick", static_cast<int64_t>(loop.ticks))
+        .array("reapplied", std::move(reapplied))
         .object("tally", tallyJson(tally))
-        .array("requests", requestsJson(loop.sent->list()));
+        .array("requests", requestsJson(loop.sent.list()));
     return tick;
+}
+
+void noteFailure(Loop &loop, const std::string &what)
+{
+    if (loop.firstFailure.empty() && !what.empty()) {
+        loop.firstFailure = what;
+    }
+}
+
+// Whether a step that failed was cut short by the stop signal.
+bool cutShortBySignal(const Loop &loop)
+{
+    return loop.signals->received() != nullptr;
+}
+
+// The module's callback ends its set-up by starting or stopping the service.
+bool startsOrStopsTheService(const std::vector<SentRequest> &requests)
+{
+    for (const SentRequest &request : requests) {
+        for (const char *name :
+             {"QX_NETCONF_CHANNEL_UP_XML", "QX_NETCONF_CHANNEL_DOWN_XML", "QX_NETCONF_CHANNEL_EDIT_XML"}) {
+            if (request.name == name) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// A callback that set up the interfaces and started the service with every
+// request accepted applied the stored configuration of the channel interface.
+void markCallbackApplied(const Loop &loop, const StepTally &tally)
+{
+    if (tally.sent == 0 || tally.failed() || !startsOrStopsTheService(loop.sent.list())) {
+        return;
+    }
+    const std::string ifName = QXCTRL_LTE_CHANNEL_IF_NAME;
+    JsonPtr layer3 = loop.store->load(ifName);
+    StoredConf stored = restoreConf(layer3.get());
+    if (stored.conf) {
+        AppliedRecord before = loop.applied->load(ifName);
+        loop.applied->endAttempt(ifName, before, AttemptState::Applied,
+                                 "applied by the monitor callback: " + tallyText(tally), &*stored.conf);
+    }
+}
+
+// Before the callback: each stored configuration this device has not
+// accepted in full is applied again, at most once a tick, unless the channel
+// holds sends back. False when one failed.
+bool reapplyWhatIsNotApplied(Loop &loop, JsonArray &reapplied)
+{
+    bool allDone = true;
+    for (const std::string &ifName : loop.store->interfaces()) {
+        if (QX_ComwareChannelSendsHeld() == TRUE) {
+            break;
+        }
+        JsonPtr layer3 = loop.store->load(ifName);
+        StoredConf stored = restoreConf(layer3.get());
+        if (!stored.conf || _QXCtrl_LteConfCheck(ifName.c_str(), &*stored.conf) == FALSE) {
+            continue;
+        }
+        AppliedRecord before = loop.applied->load(ifName);
+        if (before.state == AttemptState::Applied) {
+            continue;
+        }
+        loop.applied->beginAttempt(ifName, before);
+        AttemptOutcome outcome = attemptApply(*loop.device, *loop.applied, ifName, *stored.conf, loop.sent, before);
+        bool failed = outcome.state == AttemptState::Failed;
+        allDone = allDone && !failed;
+        if (failed) {
+            noteFailure(loop, "re-applying " + ifName + ": " + outcome.failure);
+        }
+        if (loop.json) {
+            JsonObject entry;
+            entry.text("interface", ifName)
+                .object("result", resultJson(outcome.result))
+                .object("tally", tallyJson(outcome.tally))
+                .array("requests", requestsJson(loop.sent.list()))
+                .plain("status", attemptStateWord(outcome.state));
+            reapplied.add(std::move(entry));
+        } else if (outcome.state != AttemptState::Waiting || outcome.tally.sent != 0) {
+            say("tick " + std::to_string(loop.ticks) + ": re-applied " + printable(ifName) + " (not yet applied on " +
+                "this device): QXCtrl_LteEnableIpv4 returned " + resultName(outcome.result) + ", " +
+                tallyText(outcome.tally) + "\n" +
+                loop.sent.render(loop.context->style, {loop.context->fullRequestText(), 4}));
+        }
+    }
+    return allDone;
 }
 
 JsonObject restoreJson(const std::string &ifName, const StoredConf &stored)
@@ -109,17 +206,42 @@ void onTick(evutil_socket_t fd, short events, void *arg)
         return; // the stop signal's wake-up ends the loop
     }
     ++loop.ticks;
-    loop.sent->mark();
+    loop.sent.reset();
     loop.device->beginOperation();
+    JsonArray reapplied;
+    bool reapplyDone = true;
+    try {
+        reapplyDone = !loop.reapply || reapplyWhatIsNotApplied(loop, reapplied);
+    } catch (...) {
+        loop.failure = std::current_exception();
+        event_base_loopbreak(loop.base);
+        return;
+    }
+    loop.sent.mark();
     QXCtrl_LTEH3CMonitorCallBack(fd, events, nullptr);
-    StepTally tally = loop.sent->tally();
+    StepTally tally = loop.sent.tally();
     bool quiet = tally.sent == 0 && !tally.failed();
-    loop.failedTicks += tally.failed() ? 1 : 0;
+    bool failed = tally.failed() || !reapplyDone;
+    if (failed && cutShortBySignal(loop)) {
+        ++loop.cancelledTicks;
+    } else if (failed) {
+        ++loop.failedTicks;
+        noteFailure(loop, "tick " + std::to_string(loop.ticks) + ": " + loop.sent.firstFailure());
+    }
+    try {
+        markCallbackApplied(loop, tally);
+    } catch (...) {
+        loop.failure = std::current_exception();
+    }
     loop.changing.release();
     if (loop.json) {
-        printJsonLine(tickJson(loop, tally));
+        printJsonLine(tickJson(loop, tally, std::move(reapplied)));
     } else if (!quiet || loop.everyTick) {
         say(tickText(loop, tally, quiet));
+    }
+    if (loop.failure) {
+        event_base_loopbreak(loop.base);
+        return;
     }
     if (loop.count != 0 && loop.ticks >= loop.count) {
         event_base_loopbreak(loop.base);
@@ -135,7 +257,7 @@ void onStopSignal(evutil_socket_t, short, void *arg)
 
 // False when a restore failed or the device refused or left unanswered a
 // request or lookup it caused.
-bool restoreStoredConfigurations(const InterfaceStore &store, const Loop &loop)
+bool restoreStoredConfigurations(const InterfaceStore &store, Loop &loop)
 {
     bool allDone = true;
     const Style &style = loop.context->style;
@@ -151,21 +273,41 @@ bool restoreStoredConfigurations(const InterfaceStore &store, const Loop &loop)
                   resultName(stored.result) + ")\n");
             continue;
         }
-        loop.sent->mark();
+        loop.sent.reset();
         loop.device->beginOperation();
-        QX_ERR_T result = QXCtrl_LteEnableIpv4(ifName.c_str(), &*stored.conf);
-        StepTally tally = loop.sent->tally();
-        allDone = allDone && result >= 0 && !tally.failed();
+        AttemptOutcome outcome;
+        if (_QXCtrl_LteConfCheck(ifName.c_str(), &*stored.conf) == TRUE) {
+            AppliedRecord before = loop.applied->load(ifName);
+            loop.applied->beginAttempt(ifName, before);
+            outcome = attemptApply(*loop.device, *loop.applied, ifName, *stored.conf, loop.sent, before);
+        } else {
+            loop.sent.mark();
+            QXCTRL_LTE_CONF conf = *stored.conf;
+            outcome.result = QXCtrl_LteEnableIpv4(ifName.c_str(), &conf);
+            outcome.tally = loop.sent.tally();
+            outcome.failure = loop.sent.firstFailure();
+        }
+        QX_ERR_T result = outcome.result;
+        StepTally tally = outcome.tally;
+        bool failed = result < 0 || tally.failed();
+        if (failed && cutShortBySignal(loop)) {
+            loop.restoreCancelled = true;
+        } else if (failed) {
+            allDone = false;
+            noteFailure(loop, "restore of " + ifName + ": " +
+                                  (outcome.failure.empty() ? "QXCtrl_LteEnableIpv4 returned " + resultName(result)
+                                                           : outcome.failure));
+        }
         if (loop.json) {
             printJsonLine(restoreJson(ifName, stored)
                               .object("result", resultJson(result))
                               .object("tally", tallyJson(tally))
-                              .array("requests", requestsJson(loop.sent->list())));
+                              .array("requests", requestsJson(loop.sent.list())));
             continue;
         }
         print("restore " + printable(ifName) + ": " + describeConf(*stored.conf) + ", QXCtrl_LteEnableIpv4 returned " +
               style.paint(resultName(result), result < 0 ? Color::Red : Color::None) + ", " + tallyText(tally) + "\n");
-        print(loop.sent->render(style, {loop.context->fullRequestText(), 4}));
+        print(loop.sent.render(style, {loop.context->fullRequestText(), 4}));
     }
     return allDone;
 }
@@ -179,7 +321,10 @@ JsonObject stopJson(const Loop &loop)
     } else {
         stop.null("signal");
     }
-    stop.number("failedTicks", static_cast<int64_t>(loop.failedTicks)).flag("restoreFailed", loop.restoreFailed);
+    stop.number("failedTicks", static_cast<int64_t>(loop.failedTicks))
+        .number("cancelledTicks", static_cast<int64_t>(loop.cancelledTicks))
+        .flag("restoreFailed", loop.restoreFailed)
+        .flag("restoreCancelled", loop.restoreCancelled);
     return stop;
 }
 
@@ -195,7 +340,7 @@ void checkRun(const Loop &loop)
                 " calls had a request refused or unanswered or a lookup fail";
     }
     if (!what.empty()) {
-        throw Failure(what + " (see above)");
+        throw Failure(what + "; first: " + loop.firstFailure);
     }
 }
 
@@ -214,7 +359,7 @@ int runMonitor(Context &context, const ParsedOptions &options)
     loop.changing = stateDir.lockForChange();
     InterfaceStore store(stateDir);
     std::unique_ptr<Device> device = Device::open(context.global.device, stateDir);
-    std::unique_ptr<SentRequests> sent = device->watchRequests();
+    AppliedStore applied(stateDir, context.global.device.deviceText);
 
     std::unique_ptr<event_base, EventBaseFree> base(event_base_new());
     if (!base) {
@@ -225,7 +370,8 @@ int runMonitor(Context &context, const ParsedOptions &options)
     loop.device = device.get();
     loop.signals = &signals;
     loop.base = base.get();
-    loop.sent = sent.get();
+    loop.store = &store;
+    loop.applied = &applied;
     loop.count = count;
 
     EventPtr stopEvent(event_new(base.get(), signals.wakeFd(), EV_READ, onStopSignal, &loop));
@@ -241,7 +387,8 @@ int runMonitor(Context &context, const ParsedOptions &options)
     loop.everyTick = context.global.verbosity >= 1;
     loop.json = options.has("json");
 
-    if (!options.has("no-restore")) {
+    loop.reapply = !options.has("no-restore");
+    if (loop.reapply) {
         loop.restoreFailed = !restoreStoredConfigurations(store, loop);
     }
     if (loop.json) {
@@ -272,10 +419,12 @@ int runMonitor(Context &context, const ParsedOptions &options)
         printJsonLine(stopJson(loop));
     } else {
         say(std::string("stopped") + (loop.stoppedBy != nullptr ? std::string(" by ") + loop.stoppedBy : "") +
-            " after " + std::to_string(loop.ticks) + " tick" + (loop.ticks == 1 ? "" : "s") + "\n");
+            " after " + std::to_string(loop.ticks) + " tick" + (loop.ticks == 1 ? "" : "s") +
+            (loop.cancelledTicks != 0 || loop.restoreCancelled ? "; the call under way was cancelled" : "") + "\n");
     }
     checkRun(loop);
-    return kExitOk;
+    // A call the stop signal cut short: the shell's status for that signal.
+    return loop.cancelledTicks != 0 || loop.restoreCancelled ? 128 + signals.receivedNumber() : kExitOk;
 }
 
 } // namespace qx::cli

@@ -1,7 +1,7 @@
 // qxlte requests: the module's eight NETCONF requests for given interface
 // indexes. The module keeps its texts to itself, so they are produced by its
 // own senders: a simulated router in memory, booted with the indexes, goes
-// through initialization and a start, and its request log is printed.
+// through initialization and a start, and the channel's record is printed.
 #include <cstdint>
 #include <cstring>
 
@@ -9,6 +9,7 @@
 #include "Errors.h"
 #include "JsonOutput.h"
 #include "RequestView.h"
+#include "SentRequests.h"
 #include "SimulatedRouter.h"
 #include "qxCtrlLte.h"
 
@@ -49,8 +50,8 @@ std::string renderRequestsText(const std::vector<SentRequest> &requests, const C
 {
     std::string text;
     for (const auto &request : requests) {
-        text += "# " + (request.name.empty() ? std::string("(not confirmed)") : request.name) + "  (edit operation " +
-                request.editOperation + ")\n";
+        text += "# " + (request.name.empty() ? std::string("(not one of the module's requests)") : request.name) +
+                "  (edit operation " + request.editOperation + ")\n";
         if (!readable) {
             text += request.xml + "\n";
             continue;
@@ -83,6 +84,8 @@ int runRequests(Context &context, const ParsedOptions &options)
     // The switch is recorded first, so that the callback's initialization is
     // followed by a start: the five initialization requests, the stop, the
     // two start requests.
+    SentRequests sent;
+    sent.reset();
     QXCTRL_LTE_SINGLE_PDN_CONF enabled;
     std::memset(&enabled, 0, sizeof enabled);
     enabled.Enable = TRUE;
@@ -94,7 +97,7 @@ int runRequests(Context &context, const ParsedOptions &options)
         throw Failure("the simulated router gave the channel interface ifIndex " + std::to_string(createdChannel) +
                       ", not " + std::to_string(channelIndex) + " (that index belongs to another interface)");
     }
-    auto requests = router->requestsAfter(0);
+    auto requests = sent.list();
     bool readable = options.has("readable");
     if (options.has("json")) {
         printRequestsJson(requests, channelIndex, cellularIndex, readable);
@@ -103,10 +106,10 @@ int runRequests(Context &context, const ParsedOptions &options)
     }
     size_t confirmed = 0;
     for (const auto &request : requests) {
-        confirmed += request.result >= 0 && !request.name.empty() ? 1 : 0;
+        confirmed += request.outcome == RequestOutcome::Accepted && !request.name.empty() ? 1 : 0;
     }
     if (requests.size() != kRequestCount || confirmed != kRequestCount) {
-        throw Failure("expected " + std::to_string(kRequestCount) + " confirmed requests, got " +
+        throw Failure("expected " + std::to_string(kRequestCount) + " accepted requests of the module, got " +
                       std::to_string(confirmed) + " of " + std::to_string(requests.size()));
     }
     return kExitOk;

@@ -100,8 +100,6 @@ class Device {
     virtual TableRead readTable(const char *tablePath) const = 0;
     // What 'qxlte show' prints of the device.
     virtual std::string renderState(const Style &style) const = 0;
-    // A record of the requests sent from now on.
-    virtual std::unique_ptr<SentRequests> watchRequests() const = 0;
     // A new operation starts (a monitor call): its own time bound from now.
     virtual void beginOperation() const {}
 

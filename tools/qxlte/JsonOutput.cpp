@@ -151,36 +151,52 @@ JsonObject tallyJson(const StepTally &tally)
         .number("accepted", static_cast<int64_t>(tally.accepted))
         .number("refused", static_cast<int64_t>(tally.refused))
         .number("unanswered", static_cast<int64_t>(tally.unanswered))
+        .number("notSent", static_cast<int64_t>(tally.notSent))
         .number("lookups", static_cast<int64_t>(tally.lookups))
         .number("lookupsFailed", static_cast<int64_t>(tally.lookupsFailed));
     return object;
 }
+
+namespace {
+
+// The JSON words of each outcome.
+const char *outcomeWord(RequestOutcome outcome)
+{
+    switch (outcome) {
+    case RequestOutcome::Accepted: return "accepted";
+    case RequestOutcome::Refused: return "refused";
+    case RequestOutcome::NotSent: return "not sent";
+    case RequestOutcome::Unanswered: return "unanswered";
+    }
+    return "unanswered";
+}
+
+} // namespace
 
 JsonArray requestsJson(const std::vector<SentRequest> &requests)
 {
     JsonArray array;
     for (const SentRequest &request : requests) {
         JsonObject entry;
-        if (request.sequence != 0) {
-            entry.number("sequence", static_cast<int64_t>(request.sequence));
-        } else {
-            entry.null("sequence");
-        }
+        entry.number("sequence", static_cast<int64_t>(request.sequence));
         if (request.name.empty()) {
             entry.null("name");
         } else {
             entry.text("name", request.name);
         }
-        if (request.editOperation.empty()) {
-            entry.null("editOperation");
-        } else {
-            entry.text("editOperation", request.editOperation);
-        }
-        entry.flag("ok", request.result >= 0).object("result", resultJson(request.result));
-        if (request.result >= 0) {
+        entry.text("editOperation", request.editOperation);
+        entry.flag("ok", request.outcome == RequestOutcome::Accepted)
+            .plain("outcome", outcomeWord(request.outcome))
+            .object("result", resultJson(request.result));
+        if (request.refusal.empty()) {
             entry.null("refusal");
         } else {
             entry.text("refusal", request.refusal);
+        }
+        if (request.cause.empty()) {
+            entry.null("cause");
+        } else {
+            entry.text("cause", request.cause);
         }
         array.add(std::move(entry));
     }

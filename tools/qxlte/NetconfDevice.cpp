@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "Errors.h"
-#include "LogSink.h"
 #include "quorvexComwareChannel.h"
 #include "quorvexComwareNetconf.h"
 
@@ -50,51 +49,6 @@ uint32_t deadlineOf(const NetconfOptions &options)
     uint32_t replyMs = options.replyTimeoutMs != 0 ? options.replyTimeoutMs : QX_NETCONF_SSH_REPLY_TIMEOUT_DEFAULT_MS;
     return connectMs + replyMs * kDeadlineReplies; // at most 4 x QX_NETCONF_SSH_TIMEOUT_MAX_MS: no overflow
 }
-
-// The router shows nothing of what it received, so the module's own
-// confirmations are what is known: the names of the requests it sent and
-// went on from.
-class ConfirmedRequests : public SentRequests, public LogListener {
-  public:
-    size_t count() const override
-    {
-        return confirmed_.size();
-    }
-    std::string render(const Style &style, const RequestListOptions &options) const override
-    {
-        std::string text;
-        for (const std::string &name : confirmed_) {
-            text += std::string(options.indent, ' ') + style.paint(name, Color::Bold) + "\n";
-        }
-        return text;
-    }
-    std::vector<SentRequest> list() const override
-    {
-        std::vector<SentRequest> requests;
-        for (const std::string &name : confirmed_) {
-            SentRequest request;
-            request.name = name;
-            requests.push_back(std::move(request));
-        }
-        return requests;
-    }
-    void onLine(const LogLine &line) override
-    {
-        std::string message = logMessage(line.text);
-        if (isRequestConfirmation(message)) {
-            confirmed_.push_back(requestNameOf(message));
-        }
-    }
-
-  protected:
-    void onMark() override
-    {
-        confirmed_.clear();
-    }
-
-  private:
-    std::vector<std::string> confirmed_; // since the mark
-};
 
 } // namespace
 
@@ -149,11 +103,6 @@ std::string NetconfRouter::renderState(const Style &style) const
     return "LTE interfaces (QX_ComwareGetIfIndexByName)\n" + table.render(style) +
            "The LTE channel settings, dialer rules and management services are shown for\n"
            "the simulated router only (--device sim).\n";
-}
-
-std::unique_ptr<SentRequests> NetconfRouter::watchRequests() const
-{
-    return std::make_unique<ConfirmedRequests>();
 }
 
 } // namespace qx::cli

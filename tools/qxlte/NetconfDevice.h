@@ -1,8 +1,6 @@
 // A Comware router reached over NETCONF on SSH, netconf://[user@]host[:port]:
 // the agent core's channel opens the session and checks the router's host key
-// against a known-hosts file; qxlte only passes the command line on. All such
-// a router tells here is what the channel's lookups answer and which requests
-// the module confirms.
+// against a known-hosts file; qxlte only passes the command line on.
 #pragma once
 
 #include <string>
@@ -32,8 +30,6 @@ class NetconfRouter : public Device {
     // Whether the LTE module's interfaces exist, by the channel's lookups.
     TableRead readTable(const char *tablePath) const override;
     std::string renderState(const Style &style) const override;
-    // The module's confirmations ("Netconf API of <request> done").
-    std::unique_ptr<SentRequests> watchRequests() const override;
     // The channel's deadline (--deadline) set again from now.
     void beginOperation() const override;
 

@@ -11,13 +11,10 @@ namespace {
 
 namespace netconf = qx::netconf;
 
-// The module's confirmation of one request: "Netconf API of <name> done".
-constexpr char kDonePrefix[] = "Netconf API of ";
-constexpr char kDoneSuffix[] = " done";
 constexpr char kTopElement[] = "top";
 constexpr char kOperationAttribute[] = "operation";
-// A request the module did not confirm: its send failed.
-constexpr char kUnconfirmed[] = "(not confirmed)";
+// A request of no shape the module sends.
+constexpr char kUnnamed[] = "(not one of the module's requests)";
 
 std::string nameOf(const xmlNode *node)
 {
@@ -35,7 +32,8 @@ bool isLeaf(const xmlNode *node)
     return netconf::firstElementChild(node) == nullptr;
 }
 
-void summarizeElement(const xmlNode *node, const std::string &prefix, std::vector<std::string> &lines)
+// Values: "IfIndex=4"; without: "IfIndex", the request's shape alone.
+void summarizeElement(const xmlNode *node, const std::string &prefix, std::vector<std::string> &lines, bool withValues)
 {
     std::string path = prefix + (prefix.empty() ? "" : "/") + nameOf(node);
     std::string operation = operationOf(node);
@@ -49,13 +47,16 @@ void summarizeElement(const xmlNode *node, const std::string &prefix, std::vecto
     }
     if (!onlyLeaves) {
         for (const xmlNode *child : children) {
-            summarizeElement(child, path, lines);
+            summarizeElement(child, path, lines, withValues);
         }
         return;
     }
     std::string leaves;
     for (const xmlNode *child : children) {
-        leaves += (leaves.empty() ? "" : ", ") + nameOf(child) + "=" + netconf::textContent(child);
+        leaves += (leaves.empty() ? "" : ", ") + nameOf(child);
+        if (withValues) {
+            leaves += "=" + netconf::textContent(child);
+        }
     }
     lines.push_back(path + ": " + leaves);
 }
@@ -100,22 +101,9 @@ std::vector<std::string> wrapSummaryLine(const std::string &line, size_t width)
     return lines;
 }
 
-bool isRequestConfirmation(const std::string &message)
-{
-    size_t prefixLength = std::strlen(kDonePrefix);
-    size_t suffixLength = std::strlen(kDoneSuffix);
-    return message.size() > prefixLength + suffixLength && message.compare(0, prefixLength, kDonePrefix) == 0 &&
-           message.compare(message.size() - suffixLength, suffixLength, kDoneSuffix) == 0;
-}
+namespace {
 
-std::string requestNameOf(const std::string &confirmation)
-{
-    size_t prefixLength = std::strlen(kDonePrefix);
-    size_t suffixLength = std::strlen(kDoneSuffix);
-    return confirmation.substr(prefixLength, confirmation.size() - prefixLength - suffixLength);
-}
-
-std::vector<std::string> summarizeRequest(const std::string &xml)
+std::vector<std::string> summarize(const std::string &xml, bool withValues)
 {
     std::string parseError;
     netconf::XmlDocPtr doc = netconf::parseXml(xml, parseError);
@@ -127,9 +115,32 @@ std::vector<std::string> summarizeRequest(const std::string &xml)
     std::string operation = operationOf(top);
     lines.push_back("top: " + (operation.empty() ? std::string("(no operation)") : operation));
     for (const xmlNode *child : netconf::elementChildrenOf(top)) {
-        summarizeElement(child, "", lines);
+        summarizeElement(child, "", lines, withValues);
     }
     return lines;
+}
+
+} // namespace
+
+std::vector<std::string> summarizeRequest(const std::string &xml)
+{
+    return summarize(xml, true);
+}
+
+std::vector<std::string> requestShape(const std::string &xml)
+{
+    return summarize(xml, false);
+}
+
+std::string outcomeText(const SentRequest &request)
+{
+    switch (request.outcome) {
+    case RequestOutcome::Accepted: return "ok";
+    case RequestOutcome::Refused: return resultName(request.result);
+    case RequestOutcome::NotSent: return "not sent: " + request.cause + " (" + resultName(request.result) + ")";
+    case RequestOutcome::Unanswered: return "unanswered: " + request.cause + " (" + resultName(request.result) + ")";
+    }
+    return resultName(request.result);
 }
 
 std::string renderRequests(const std::vector<SentRequest> &requests, const Style &style,
@@ -139,15 +150,15 @@ std::string renderRequests(const std::vector<SentRequest> &requests, const Style
     std::string indent(options.indent, ' ');
     std::string bodyIndent = indent + "    ";
     for (const auto &request : requests) {
-        bool ok = request.result >= 0;
-        std::string result = ok ? "ok" : resultName(request.result);
+        bool ok = request.outcome == RequestOutcome::Accepted;
+        std::string result = outcomeText(request);
         text += indent + style.paint("#" + std::to_string(request.sequence), Color::Dim) + "  " +
-                style.paint(request.name.empty() ? kUnconfirmed : request.name, Color::Bold) + "  edit operation " +
+                style.paint(request.name.empty() ? kUnnamed : request.name, Color::Bold) + "  edit operation " +
                 request.editOperation + "  " + style.paint(result, ok ? Color::Green : Color::Red) + "\n";
         size_t width = static_cast<size_t>(style.width()) > bodyIndent.size() + 20
                            ? static_cast<size_t>(style.width()) - bodyIndent.size()
                            : 60;
-        if (!ok) {
+        if (!request.refusal.empty()) {
             text += bodyIndent + wrapWords("device: " + printable(request.refusal), width + bodyIndent.size(),
                                            bodyIndent.size() + 4, bodyIndent.size());
         }

@@ -1,6 +1,5 @@
-// The NETCONF requests that went out to a device, shown readably. The
-// module's info line "Netconf API of <request> done", logged right after
-// each send, names the request that went out last.
+// The NETCONF requests the module handed to the channel, as the channel's
+// record keeps them, shown readably.
 #pragma once
 
 #include <cstdint>
@@ -11,20 +10,22 @@
 
 namespace qx::cli {
 
-// One request as a device that records them (the simulated router) logged it.
+enum class RequestOutcome { Accepted, Refused, NotSent, Unanswered };
+
+// One request as the channel's record keeps it.
 struct SentRequest {
-    uint64_t sequence = 0;     // 1 for the first request of the process
-    std::string name;          // "QX_NETCONF_CHANNEL_UP_XML"; "" when the module did not confirm it
+    uint64_t sequence = 0;     // 1 for the first request of the command (of the tick, in a monitor)
+    std::string name;          // "QX_NETCONF_CHANNEL_UP_XML"; "" for a request of no shape the module sends
     std::string editOperation; // the call's edit operation: "create"
     std::string xml;
-    int result = 0;      // negative: refused
-    std::string refusal; // the device's reason when refused
+    RequestOutcome outcome = RequestOutcome::Accepted;
+    int result = 0;      // what the call returned
+    std::string refusal; // the device's reason when it refused: "in-use at /rpc/...: message"
+    std::string cause;   // why it was not sent or is unanswered: "held off (after no reply in time)"
 };
 
-// Whether a log message is the module's confirmation of a sent request.
-bool isRequestConfirmation(const std::string &message);
-// The request a confirmation names: "QX_NETCONF_CHANNEL_UP_XML".
-std::string requestNameOf(const std::string &confirmation);
+// "ok", "EEXIST (-17)", "not sent: held off (...) (EAGAIN (-11))".
+std::string outcomeText(const SentRequest &request);
 
 // Each element under <top> that holds only leaves, as
 // "DDR/DDRDialNumber/DialNumber: IfIndex=4, Num=*99#, AutoDial=1", with an
@@ -32,6 +33,10 @@ std::string requestNameOf(const std::string &confirmation);
 // The first line names the top operation ("top: merge"). Text that does not
 // parse gives one line saying so.
 std::vector<std::string> summarizeRequest(const std::string &xml);
+
+// The same without the leaves' values: what the request is, whatever the
+// indexes ("DDR/DDRCircularEnable/CircularEnable: IfIndex, Enable").
+std::vector<std::string> requestShape(const std::string &xml);
 
 // A summary line broken after its commas to fit Width columns.
 std::vector<std::string> wrapSummaryLine(const std::string &line, size_t width);

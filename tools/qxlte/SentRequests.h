@@ -1,8 +1,7 @@
 // What went out to the device during one step of a command (an apply, a
-// monitor tick), as the device can tell it: Device::watchRequests gives the
-// device's own kind of record. How each request and lookup ended is the
-// agent core channel's count (quorvexComwareChannel.h), the same for every
-// device.
+// monitor tick), from the agent core channel's record of its calls
+// (quorvexComwareChannel.h), the same for every device: each request with
+// what the device made of it, and the channel's counts over the step.
 #pragma once
 
 #include <cstddef>
@@ -22,19 +21,20 @@ struct StepTally {
     uint64_t accepted = 0;
     uint64_t refused = 0;
     uint64_t unanswered = 0;
+    uint64_t notSent = 0;
     uint64_t lookups = 0;
     uint64_t lookupsFailed = 0;
 
-    // A request refused or unanswered, or a lookup that could not ask: the
-    // command fails, whatever the module returned.
+    // A request refused, unanswered or held back, or a lookup that was not
+    // answered: the command fails, whatever the module returned.
     bool failed() const
     {
-        return refused != 0 || unanswered != 0 || lookupsFailed != 0;
+        return refused != 0 || unanswered != 0 || notSent != 0 || lookupsFailed != 0;
     }
 };
 
-// "2 NETCONF requests sent: 1 accepted, 1 refused", then "; 1 lookup failed"
-// when one did.
+// "2 NETCONF requests sent: 1 accepted, 1 refused", then "; 1 not sent" and
+// "; 1 lookup failed" when there were.
 std::string tallyText(const StepTally &tally);
 // "1 NETCONF request refused, 1 lookup failed": the failures only.
 std::string failureText(const StepTally &tally);
@@ -53,16 +53,17 @@ class ChannelTally {
     QX_COMWARE_CHANNEL_COUNTS start_{};
 };
 
+// One call of the channel's record, in words: "the lookup of Cellular1/0/0
+// was not answered (no reply in time)".
+std::string describeCall(const QX_COMWARE_CALL_RECORD &call);
+
 class SentRequests {
   public:
-    virtual ~SentRequests() = default;
-
-    // A step begins: what is counted and rendered is what goes out from now.
-    void mark()
-    {
-        tally_.restart();
-        onMark();
-    }
+    // The record starts afresh: a command or a monitor tick begins. Marks too.
+    void reset();
+    // A step within a command begins: what is listed is what goes out from
+    // now; requests go on being numbered from the reset.
+    void mark();
     StepTally tally() const
     {
         return tally_.sinceStart();
@@ -71,19 +72,20 @@ class SentRequests {
     {
         return tallyText(tally());
     }
-    // Requests the device's record holds since the mark.
-    virtual size_t count() const = 0;
-    // The requests as renderRequests shows them, or one line naming each
-    // confirmed request.
-    virtual std::string render(const Style &style, const RequestListOptions &options) const = 0;
-    // The requests as records, for --json: over NETCONF the confirmed names only.
-    virtual std::vector<SentRequest> list() const = 0;
-
-  protected:
-    virtual void onMark() = 0;
+    // The requests since the mark, oldest first.
+    std::vector<SentRequest> list() const;
+    // The requests as renderRequests shows them.
+    std::string render(const Style &style, const RequestListOptions &options) const;
+    // The first call since the mark that the device did not carry out or
+    // answer, in words; "" when there is none.
+    std::string firstFailure() const;
 
   private:
+    std::vector<QX_COMWARE_CALL_RECORD> callsSinceMark(uint64_t *requestsBefore) const;
+
     ChannelTally tally_;
+    QX_COMWARE_CHANNEL_COUNTS atReset_{};
+    uint64_t markedSequence_ = 0; // the record's newest call at the mark
 };
 
 } // namespace qx::cli

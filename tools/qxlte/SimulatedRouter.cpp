@@ -1,9 +1,6 @@
 #include "SimulatedRouter.h"
 
-#include <map>
-
 #include "Errors.h"
-#include "LogSink.h"
 #include "RouterView.h"
 #include "StateDir.h"
 #include "qxComwareSim/Channel.h"
@@ -50,67 +47,10 @@ void attachSimulator(const std::string &statePath, const std::string &bootText, 
     }
 }
 
-class RouterRequests : public SentRequests {
-  public:
-    explicit RouterRequests(const SimulatedRouter &router) : router_(router) {}
-
-    size_t count() const override
-    {
-        return router_.requestsAfter(markedSequence_).size();
-    }
-    std::string render(const Style &style, const RequestListOptions &options) const override
-    {
-        return renderRequests(router_.requestsAfter(markedSequence_), style, options);
-    }
-    std::vector<SentRequest> list() const override
-    {
-        return router_.requestsAfter(markedSequence_);
-    }
-
-  protected:
-    void onMark() override
-    {
-        markedSequence_ = router_.newestSequence();
-    }
-
-  private:
-    const SimulatedRouter &router_;
-    uint64_t markedSequence_ = 0;
-};
-
 } // namespace
 
-// Names the router's newest request after each of the module's confirmations,
-// which it logs right after the send.
-class RequestNamer : public LogListener {
-  public:
-    explicit RequestNamer(std::shared_ptr<qx::sim::Router> router) : router_(std::move(router)) {}
-
-    void onLine(const LogLine &line) override
-    {
-        std::string message = logMessage(line.text);
-        if (!isRequestConfirmation(message)) {
-            return;
-        }
-        auto log = router_->requestLog();
-        if (!log.empty()) {
-            names_[log.back().sequence] = requestNameOf(message);
-        }
-    }
-    // "" for a request the module did not confirm (its send failed).
-    std::string nameOf(uint64_t sequence) const
-    {
-        auto found = names_.find(sequence);
-        return found == names_.end() ? "" : found->second;
-    }
-
-  private:
-    std::shared_ptr<qx::sim::Router> router_;
-    std::map<uint64_t, std::string> names_;
-};
-
 SimulatedRouter::SimulatedRouter(std::string description, std::shared_ptr<qx::sim::Router> router)
-    : Device(std::move(description)), router_(router), namer_(std::make_unique<RequestNamer>(std::move(router)))
+    : Device(std::move(description)), router_(std::move(router))
 {
 }
 
@@ -160,36 +100,6 @@ TableRead SimulatedRouter::readTable(const char *tablePath) const
 std::string SimulatedRouter::renderState(const Style &style) const
 {
     return renderRouterState(*router_, style);
-}
-
-std::unique_ptr<SentRequests> SimulatedRouter::watchRequests() const
-{
-    return std::make_unique<RouterRequests>(*this);
-}
-
-uint64_t SimulatedRouter::newestSequence() const
-{
-    auto log = router_->requestLog();
-    return log.empty() ? 0 : log.back().sequence;
-}
-
-std::vector<SentRequest> SimulatedRouter::requestsAfter(uint64_t sequence) const
-{
-    std::vector<SentRequest> newer;
-    for (auto &logged : router_->requestLog()) {
-        if (logged.sequence <= sequence) {
-            continue;
-        }
-        SentRequest request;
-        request.sequence = logged.sequence;
-        request.name = namer_->nameOf(logged.sequence);
-        request.editOperation = qx::sim::editOpName(logged.defaultOp);
-        request.xml = std::move(logged.xml);
-        request.result = logged.result.code;
-        request.refusal = logged.result.ok() ? "" : qx::sim::describe(logged.result);
-        newer.push_back(std::move(request));
-    }
-    return newer;
 }
 
 } // namespace qx::cli

@@ -1,6 +1,5 @@
 // The simulated Comware router behind the channel, with its state in the
-// state directory or in memory only. It records every request it received,
-// which the demo and 'qxlte requests' show.
+// state directory or in memory only.
 #pragma once
 
 #include <cstdint>
@@ -15,8 +14,6 @@ class Router;
 }
 
 namespace qx::cli {
-
-class RequestNamer;
 
 class SimulatedRouter : public Device {
   public:
@@ -34,20 +31,11 @@ class SimulatedRouter : public Device {
     // Interfaces, LTE channel settings, dialer rules and management services.
     TableRead readTable(const char *tablePath) const override;
     std::string renderState(const Style &style) const override;
-    // The router's own log of the requests.
-    std::unique_ptr<SentRequests> watchRequests() const override;
-
-    // Sequence number of the newest request the router has logged (0: none).
-    uint64_t newestSequence() const;
-    // The logged requests newer than Sequence, oldest first, named by the
-    // module's confirmations.
-    std::vector<SentRequest> requestsAfter(uint64_t sequence) const;
 
   private:
     SimulatedRouter(std::string description, std::shared_ptr<qx::sim::Router> router);
 
     std::shared_ptr<qx::sim::Router> router_;
-    std::unique_ptr<RequestNamer> namer_;
 };
 
 } // namespace qx::cli

@@ -82,4 +82,9 @@ const char *StopSignals::received() const
     return nullptr;
 }
 
+int StopSignals::receivedNumber() const
+{
+    return g_received;
+}
+
 } // namespace qx::cli

@@ -24,6 +24,8 @@ class StopSignals {
     int wakeFd() const;
     // "SIGTERM" after one came, else null.
     const char *received() const;
+    // Its number (0: none came).
+    int receivedNumber() const;
 };
 
 } // namespace qx::cli
