@@ -57,6 +57,32 @@ const char *attemptStateWord(AttemptState state)
     return "failed";
 }
 
+AppliedStatus appliedStatus(const std::string &ifName, const QXCTRL_LTE_CONF &stored, const AppliedRecord &record)
+{
+    QXCTRL_LTE_CONF asked = stored;
+    if (_QXCtrl_LteConfCheck(ifName.c_str(), &asked) == FALSE) {
+        return {"stored only", "stored only (the module applies single-PDN configurations to " QXCTRL_LTE_CHANNEL_IF_NAME
+                               " only)"};
+    }
+    if (!record.exists) {
+        return {"not applied", "stored, not yet applied (last attempt: none recorded for this device)"};
+    }
+    switch (record.state) {
+    case AttemptState::Applied:
+        if (record.applied) {
+            QXCTRL_LTE_CONF had = *record.applied;
+            if (QXCtrl_LteConfIsSame(&had, &asked) == TRUE) {
+                return {"applied", "applied"};
+            }
+        }
+        return {"not applied", "stored, not yet applied (last attempt: " + record.lastAttempt + ")"};
+    case AttemptState::Waiting:
+        return {"waiting", "stored, waiting for the interfaces (the monitor callback applies it)"};
+    default:
+        return {"not applied", "stored, not yet applied (last attempt: " + record.lastAttempt + ")"};
+    }
+}
+
 AppliedStore::AppliedStore(const StateDir &stateDir, std::string deviceText)
     : stateDir_(stateDir), deviceText_(std::move(deviceText))
 {

@@ -35,6 +35,13 @@ struct AppliedRecord {
 // "applied", "waiting", "failed", "interrupted".
 const char *attemptStateWord(AttemptState state);
 
+// A stored configuration against what one device has of it.
+struct AppliedStatus {
+    const char *word; // "applied", "not applied", "waiting", "stored only"
+    std::string text; // "stored, not yet applied (last attempt: failed: ...)"
+};
+AppliedStatus appliedStatus(const std::string &ifName, const QXCTRL_LTE_CONF &stored, const AppliedRecord &record);
+
 class AppliedStore {
   public:
     // DeviceText: "sim" or the netconf:// target, as --device gives it.

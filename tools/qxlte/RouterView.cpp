@@ -1,17 +1,19 @@
 #include "RouterView.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <set>
 
-#include "qxComwareSim/Router.h"
+#include "Device.h"
 
 namespace qx::cli {
 namespace {
 
-using qx::sim::RowValues;
+using RowValues = TableRow;
 
 // The router's tables that the view reads (module/table/row).
+constexpr char kInterfaces[] = "Ifmgr/Interfaces/Interface";
 constexpr char kCellularChannels[] = "Ifmgr/CellularChannel/Interface";
 constexpr char kDhcpClients[] = "DHCPC/DHCPAlloc/Alloc";
 constexpr char kDdrCircular[] = "DDR/DDRCircularEnable/CircularEnable";
@@ -33,8 +35,30 @@ std::string leaf(const RowValues &row, const std::string &name)
     return found == row.end() ? "" : found->second;
 }
 
+// The tables as the device gave them; those it could not give are named.
+class Tables {
+  public:
+    explicit Tables(const Device &device) : device_(device) {}
+    std::vector<RowValues> rows(const char *table)
+    {
+        TableRead read = device_.readTable(table);
+        if (!read.read) {
+            unread_ += std::string(unread_.empty() ? "" : ", ") + table + " (" + read.problem + ")";
+        }
+        return read.rows;
+    }
+    const std::string &unread() const
+    {
+        return unread_;
+    }
+
+  private:
+    const Device &device_;
+    std::string unread_;
+};
+
 // Rows of a table by the interface index they name.
-std::map<std::string, RowValues> byIfIndex(const qx::sim::Router &router, const char *table)
+std::map<std::string, RowValues> byIfIndex(Tables &router, const char *table)
 {
     std::map<std::string, RowValues> rows;
     for (const RowValues &row : router.rows(table)) {
@@ -59,8 +83,7 @@ Cell orNone(const std::string &value, const std::string &unit = "")
     return value.empty() ? Cell(kNone) : Cell(value + unit);
 }
 
-std::string interfacesTable(const qx::sim::Router &router, const Style &style,
-                            std::map<std::string, std::string> &namesByIndex)
+std::string interfacesTable(Tables &router, const Style &style, std::map<std::string, std::string> &namesByIndex)
 {
     std::map<std::string, std::string> channels;
     for (const RowValues &row : router.rows(kCellularChannels)) {
@@ -68,16 +91,24 @@ std::string interfacesTable(const qx::sim::Router &router, const Style &style,
         text += (text.empty() ? "channel " : ", ") + leaf(row, "ChannelNum");
     }
     Table table({"IfIndex", "Name", "Admin", "Cellular"});
-    for (const qx::sim::InterfaceInfo &info : router.interfaces()) {
-        std::string index = std::to_string(info.ifIndex);
-        namesByIndex[index] = info.name;
-        table.addRow({index, info.name, info.adminStatus == 1 ? Cell("up", Color::Green) : Cell("down", Color::Red),
+    std::vector<RowValues> interfaces = router.rows(kInterfaces);
+    // By index as a number: a shorter run of digits is the smaller one.
+    std::stable_sort(interfaces.begin(), interfaces.end(), [](const RowValues &left, const RowValues &right) {
+        std::string a = leaf(left, "IfIndex");
+        std::string b = leaf(right, "IfIndex");
+        return a.size() != b.size() ? a.size() < b.size() : a < b;
+    });
+    for (const RowValues &row : interfaces) {
+        std::string index = leaf(row, "IfIndex");
+        std::string name = leaf(row, "Name");
+        namesByIndex[index] = name;
+        table.addRow({index, name, leaf(row, "AdminStatus") == "1" ? Cell("up", Color::Green) : Cell("down", Color::Red),
                       channels.count(index) != 0 ? Cell(channels[index]) : Cell()});
     }
     return "Interfaces\n" + table.render(style);
 }
 
-std::string lteSettingsTable(const qx::sim::Router &router, const Style &style,
+std::string lteSettingsTable(Tables &router, const Style &style,
                              const std::map<std::string, std::string> &namesByIndex)
 {
     auto dhcp = byIfIndex(router, kDhcpClients);
@@ -107,7 +138,7 @@ std::string lteSettingsTable(const qx::sim::Router &router, const Style &style,
     return "LTE channel: DHCP client, dial-on-demand routing (DDR), security zone\n" + table.render(style);
 }
 
-std::string groupRulesTable(const qx::sim::Router &router, const Style &style)
+std::string groupRulesTable(Tables &router, const Style &style)
 {
     auto rows = router.rows(kGroupRules);
     if (rows.empty()) {
@@ -140,7 +171,7 @@ Cell servicesCell(const RowValues &row)
     return Cell("open: " + open + "; " + std::to_string(closed) + " closed", Color::Yellow);
 }
 
-std::string manageProtocolsTable(const qx::sim::Router &router, const Style &style)
+std::string manageProtocolsTable(Tables &router, const Style &style)
 {
     auto rows = router.rows(kManageProtocols);
     if (rows.empty()) {
@@ -155,13 +186,18 @@ std::string manageProtocolsTable(const qx::sim::Router &router, const Style &sty
 
 } // namespace
 
-std::string renderRouterState(const qx::sim::Router &router, const Style &style)
+std::string renderRouterState(const Device &device, const Style &style, bool &allRead)
 {
+    Tables router(device);
     std::map<std::string, std::string> namesByIndex;
     std::string text = interfacesTable(router, style, namesByIndex);
     text += lteSettingsTable(router, style, namesByIndex);
     text += groupRulesTable(router, style);
     text += manageProtocolsTable(router, style);
+    allRead = router.unread().empty();
+    if (!allRead) {
+        text += style.paint("could not be read: " + router.unread(), Color::Red) + "\n";
+    }
     return text;
 }
 

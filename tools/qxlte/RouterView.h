@@ -1,4 +1,4 @@
-// The simulated router's state as tables for a newcomer: interfaces with
+// The router's state as tables for a newcomer: interfaces with
 // index and admin status, the LTE channel's DHCP and dial-on-demand settings,
 // its zone, the dialer group rules and the management services.
 #pragma once
@@ -7,12 +7,12 @@
 
 #include "Terminal.h"
 
-namespace qx::sim {
-class Router;
-}
-
 namespace qx::cli {
 
-std::string renderRouterState(const qx::sim::Router &router, const Style &style);
+class Device;
+
+// The tables as the device gives them (Device::readTable); AllRead false when
+// one could not be read (the text names it).
+std::string renderRouterState(const Device &device, const Style &style, bool &allRead);
 
 } // namespace qx::cli

@@ -99,7 +99,8 @@ TableRead SimulatedRouter::readTable(const char *tablePath) const
 
 std::string SimulatedRouter::renderState(const Style &style) const
 {
-    return renderRouterState(*router_, style);
+    bool allRead = true;
+    return renderRouterState(*this, style, allRead);
 }
 
 } // namespace qx::cli
