@@ -61,8 +61,8 @@ AppliedStatus appliedStatus(const std::string &ifName, const QXCTRL_LTE_CONF &st
 {
     QXCTRL_LTE_CONF asked = stored;
     if (_QXCtrl_LteConfCheck(ifName.c_str(), &asked) == FALSE) {
-        return {"stored only", "stored only (the module applies single-PDN configurations to " QXCTRL_LTE_CHANNEL_IF_NAME
-                               " only)"};
+        return {"stored only",
+                "stored only (the module applies single-PDN configurations to " QXCTRL_LTE_CHANNEL_IF_NAME " only)"};
     }
     if (!record.exists) {
         return {"not applied", "stored, not yet applied (last attempt: none recorded for this device)"};
@@ -78,8 +78,7 @@ AppliedStatus appliedStatus(const std::string &ifName, const QXCTRL_LTE_CONF &st
         return {"not applied", "stored, not yet applied (last attempt: " + record.lastAttempt + ")"};
     case AttemptState::Waiting:
         return {"waiting", "stored, waiting for the interfaces (the monitor callback applies it)"};
-    default:
-        return {"not applied", "stored, not yet applied (last attempt: " + record.lastAttempt + ")"};
+    default: return {"not applied", "stored, not yet applied (last attempt: " + record.lastAttempt + ")"};
     }
 }
 

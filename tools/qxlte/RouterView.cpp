@@ -102,14 +102,14 @@ std::string interfacesTable(Tables &router, const Style &style, std::map<std::st
         std::string index = leaf(row, "IfIndex");
         std::string name = leaf(row, "Name");
         namesByIndex[index] = name;
-        table.addRow({index, name, leaf(row, "AdminStatus") == "1" ? Cell("up", Color::Green) : Cell("down", Color::Red),
+        table.addRow({index, name,
+                      leaf(row, "AdminStatus") == "1" ? Cell("up", Color::Green) : Cell("down", Color::Red),
                       channels.count(index) != 0 ? Cell(channels[index]) : Cell()});
     }
     return "Interfaces\n" + table.render(style);
 }
 
-std::string lteSettingsTable(Tables &router, const Style &style,
-                             const std::map<std::string, std::string> &namesByIndex)
+std::string lteSettingsTable(Tables &router, const Style &style, const std::map<std::string, std::string> &namesByIndex)
 {
     auto dhcp = byIfIndex(router, kDhcpClients);
     auto dial = byIfIndex(router, kDialNumbers);
