@@ -77,8 +77,12 @@
  * ever goes out on one. The channel's counts (quorvexComwareChannel.h) tell
  * "the router has none" from "the router could not be asked". A refused edit
  * is an answer and starts no hold-off. QX_ComwareChannelCancel, safe in a
- * signal handler, ends a reply's or the hello's wait within 50 ms and fails
- * it as a time-out.
+ * signal handler, ends a reply's wait and every wait of a connection's set-up
+ * (TCP connect, SSH handshake, authentication, channel, hello; not the host
+ * name's resolution) within 50 ms and fails it as a time-out, the reason
+ * saying "cancelled". A set-up cut short by the operation's deadline says
+ * "before the operation's deadline passed" where the connect time-out says
+ * "within N ms".
  *
  * Bounds on what a router sends (netconf/'s qxNetconf/Framing.h, Hello.h and
  * ReplyReading.h), each far above what a router sends and far below what would
@@ -106,7 +110,8 @@
  *   -EKEYREJECTED  the host key is not in the known-hosts file, or differs
  *   -EACCES        the identity could not be read or was refused
  *   -ETIMEDOUT     a step of the set-up, or the router's hello, took longer
- *                  than ConnectTimeoutMs
+ *                  than ConnectTimeoutMs (or than what was left of the
+ *                  operation's deadline), or a cancel ended it
  *   -EPROTO        no subsystem "netconf", or a hello that cannot be used
  *                  (a server hello without a session-id ends the session)
  *
@@ -171,6 +176,19 @@ QX_EXPORT QX_ERR_T QX_NetconfSshParseTarget(const char *Text, QX_NETCONF_SSH_TAR
  * session with close-session. */
 QX_EXPORT QX_ERR_T QX_ComwareChannelUseNetconfSsh(const QX_NETCONF_SSH_SETTINGS *Settings, char *ErrText,
                                                   size_t ErrTextSize);
+
+/* The host key the last connection attempt (QX_ComwareChannelUseNetconfSsh,
+ * or the channel connecting again for a call) added to the known-hosts file
+ * because AcceptNewHostKey allowed it, for the agent to tell its user: 0 with
+ * the key's SHA256 fingerprint ("SHA256:" and unpadded base64, as refusals
+ * show it) in Fingerprint and, when KnownHostsFile is not NULL, the file it
+ * was added to. -ENOENT when that attempt added no key (the key was known,
+ * or the attempt ended before the host key was checked) and -ERANGE when a
+ * text does not fit, both buffers holding "" then; -EINVAL for a NULL
+ * Fingerprint or a zero size. */
+#define QX_NETCONF_SSH_FINGERPRINT_SIZE 64
+QX_EXPORT QX_ERR_T QX_NetconfSshRecordedHostKey(char *Fingerprint, size_t FingerprintSize, char *KnownHostsFile,
+                                                size_t KnownHostsFileSize);
 
 QX_EXTERN_C_END
 

@@ -1,11 +1,15 @@
 #include "qxNetconfSshSession.h"
 
 #include <netdb.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "qxComwareBackend.h"
 #include "qxNetconf/Hello.h"
@@ -18,35 +22,76 @@ constexpr const char *subsystemName = "netconf";
 constexpr size_t readChunkBytes = size_t{16} * 1024;
 // Closing the channel and the connection never waits longer than this.
 constexpr int64_t closeBoundMs = 1000;
-// A reply's wait looks at the cancel flag this often.
+// A reply's wait, and each wait of the set-up, looks at the cancel flag this often.
 constexpr int64_t cancelCheckMs = 50;
+
+// What a set-up step that did not end is called in its failure's reason.
+struct SetUpStep {
+    const char *missing;   // "no SSH connection to" HOST within ...
+    const char *cancelled; // "connecting to" HOST cancelled
+};
+constexpr SetUpStep connectStep{"no SSH connection to ", "connecting to "};
+constexpr SetUpStep authenticateStep{"no answer to the authentication at ", "authenticating at "};
+constexpr SetUpStep channelStep{"no netconf channel opened at ", "opening the netconf channel at "};
+constexpr const char *deadlinePassedText = " before the operation's deadline passed";
 
 std::string msText(std::chrono::milliseconds timeout)
 {
     return std::to_string(timeout.count()) + " ms";
 }
 
-// "ssh-ed25519 SHA256:..." of the key the server showed, for refusals.
-std::string serverKeyFingerprint(ssh_session ssh)
+// "SHA256:..." of Key; empty when libssh cannot hash it.
+std::string sha256Fingerprint(ssh_key key)
 {
-    ssh_key key = nullptr;
-    if (ssh_get_server_publickey(ssh, &key) != SSH_OK) {
-        return "unknown key";
-    }
-    std::string text =
-        ssh_key_type_to_char(ssh_key_type(key)) != nullptr ? ssh_key_type_to_char(ssh_key_type(key)) : "key";
+    std::string text;
     unsigned char *hash = nullptr;
     size_t hashLength = 0;
     if (ssh_get_publickey_hash(key, SSH_PUBLICKEY_HASH_SHA256, &hash, &hashLength) == SSH_OK) {
         char *fingerprint = ssh_get_fingerprint_hash(SSH_PUBLICKEY_HASH_SHA256, hash, hashLength);
         if (fingerprint != nullptr) {
-            text += std::string(" ") + fingerprint;
+            text = fingerprint;
             ssh_string_free_char(fingerprint);
         }
         ssh_clean_pubkey_hash(&hash);
     }
+    return text;
+}
+
+// The server's key as Describe makes it; "unknown key" without one.
+template <typename Describe> std::string describeServerKey(ssh_session ssh, Describe describe)
+{
+    ssh_key key = nullptr;
+    if (ssh_get_server_publickey(ssh, &key) != SSH_OK) {
+        return "unknown key";
+    }
+    std::string text = describe(key);
     ssh_key_free(key);
     return text;
+}
+
+// "ssh-ed25519 SHA256:..." of the key the server showed, for refusals.
+std::string serverKeyFingerprint(ssh_session ssh)
+{
+    return describeServerKey(ssh, [](ssh_key key) {
+        const char *type = ssh_key_type_to_char(ssh_key_type(key));
+        std::string fingerprint = sha256Fingerprint(key);
+        return std::string(type != nullptr ? type : "key") + (fingerprint.empty() ? "" : " " + fingerprint);
+    });
+}
+
+// The host key the last connection added to a known-hosts file, for the
+// agent to tell its user (QX_NetconfSshRecordedHostKey).
+struct RecordedHostKey {
+    std::string fingerprint;
+    std::string knownHostsFile;
+};
+std::mutex g_recordedMutex;
+std::optional<RecordedHostKey> g_recorded;
+
+void setRecordedHostKey(std::optional<RecordedHostKey> recorded)
+{
+    std::lock_guard<std::mutex> lock(g_recordedMutex);
+    g_recorded = std::move(recorded);
 }
 
 std::string knownHostsPath(ssh_session ssh)
@@ -95,18 +140,22 @@ std::chrono::milliseconds withinOperation(std::chrono::milliseconds bound)
 
 std::unique_ptr<NetconfSshSession> NetconfSshSession::open(const NetconfSshSettings &settings, SessionFailure &failure)
 {
+    setRecordedHostKey(std::nullopt);
     std::chrono::milliseconds budget = withinOperation(settings.connectTimeout);
     Deadline deadline(budget);
     std::unique_ptr<NetconfSshSession> session(new NetconfSshSession());
+    session->connectTimeout_ = settings.connectTimeout;
+    session->setUpBound_ =
+        budget < settings.connectTimeout ? SetUpBound::OperationDeadline : SetUpBound::ConnectTimeout;
     bool opened = session->connect(settings, deadline, failure) && session->checkHostKey(settings, failure) &&
-                  session->authenticate(settings, deadline, failure) && session->openSubsystem(deadline, failure) &&
+                  session->authenticate(settings, deadline, failure) &&
+                  session->openSubsystem(settings, deadline, failure) &&
                   session->exchangeHellos(settings, deadline, failure);
     if (!opened) {
         // A step that ran out of time says so, whatever libssh made of it.
         if (deadline.Passed() && failure.code != -ETIMEDOUT && failure.code != -EKEYREJECTED) {
             fail(failure, -ETIMEDOUT,
-                 "no NETCONF session with " + settings.target() + " within " + msText(budget) + " (" + failure.reason +
-                     ")");
+                 "no NETCONF session with " + settings.target() + session->outOfTime() + " (" + failure.reason + ")");
         }
         return nullptr;
     }
@@ -137,6 +186,58 @@ void NetconfSshSession::boundLibsshWaits(int64_t remainingMs)
     long microseconds = (ms % 1000) * 1000;
     ssh_options_set(ssh_, SSH_OPTIONS_TIMEOUT, &seconds);
     ssh_options_set(ssh_, SSH_OPTIONS_TIMEOUT_USEC, &microseconds);
+}
+
+std::string NetconfSshSession::outOfTime() const
+{
+    return setUpBound_ == SetUpBound::OperationDeadline ? deadlinePassedText : " within " + msText(connectTimeout_);
+}
+
+template <typename Call>
+NetconfSshSession::StepEnd NetconfSshSession::drive(Call call, int again, const Deadline &deadline, int &result)
+{
+    for (;;) {
+        if (comwareCallCancelled()) {
+            return StepEnd::Cancelled;
+        }
+        if (deadline.Passed()) {
+            return StepEnd::TimedOut;
+        }
+        result = call();
+        if (result != again) {
+            return StepEnd::Returned;
+        }
+        awaitSocket(deadline);
+    }
+}
+
+void NetconfSshSession::awaitSocket(const Deadline &deadline)
+{
+    int waitMs = static_cast<int>(std::min(deadline.RemainingMs(), cancelCheckMs));
+    socket_t fd = ssh_get_fd(ssh_);
+    if (fd == SSH_INVALID_SOCKET) {
+        // Not yet a socket to watch: the slice passes all the same.
+        std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+        return;
+    }
+    // libssh says what its socket waits for: the connection, bytes in, or
+    // room for the bytes it holds back.
+    pollfd watched{};
+    watched.fd = fd;
+    watched.events = POLLIN;
+    if ((ssh_get_poll_flags(ssh_) & SSH_WRITE_PENDING) != 0) {
+        watched.events |= POLLOUT;
+    }
+    // Ready, out of time or interrupted: the step is called again either way.
+    (void)poll(&watched, 1, waitMs);
+}
+
+bool NetconfSshSession::stepFailed(StepEnd end, const char *missing, const char *cancelled, const std::string &target,
+                                   SessionFailure &failure) const
+{
+    // A cancel fails as a time-out does: the caller stopped waiting.
+    return fail(failure, -ETIMEDOUT,
+                end == StepEnd::Cancelled ? cancelled + target + " cancelled" : missing + target + outOfTime());
 }
 
 std::string NetconfSshSession::lastError() const
@@ -171,12 +272,15 @@ bool NetconfSshSession::connect(const NetconfSshSettings &settings, const Deadli
     if (!optionsSet) {
         return fail(failure, -EINVAL, "SSH settings for " + settings.target() + " refused: " + lastError());
     }
-    boundLibsshWaits(deadline.RemainingMs());
-    if (ssh_connect(ssh_) != SSH_OK) {
-        if (deadline.Passed()) {
-            return fail(failure, -ETIMEDOUT,
-                        "no SSH connection to " + settings.target() + " within " + msText(settings.connectTimeout));
-        }
+    // Non-blocking up to the subsystem: every wait of the set-up is the
+    // session's own, cut by a cancel and by the operation's deadline.
+    ssh_set_blocking(ssh_, 0);
+    int result = SSH_ERROR;
+    StepEnd end = drive([this] { return ssh_connect(ssh_); }, SSH_AGAIN, deadline, result);
+    if (end != StepEnd::Returned) {
+        return stepFailed(end, connectStep.missing, connectStep.cancelled, settings.target(), failure);
+    }
+    if (result != SSH_OK) {
         if (!resolvable(settings.host)) {
             return fail(failure, -EHOSTUNREACH,
                         "cannot resolve the host name of " + settings.target() + ": " + lastError());
@@ -213,6 +317,7 @@ bool NetconfSshSession::checkHostKey(const NetconfSshSettings &settings, Session
             return fail(failure, -EKEYREJECTED,
                         "cannot add the host key of " + settings.target() + " to " + where + ": " + lastError());
         }
+        setRecordedHostKey(RecordedHostKey{describeServerKey(ssh_, sha256Fingerprint), where});
         return true;
     case SSH_KNOWN_HOSTS_ERROR:
     default:
@@ -224,10 +329,11 @@ bool NetconfSshSession::checkHostKey(const NetconfSshSettings &settings, Session
 bool NetconfSshSession::authenticate(const NetconfSshSettings &settings, const Deadline &deadline,
                                      SessionFailure &failure)
 {
-    boundLibsshWaits(deadline.RemainingMs());
     int result = SSH_AUTH_ERROR;
+    StepEnd end = StepEnd::Returned;
     if (settings.identityFile.empty()) {
-        result = ssh_userauth_publickey_auto(ssh_, nullptr, nullptr);
+        end = drive([this] { return ssh_userauth_publickey_auto(ssh_, nullptr, nullptr); }, SSH_AUTH_AGAIN, deadline,
+                    result);
     } else {
         ssh_key key = nullptr;
         // No passphrase and no prompt: the agent core holds no secret.
@@ -236,8 +342,12 @@ bool NetconfSshSession::authenticate(const NetconfSshSettings &settings, const D
                         "cannot read the private key " + settings.identityFile +
                             " (missing, unreadable, or protected by a passphrase)");
         }
-        result = ssh_userauth_publickey(ssh_, nullptr, key);
+        end =
+            drive([this, key] { return ssh_userauth_publickey(ssh_, nullptr, key); }, SSH_AUTH_AGAIN, deadline, result);
         ssh_key_free(key);
+    }
+    if (end != StepEnd::Returned) {
+        return stepFailed(end, authenticateStep.missing, authenticateStep.cancelled, settings.target(), failure);
     }
     switch (result) {
     case SSH_AUTH_SUCCESS: return true;
@@ -251,19 +361,31 @@ bool NetconfSshSession::authenticate(const NetconfSshSettings &settings, const D
     }
 }
 
-bool NetconfSshSession::openSubsystem(const Deadline &deadline, SessionFailure &failure)
+bool NetconfSshSession::openSubsystem(const NetconfSshSettings &settings, const Deadline &deadline,
+                                      SessionFailure &failure)
 {
-    boundLibsshWaits(deadline.RemainingMs());
     channel_ = ssh_channel_new(ssh_);
     if (channel_ == nullptr) {
         return fail(failure, -ENOMEM, "no memory for an SSH channel");
     }
-    if (ssh_channel_open_session(channel_) != SSH_OK) {
+    int result = SSH_ERROR;
+    StepEnd end = drive([this] { return ssh_channel_open_session(channel_); }, SSH_AGAIN, deadline, result);
+    if (end != StepEnd::Returned) {
+        return stepFailed(end, channelStep.missing, channelStep.cancelled, settings.target(), failure);
+    }
+    if (result != SSH_OK) {
         return fail(failure, -ECONNREFUSED, "cannot open an SSH channel: " + lastError());
     }
-    if (ssh_channel_request_subsystem(channel_, subsystemName) != SSH_OK) {
+    end = drive([this] { return ssh_channel_request_subsystem(channel_, subsystemName); }, SSH_AGAIN, deadline, result);
+    if (end != StepEnd::Returned) {
+        return stepFailed(end, channelStep.missing, channelStep.cancelled, settings.target(), failure);
+    }
+    if (result != SSH_OK) {
         return fail(failure, -EPROTO, std::string("no SSH subsystem \"") + subsystemName + "\": " + lastError());
     }
+    // The hello and every message after it wait in libssh, bounded by its
+    // time-out option and by the reply's own cancel checks.
+    ssh_set_blocking(ssh_, 1);
     return true;
 }
 
@@ -280,9 +402,7 @@ bool NetconfSshSession::exchangeHellos(const NetconfSshSettings &settings, const
     }
     switch (status) {
     case ExchangeStatus::Done: break;
-    case ExchangeStatus::TimedOut:
-        return fail(failure, -ETIMEDOUT,
-                    "no hello from " + settings.target() + " within " + msText(settings.connectTimeout));
+    case ExchangeStatus::TimedOut: return fail(failure, -ETIMEDOUT, "no hello from " + settings.target() + outOfTime());
     case ExchangeStatus::Cancelled:
         return fail(failure, -ETIMEDOUT, "waiting for the hello from " + settings.target() + " cancelled");
     case ExchangeStatus::Lost: return fail(failure, -ECONNRESET, "hello: " + detail);
@@ -388,3 +508,29 @@ void NetconfSshSession::drainStderr()
 }
 
 } // namespace qx::agent
+
+extern "C" QX_EXPORT QX_ERR_T QX_NetconfSshRecordedHostKey(char *Fingerprint, size_t FingerprintSize,
+                                                           char *KnownHostsFile, size_t KnownHostsFileSize)
+{
+    using qx::agent::g_recorded;
+    if (Fingerprint == nullptr || FingerprintSize == 0 || (KnownHostsFile != nullptr && KnownHostsFileSize == 0)) {
+        return -EINVAL;
+    }
+    Fingerprint[0] = '\0';
+    if (KnownHostsFile != nullptr) {
+        KnownHostsFile[0] = '\0';
+    }
+    std::lock_guard<std::mutex> lock(qx::agent::g_recordedMutex);
+    if (!g_recorded) {
+        return -ENOENT;
+    }
+    if (g_recorded->fingerprint.size() >= FingerprintSize ||
+        (KnownHostsFile != nullptr && g_recorded->knownHostsFile.size() >= KnownHostsFileSize)) {
+        return -ERANGE;
+    }
+    std::memcpy(Fingerprint, g_recorded->fingerprint.c_str(), g_recorded->fingerprint.size() + 1);
+    if (KnownHostsFile != nullptr) {
+        std::memcpy(KnownHostsFile, g_recorded->knownHostsFile.c_str(), g_recorded->knownHostsFile.size() + 1);
+    }
+    return 0;
+}

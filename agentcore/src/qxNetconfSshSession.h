@@ -1,6 +1,8 @@
 // One NETCONF session on SSH: the connection (host key checked, public-key
 // authentication), the netconf subsystem, the hello exchange, and framed
-// messages in and out, every wait bounded by a deadline.
+// messages in and out, every wait bounded by a deadline. Up to the subsystem
+// libssh runs non-blocking under the session's own waits, so that a cancel
+// ends every step of the set-up within one wait slice.
 #pragma once
 
 #include <libssh/libssh.h>
@@ -61,13 +63,29 @@ class NetconfSshSession {
     }
 
   private:
+    // How a set-up step that ran out of time was bounded.
+    enum class SetUpBound { ConnectTimeout, OperationDeadline };
+    // How a set-up step run non-blocking ended.
+    enum class StepEnd { Returned, Cancelled, TimedOut };
+
     NetconfSshSession() = default;
 
     bool connect(const NetconfSshSettings &settings, const Deadline &deadline, SessionFailure &failure);
     bool checkHostKey(const NetconfSshSettings &settings, SessionFailure &failure);
     bool authenticate(const NetconfSshSettings &settings, const Deadline &deadline, SessionFailure &failure);
-    bool openSubsystem(const Deadline &deadline, SessionFailure &failure);
+    bool openSubsystem(const NetconfSshSettings &settings, const Deadline &deadline, SessionFailure &failure);
     bool exchangeHellos(const NetconfSshSettings &settings, const Deadline &deadline, SessionFailure &failure);
+    // Calls Call until it answers other than Again, waiting for the socket
+    // between calls; Result is its last answer.
+    template <typename Call> StepEnd drive(Call call, int again, const Deadline &deadline, int &result);
+    // One wait slice for the socket to be ready for what libssh waits for.
+    void awaitSocket(const Deadline &deadline);
+    // The failure (a time-out) of a step that ended by a cancel or out of
+    // time, told as "MISSING target within ..." or "CANCELLED target cancelled".
+    bool stepFailed(StepEnd end, const char *missing, const char *cancelled, const std::string &target,
+                    SessionFailure &failure) const;
+    // " within N ms" or " before the operation's deadline passed".
+    std::string outOfTime() const;
     // libssh's own waits (handshake, authentication, channel requests,
     // writes) end with Deadline too.
     void boundLibsshWaits(int64_t remainingMs);
@@ -80,6 +98,8 @@ class NetconfSshSession {
     std::string framed_; // the request on the wire, its memory kept from request to request
     netconf::FrameDecoder decoder_{netconf::Framing::EndOfMessage, netconf::maxHelloBytes};
     std::optional<uint32_t> sessionId_;
+    std::chrono::milliseconds connectTimeout_{0};
+    SetUpBound setUpBound_ = SetUpBound::ConnectTimeout;
 };
 
 } // namespace qx::agent

@@ -150,6 +150,42 @@ TEST_P(HostKey, IsCheckedAgainstTheKnownHostsFile)
 INSTANTIATE_TEST_SUITE_P(ChannelOverSsh, HostKey, testing::ValuesIn(kHostKeyCases),
                          [](const testing::TestParamInfo<HostKeyCase> &Info) { return Info.param.Name; });
 
+// A key added because new keys were allowed is told by the fingerprint a
+// refusal shows for it, and only after the connection that added it.
+TEST_F(ChannelOverSsh, NewHostKeyAddedIsToldByItsFingerprint)
+{
+    StartServer();
+    const std::string knownHosts = Server->Dir() + "/client_known_hosts";
+    WriteFile(knownHosts, "");
+    QX_NETCONF_SSH_SETTINGS settings = Server->Settings();
+    settings.KnownHostsFile = knownHosts.c_str();
+    char fingerprint[QX_NETCONF_SSH_FINGERPRINT_SIZE] = "";
+    char file[256] = "";
+
+    ASSERT_EQ(Use(settings), -EKEYREJECTED) << ReasonText();
+    const std::string refusal = ReasonText();
+    EXPECT_EQ(QX_NetconfSshRecordedHostKey(fingerprint, sizeof fingerprint, file, sizeof file), -ENOENT);
+
+    settings.AcceptNewHostKey = TRUE;
+    ASSERT_EQ(Use(settings), 0) << ReasonText();
+    ASSERT_EQ(QX_NetconfSshRecordedHostKey(fingerprint, sizeof fingerprint, file, sizeof file), 0);
+    EXPECT_EQ(std::string(fingerprint).rfind("SHA256:", 0), 0U) << fingerprint;
+    EXPECT_NE(refusal.find(std::string("ssh-ed25519 ") + fingerprint + ")"), std::string::npos)
+        << fingerprint << " is not the key the refusal showed: " << refusal;
+    EXPECT_EQ(std::string(file), knownHosts);
+    EXPECT_EQ(QX_NetconfSshRecordedHostKey(fingerprint, sizeof fingerprint, nullptr, 0), 0) << "the file is optional";
+    char tooSmall[8] = "x";
+    EXPECT_EQ(QX_NetconfSshRecordedHostKey(tooSmall, sizeof tooSmall, nullptr, 0), -ERANGE);
+    EXPECT_STREQ(tooSmall, "");
+    EXPECT_EQ(QX_NetconfSshRecordedHostKey(nullptr, 0, nullptr, 0), -EINVAL);
+
+    // Known from now on: the next connection adds nothing.
+    QX_ComwareChannelClose();
+    ASSERT_EQ(Use(settings), 0) << ReasonText();
+    EXPECT_EQ(QX_NetconfSshRecordedHostKey(fingerprint, sizeof fingerprint, file, sizeof file), -ENOENT);
+    EXPECT_STREQ(fingerprint, "");
+}
+
 TEST_F(ChannelOverSsh, IdentityTheRouterDoesNotKnowIsRefused)
 {
     StartServer();

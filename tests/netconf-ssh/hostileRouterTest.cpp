@@ -3,7 +3,9 @@
 // first lookup, a request whose result the module does not examine
 // (CHANNEL_DOWN) or one it does (CHANNEL_UP). Every row must end in time,
 // within a memory ceiling, with a bounded log, exit 1, say what failed, and
-// leave the stored configuration as a failed apply leaves it.
+// leave the stored configuration as a failed apply leaves it. A router that
+// stalls the SSH handshake itself must not keep a stop signal waiting.
+#include <signal.h>
 #include <sys/resource.h>
 
 #include <gtest/gtest.h>
@@ -11,10 +13,12 @@
 #include <chrono>
 #include <fstream>
 #include <pwd.h>
+#include <thread>
 #include <unistd.h>
 
 #include "qxlteProcess.h"
 #include "sshdServer.h"
+#include "stalledSshServer.h"
 
 namespace qx::agent::test {
 namespace {
@@ -220,6 +224,57 @@ TEST_P(HostileRouter, FailsInTimeWithinBoundsAndTellsTheTruth)
 INSTANTIATE_TEST_SUITE_P(NetconfSsh, HostileRouter, testing::ValuesIn(kRows),
                          [](const testing::TestParamInfo<HostileRow> &info) {
                              return std::string(info.param.name) + StageName(info.param.stage);
+                         });
+
+// A router that takes the connection and stalls the handshake holds monitor
+// in its connect wait (the connect time-out far off) when SIGINT comes: the
+// signal's cancel ends the wait, and monitor fails the connection as its
+// own (exit 1), not by a second signal (130).
+class StalledHandshakeStop : public testing::TestWithParam<Stall> {};
+
+TEST_P(StalledHandshakeStop, SigintEndsMonitorAtOnce)
+{
+    // Time to reach the handshake's wait once the connection is taken.
+    constexpr auto kSettle = std::chrono::milliseconds(200);
+    // Proof that the connect time-out was not waited for, not a speed goal.
+    constexpr auto kStopBound = std::chrono::seconds(2);
+    auto server = StalledSshServer::Start(GetParam());
+    ASSERT_NE(server, nullptr);
+    Qxlte qxlte;
+    std::vector<std::string> args = {"--device",
+                                     "netconf://127.0.0.1:" + std::to_string(server->Port()),
+                                     "--known-hosts",
+                                     qxlte.StateDir() + "/known_hosts",
+                                     "--connect-timeout",
+                                     "60000",
+                                     "monitor",
+                                     "--interval",
+                                     "1000",
+                                     "--no-restore"};
+    Qxlte::Background monitor = qxlte.Start(args);
+    ASSERT_GT(monitor.pid, 0);
+    // Bounded: the connection comes within a second on an idle machine.
+    for (int i = 0; i < 1000 && server->Accepted() == 0; i++) {
+        usleep(10000);
+    }
+    bool connected = server->Accepted() > 0;
+    if (connected) {
+        std::this_thread::sleep_for(kSettle);
+    }
+    auto signalled = std::chrono::steady_clock::now();
+    ASSERT_EQ(kill(monitor.pid, SIGINT), 0);
+    Outcome stopped = Qxlte::Finish(monitor);
+    auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - signalled);
+    ASSERT_TRUE(connected) << "qxlte never connected";
+    RecordProperty("took_ms", static_cast<int>(took.count()));
+    EXPECT_LT(took.count(), std::chrono::milliseconds(kStopBound).count()) << qx::cli::test::Describe(args, stopped);
+    EXPECT_EQ(stopped.status, 1) << qx::cli::test::Describe(args, stopped);
+}
+
+INSTANTIATE_TEST_SUITE_P(NetconfSsh, StalledHandshakeStop,
+                         testing::Values(Stall::NoBanner, Stall::KeyExchangeNeverEnds),
+                         [](const testing::TestParamInfo<Stall> &info) {
+                             return info.param == Stall::NoBanner ? "NoBanner" : "KeyExchangeNeverEnds";
                          });
 
 } // namespace

@@ -152,7 +152,18 @@ TEST_F(QxlteOverNetconf, UnknownHostKeyIsRefusedUnlessNewKeysAreAcceptedExplicit
     Outcome accepted = qxlte.Run(accepting);
     EXPECT_EQ(accepted.status, 0) << Describe(accepting, accepted);
     EXPECT_TRUE(Holds(ReadFile(knownHosts), "ssh-ed25519 ")) << ReadFile(knownHosts);
-    // The recorded key is trusted from now on without the flag.
+    // Recorded with a word, naming the key the refusal showed.
+    const std::string recordedLine = "qxlte: recorded the new host key of 127.0.0.1 in " + knownHosts + ": SHA256:";
+    size_t told = accepted.err.find(recordedLine);
+    ASSERT_NE(told, std::string::npos) << Describe(accepting, accepted);
+    std::string fingerprint = accepted.err.substr(told + recordedLine.size() - 7);
+    fingerprint = fingerprint.substr(0, fingerprint.find('\n'));
+    EXPECT_TRUE(Holds(line, "(ssh-ed25519 " + fingerprint + ")")) << fingerprint << " not in: " << line;
+    // The recorded key is trusted from now on without the flag, and nothing is recorded again.
+    std::vector<std::string> known = OverNetconf({"--accept-new-host-key", "show"}, knownHosts);
+    Outcome again = qxlte.Run(known);
+    EXPECT_EQ(again.status, 0) << Describe(known, again);
+    EXPECT_FALSE(Holds(again.err, "recorded the new host key")) << Describe(known, again);
     EXPECT_EQ(qxlte.Run(OverNetconf({"show"}, knownHosts)).status, 0);
 }
 

@@ -1,5 +1,6 @@
 #include "NetconfDevice.h"
 
+#include <cstdio>
 #include <vector>
 
 #include "Errors.h"
@@ -36,6 +37,14 @@ void connectNetconf(const std::string &deviceText, const NetconfOptions &options
         throw Failure("no NETCONF session with " + deviceText + ": " + reason + " (" + resultName(result) + ")");
     }
     (void)QX_ComwareChannelSetHoldOff(options.holdOffMs); // in range: the option table bounds it
+    // A key trusted on first use is worth a word: the user can still check it.
+    char fingerprint[QX_NETCONF_SSH_FINGERPRINT_SIZE] = "";
+    constexpr size_t kPathSize = 4096; // PATH_MAX on Linux
+    char knownHosts[kPathSize] = "";
+    if (QX_NetconfSshRecordedHostKey(fingerprint, sizeof fingerprint, knownHosts, sizeof knownHosts) == 0) {
+        (void)std::fprintf(stderr, "qxlte: recorded the new host key of %s in %s: %s\n", target.Host, knownHosts,
+                           fingerprint);
+    }
 }
 
 uint32_t deadlineOf(const NetconfOptions &options)
