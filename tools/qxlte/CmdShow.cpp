@@ -1,5 +1,7 @@
 // qxlte show: what is stored for each interface and the device's state.
+#include "AppliedStore.h"
 #include "Command.h"
+#include "RouterView.h"
 #include "Errors.h"
 #include "InterfaceStore.h"
 #include "JsonOutput.h"
@@ -17,7 +19,7 @@ std::string compactJson(json_object *object)
 }
 
 // False when a stored file could not be read.
-bool showStored(const InterfaceStore &store, const Style &style)
+bool showStored(const InterfaceStore &store, const AppliedStore &applied, const Style &style)
 {
     std::vector<std::string> names = store.interfaces();
     print(style.paint("Stored configurations", Color::Bold) + "\n");
@@ -37,6 +39,11 @@ bool showStored(const InterfaceStore &store, const Style &style)
                   (stored.conf ? describeConf(*stored.conf)
                                : "nothing (QXCtrl_LteJsonToConf returned " + resultName(stored.result) + ")") +
                   "\n");
+            if (stored.conf) {
+                AppliedStatus status = appliedStatus(name, *stored.conf, applied.load(name));
+                Color color = std::string(status.word) == "applied" ? Color::Green : Color::Yellow;
+                print("    device:    " + style.paint(printable(status.text, kShownLineBytes), color) + "\n");
+            }
         } catch (const Failure &failure) {
             print("    " + style.paint(printable(failure.what(), kShownLineBytes), Color::Red) + "\n");
             allRead = false;
@@ -45,7 +52,7 @@ bool showStored(const InterfaceStore &store, const Style &style)
     return allRead;
 }
 
-JsonObject storedJson(const InterfaceStore &store, const std::string &name, bool &allRead)
+JsonObject storedJson(const InterfaceStore &store, const AppliedStore &applied, const std::string &name, bool &allRead)
 {
     JsonObject entry;
     entry.text("interface", name).text("file", store.fileOf(name), kShownLineBytes);
@@ -56,12 +63,32 @@ JsonObject storedJson(const InterfaceStore &store, const std::string &name, bool
         entry.object("restoreResult", resultJson(stored.result));
         if (stored.conf) {
             entry.object("restores", confJson(*stored.conf));
+            AppliedRecord record = applied.load(name);
+            AppliedStatus status = appliedStatus(name, *stored.conf, record);
+            JsonObject onDevice;
+            onDevice.plain("status", status.word).text("text", status.text, kShownLineBytes);
+            if (record.exists) {
+                onDevice.plain("lastAttemptState", attemptStateWord(record.state))
+                    .text("lastAttempt", record.lastAttempt, kShownLineBytes);
+            } else {
+                onDevice.null("lastAttemptState").null("lastAttempt");
+            }
+            if (record.applied) {
+                onDevice.object("applied", confJson(*record.applied));
+            } else {
+                onDevice.null("applied");
+            }
+            entry.object("onDevice", std::move(onDevice));
         } else {
-            entry.null("restores");
+            entry.null("restores").null("onDevice");
         }
         entry.null("error");
     } catch (const Failure &failure) {
-        entry.null("object").null("restoreResult").null("restores").text("error", failure.what(), kShownLineBytes);
+        entry.null("object")
+            .null("restoreResult")
+            .null("restores")
+            .null("onDevice")
+            .text("error", failure.what(), kShownLineBytes);
         allRead = false;
     }
     return entry;
@@ -87,18 +114,48 @@ JsonArray lteInterfacesJson(const Device &device)
     return interfaces;
 }
 
+// Every table the text shows, row by row as the device gave it; null with
+// the reason for a table it could not give.
+JsonObject tablesJson(const Device &device, bool &allRead)
+{
+    JsonObject tables;
+    for (const char *table : kShownTables) {
+        TableRead read = device.readTable(table);
+        if (!read.read) {
+            JsonObject unread;
+            unread.text("unread", read.problem, kShownLineBytes);
+            tables.object(table, std::move(unread));
+            allRead = false;
+            continue;
+        }
+        JsonArray rows;
+        for (const TableRow &row : read.rows) {
+            JsonObject leaves;
+            for (const auto &[leaf, value] : row) {
+                leaves.text(leaf.c_str(), value);
+            }
+            rows.add(std::move(leaves));
+        }
+        tables.array(table, std::move(rows));
+    }
+    return tables;
+}
+
 int showJson(const Context &context, const StateDir &stateDir, const InterfaceStore &store)
 {
     bool allRead = true;
+    std::unique_ptr<Device> device = Device::open(context.global.device, stateDir);
+    AppliedStore applied(stateDir, context.global.device.deviceText);
     JsonArray stored;
     for (const std::string &name : store.interfaces()) {
-        stored.add(storedJson(store, name, allRead));
+        stored.add(storedJson(store, applied, name, allRead));
     }
-    std::unique_ptr<Device> device = Device::open(context.global.device, stateDir);
     ChannelTally asked;
+    bool tablesRead = true;
     JsonObject deviceJson;
     deviceJson.text("description", device->description(), kShownLineBytes)
-        .array("lteInterfaces", lteInterfacesJson(*device));
+        .array("lteInterfaces", lteInterfacesJson(*device))
+        .object("tables", tablesJson(*device, tablesRead));
     StepTally tally = asked.sinceStart();
     JsonObject shown;
     shown.array("stored", std::move(stored)).object("device", std::move(deviceJson));
@@ -125,9 +182,10 @@ int runShow(Context &context, const ParsedOptions &options)
     if (options.has("json")) {
         return showJson(context, stateDir, store);
     }
-    bool allRead = showStored(store, context.style);
-
     std::unique_ptr<Device> device = Device::open(context.global.device, stateDir);
+    AppliedStore applied(stateDir, context.global.device.deviceText);
+    bool allRead = showStored(store, applied, context.style);
+
     print("\n" + context.style.paint("Device: " + device->description(), Color::Bold) + "\n");
     ChannelTally asked;
     print(device->renderState(context.style));

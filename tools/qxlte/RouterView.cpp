@@ -24,6 +24,13 @@ constexpr char kAutodials[] = "DDR/DDRAutodial/Autodial";
 constexpr char kZoneMembers[] = "SecurityZone/Interfaces/Interface";
 constexpr char kManageProtocols[] = "SecurityZone/ServiceManageProtocols/ServiceManageProtocol";
 
+} // namespace
+
+const char *const kShownTables[10] = {kInterfaces, kCellularChannels, kDhcpClients, kDdrCircular, kDialerGroups,
+                                      kGroupRules, kDialNumbers,      kAutodials,   kZoneMembers, kManageProtocols};
+
+namespace {
+
 // Leaves of a management-protocol row that are keys, not services.
 const std::set<std::string> kManageProtocolKeys = {"IfName", "Direction"};
 

@@ -11,6 +11,9 @@ namespace qx::cli {
 
 class Device;
 
+// The tables the view shows, for those who want them as data (show --json).
+extern const char *const kShownTables[10];
+
 // The tables as the device gives them (Device::readTable); AllRead false when
 // one could not be read (the text names it).
 std::string renderRouterState(const Device &device, const Style &style, bool &allRead);
