@@ -198,6 +198,24 @@ def dialer_rows(table, dialer):
                   f"{dialer['module_syscalls_per_process'] / 3:.2f}")
     else:
         table.row("system calls per process", "not counted (no strace)")
+    if dialer.get("qxlte_measured"):
+        qxlte_rows(table, dialer)
+
+
+def qxlte_rows(table, dialer):
+    """The whole qxlte dialer stop: the same scan with its command-line reads
+    and kills recorded, as a user runs it."""
+    table.row("qxlte dialer stop, the whole process", fmt_time(dialer["qxlte_ns"]),
+              f"pgrep -f ECM_DEMO: {fmt_time(dialer['pgrep_ns'])}",
+              fmt_ratio(dialer["qxlte_ns"], dialer["pgrep_ns"]))
+    table.row("qxlte dialer stop, time per process (table difference)", fmt_time(dialer["qxlte_ns_per_process"]),
+              f"the scan alone: {fmt_time(dialer['module_ns_per_process'])}",
+              fmt_ratio(dialer["qxlte_ns_per_process"], dialer["module_ns_per_process"]))
+    if dialer["qxlte_syscalls_counted"]:
+        table.row(f"qxlte dialer stop, system calls per process (strace -f -c): {dialer['qxlte_syscall_mix']}",
+                  f"{dialer['qxlte_syscalls_per_process']:.2f}",
+                  f"the scan alone: {dialer['module_syscalls_per_process']:.2f}; floor: 3 (open, read, close)",
+                  f"{dialer['qxlte_syscalls_per_process'] / 3:.2f}")
 
 
 def footprint_rows(table, footprint, module):

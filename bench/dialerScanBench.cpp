@@ -1,11 +1,13 @@
 // The module's dialer scan (_QXCtrl_LteSinglePdnDisable on the real agent
 // core, no dialer running) next to "pgrep -f ECM_DEMO" on the same process
 // table, and next to the bare loop that makes one open, one read and one close
-// per process. Measured on the table as it is and again with a crowd of extra
-// sleeping processes; the difference between the two tables gives each tool's
-// cost per process, free of its start-up.
+// per process; and the whole "qxlte dialer stop", which runs the same scan with
+// its command-line reads and kills recorded, as a user runs it. Measured on the
+// table as it is and again with a crowd of extra sleeping processes; the
+// difference between the two tables gives each tool's cost per process, free
+// of its start-up.
 //
-//   qxbench_dialer [--sleepers N] [--runs R] [--json FILE]
+//   qxbench_dialer [--sleepers N] [--runs R] [--json FILE] [--qxlte PATH]
 //   qxbench_dialer --scan-once | --floor-once   (one scan, for strace)
 //
 // It runs in a process table of its own (tests/support/privateProcessTable.h):
@@ -14,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,17 +48,21 @@ struct Options {
     size_t Sleepers = kDefaultSleepers;
     int Runs = kDefaultRuns;
     std::string JsonPath;
+    std::string QxltePath = QXBENCH_QXLTE_BINARY; // empty: qxlte is not measured
+    std::string StateDir;                         // qxlte's, made for the run
 };
 
-// The three ways to scan, as measured on one process table.
+// The ways to scan, as measured on one process table.
 struct TableFigures {
     size_t Processes = 0;
     uint64_t ModuleNs = 0; // medians over the runs
     uint64_t FloorNs = 0;
     uint64_t PgrepNs = 0;
+    uint64_t QxlteNs = 0;
     SyscallCount ModuleCalls;
     SyscallCount FloorCalls;
     SyscallCount PgrepCalls;
+    SyscallCount QxlteCalls;
 };
 
 std::string SelfPath()
@@ -81,11 +88,16 @@ const std::vector<std::string> &PgrepArgv()
     return argv;
 }
 
+std::vector<std::string> QxlteArgv(const Options &Opts)
+{
+    return {Opts.QxltePath, "--state-dir", Opts.StateDir, "dialer", "stop"};
+}
+
 TableFigures MeasureTable(const Options &Opts, const std::string &Self)
 {
     TableFigures figures;
-    std::vector<uint64_t> module, floor, pgrep;
-    // Interleaved, so that a slow spell of the machine touches all three.
+    std::vector<uint64_t> module, floor, pgrep, qxlte;
+    // Interleaved, so that a slow spell of the machine touches them all.
     for (int run = 0; run < Opts.Runs; ++run) {
         uint64_t start = MonotonicNs();
         QX_ERR_T ret = _QXCtrl_LteSinglePdnDisable();
@@ -100,14 +112,25 @@ TableFigures MeasureTable(const Options &Opts, const std::string &Self)
             fprintf(stderr, "qxbench_dialer: a dialer appeared during the runs\n");
         }
         pgrep.push_back(RunChild(PgrepArgv()).ElapsedNs);
+        if (!Opts.QxltePath.empty()) {
+            ChildRun run = RunChild(QxlteArgv(Opts));
+            qxlte.push_back(run.ElapsedNs);
+            if (run.ExitStatus != 0) {
+                fprintf(stderr, "qxbench_dialer: qxlte dialer stop exited with %d\n", run.ExitStatus);
+            }
+        }
     }
     figures.Processes = CountProcesses();
     figures.ModuleNs = Median(module);
     figures.FloorNs = Median(floor);
     figures.PgrepNs = Median(pgrep);
+    figures.QxlteNs = Median(qxlte);
     figures.ModuleCalls = CountSyscalls({Self, "--scan-once"});
     figures.FloorCalls = CountSyscalls({Self, "--floor-once"});
     figures.PgrepCalls = CountSyscalls(PgrepArgv());
+    if (!Opts.QxltePath.empty()) {
+        figures.QxlteCalls = CountSyscalls(QxlteArgv(Opts));
+    }
     return figures;
 }
 
@@ -145,8 +168,10 @@ bool ParseOptions(int argc, char **argv, Options &Opts)
             Opts.Runs = std::max(1, std::atoi(argv[++i]));
         } else if (arg == "--json" && hasValue) {
             Opts.JsonPath = argv[++i];
+        } else if (arg == "--qxlte" && hasValue) {
+            Opts.QxltePath = argv[++i];
         } else {
-            fprintf(stderr, "usage: qxbench_dialer [--sleepers N] [--runs R] [--json FILE]\n");
+            fprintf(stderr, "usage: qxbench_dialer [--sleepers N] [--runs R] [--json FILE] [--qxlte PATH]\n");
             return false;
         }
     }
@@ -159,6 +184,7 @@ void WriteJson(const std::string &Path, const Options &Opts, const TableFigures 
         return PerProcess(static_cast<double>(Small.Total), static_cast<double>(Large.Total), A, B);
     };
     bool counted = A.ModuleCalls.Counted && B.ModuleCalls.Counted && A.PgrepCalls.Counted && B.PgrepCalls.Counted;
+    bool qxlteCounted = counted && A.QxlteCalls.Counted && B.QxlteCalls.Counted;
     std::ofstream out(Path);
     out << "{\n"
         << "  \"own_pid_namespace\": true,\n"
@@ -169,6 +195,10 @@ void WriteJson(const std::string &Path, const Options &Opts, const TableFigures 
         << "  \"floor_ns\": " << B.FloorNs << ",\n"
         << "  \"pgrep_ns\": " << B.PgrepNs << ",\n"
         << "  \"pgrep_small_ns\": " << A.PgrepNs << ",\n"
+        << "  \"qxlte_measured\": " << (Opts.QxltePath.empty() ? "false" : "true") << ",\n"
+        << "  \"qxlte_ns\": " << B.QxlteNs << ",\n"
+        << "  \"qxlte_small_ns\": " << A.QxlteNs << ",\n"
+        << "  \"qxlte_ns_per_process\": " << PerProcess(A.QxlteNs, B.QxlteNs, A, B) << ",\n"
         << "  \"module_ns_per_process\": " << PerProcess(A.ModuleNs, B.ModuleNs, A, B) << ",\n"
         << "  \"floor_ns_per_process\": " << PerProcess(A.FloorNs, B.FloorNs, A, B) << ",\n"
         << "  \"pgrep_ns_per_process\": " << PerProcess(A.PgrepNs, B.PgrepNs, A, B) << ",\n"
@@ -176,6 +206,9 @@ void WriteJson(const std::string &Path, const Options &Opts, const TableFigures 
         << "  \"module_syscalls_per_process\": " << perProcessCalls(A.ModuleCalls, B.ModuleCalls) << ",\n"
         << "  \"floor_syscalls_per_process\": " << perProcessCalls(A.FloorCalls, B.FloorCalls) << ",\n"
         << "  \"pgrep_syscalls_per_process\": " << perProcessCalls(A.PgrepCalls, B.PgrepCalls) << ",\n"
+        << "  \"qxlte_syscalls_counted\": " << (qxlteCounted ? "true" : "false") << ",\n"
+        << "  \"qxlte_syscalls_per_process\": " << perProcessCalls(A.QxlteCalls, B.QxlteCalls) << ",\n"
+        << "  \"qxlte_syscall_mix\": \"" << CallMix(A.QxlteCalls, B.QxlteCalls, A, B) << "\",\n"
         << "  \"module_syscall_mix\": \"" << CallMix(A.ModuleCalls, B.ModuleCalls, A, B) << "\",\n"
         << "  \"floor_syscall_mix\": \"" << CallMix(A.FloorCalls, B.FloorCalls, A, B) << "\",\n"
         << "  \"pgrep_syscall_mix\": \"" << CallMix(A.PgrepCalls, B.PgrepCalls, A, B) << "\"\n"
@@ -184,12 +217,13 @@ void WriteJson(const std::string &Path, const Options &Opts, const TableFigures 
 
 void PrintTable(const char *Title, const TableFigures &Figures)
 {
-    printf("%s: %zu processes; median of the runs: scan %.3f ms, bare loop %.3f ms, pgrep %.3f ms; "
-           "system calls: scan %llu, bare loop %llu, pgrep %llu\n",
+    printf("%s: %zu processes; median of the runs: scan %.3f ms, bare loop %.3f ms, pgrep %.3f ms, "
+           "qxlte dialer stop %.3f ms; system calls: scan %llu, bare loop %llu, pgrep %llu, qxlte dialer stop %llu\n",
            Title, Figures.Processes, Figures.ModuleNs / 1e6, Figures.FloorNs / 1e6, Figures.PgrepNs / 1e6,
-           static_cast<unsigned long long>(Figures.ModuleCalls.Total),
+           Figures.QxlteNs / 1e6, static_cast<unsigned long long>(Figures.ModuleCalls.Total),
            static_cast<unsigned long long>(Figures.FloorCalls.Total),
-           static_cast<unsigned long long>(Figures.PgrepCalls.Total));
+           static_cast<unsigned long long>(Figures.PgrepCalls.Total),
+           static_cast<unsigned long long>(Figures.QxlteCalls.Total));
 }
 
 void DiscardLine(void *User, const char *Tag, uint32_t Level, const char *Line)
@@ -236,6 +270,17 @@ int main(int argc, char **argv)
         opts.Sleepers = fewer;
     }
 
+    // qxlte keeps its state in a directory of the run's own; dialer stop
+    // writes nothing there.
+    char stateDir[] = "/tmp/qxbench-qxlte-XXXXXX";
+    if (!opts.QxltePath.empty()) {
+        if (mkdtemp(stateDir) == nullptr) {
+            fprintf(stderr, "qxbench_dialer: no state directory for qxlte: %s\n", strerror(errno));
+            return 1;
+        }
+        opts.StateDir = stateDir;
+    }
+
     const std::string self = SelfPath();
     TableFigures small = MeasureTable(opts, self);
     PrintTable("table as found", small);
@@ -252,6 +297,9 @@ int main(int argc, char **argv)
 
     if (!opts.JsonPath.empty()) {
         WriteJson(opts.JsonPath, opts, small, large);
+    }
+    if (!opts.StateDir.empty() && rmdir(opts.StateDir.c_str()) != 0) {
+        fprintf(stderr, "qxbench_dialer: %s was left behind: %s\n", opts.StateDir.c_str(), strerror(errno));
     }
     return 0;
 }

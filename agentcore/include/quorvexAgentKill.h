@@ -16,7 +16,10 @@
  *
  * Both settings may be changed at any time from any thread; a call under way
  * finishes with the settings it started with. The defaults: no recorder, and
- * processes are ended. */
+ * processes are ended.
+ *
+ * The command line a module read before asking for a kill: the recorder of
+ * command-line reads (quorvexAgentProcScan.h). */
 #ifndef QUORVEX_AGENT_KILL_H
 #define QUORVEX_AGENT_KILL_H
 

@@ -1,11 +1,13 @@
 // File descriptors for modules: results are 0, a byte count or a negative
-// errno, and interrupted calls are retried.
+// errno, and interrupted calls are retried. Reads of process command lines are
+// handed to their recorder (quorvexAgentProcScan.h).
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 
+#include "qxAgentCmdLineWatch.h"
 #include "qxPosix/Io.h"
 #include "quorvexPlatformIo.h"
 
@@ -23,6 +25,7 @@ extern "C" QX_EXPORT QX_ERR_T QX_Open(QX_FILE *Fd, const char *Path, int Flags, 
     if (fd < 0) {
         return -errno;
     }
+    qx::agent::CmdLineFileOpened(fd, Path);
     *Fd = fd;
     return 0;
 }
@@ -35,15 +38,15 @@ extern "C" QX_EXPORT QX_LEN_ERR_T QX_Read(QX_FILE Fd, void *Buf, size_t Count)
     if (Buf == nullptr && Count > 0) {
         return -EINVAL;
     }
+    const size_t asked = Count;
     // The result is a signed 32-bit count.
     if (Count > static_cast<size_t>(INT32_MAX)) {
         Count = static_cast<size_t>(INT32_MAX);
     }
     ssize_t got = qx::posix::readSome(Fd, Buf, Count);
-    if (got < 0) {
-        return -errno;
-    }
-    return static_cast<QX_LEN_ERR_T>(got);
+    QX_LEN_ERR_T result = got < 0 ? -errno : static_cast<QX_LEN_ERR_T>(got);
+    qx::agent::CmdLineFileRead(Fd, Buf, asked, result);
+    return result;
 }
 
 extern "C" QX_EXPORT QX_ERR_T QX_Close(QX_FILE Fd)
@@ -51,6 +54,8 @@ extern "C" QX_EXPORT QX_ERR_T QX_Close(QX_FILE Fd)
     if (Fd < 0) {
         return -EBADF;
     }
+    // Forgotten first: once closed, the number may be another thread's file.
+    qx::agent::CmdLineFileClosed(Fd);
     // Not retried on EINTR: Linux has released the descriptor by then, and a
     // second close could hit a descriptor another thread has just opened.
     if (close(Fd) != 0 && errno != EINTR) {

@@ -1,4 +1,5 @@
-// File services: results are 0, a byte count or a negative errno.
+// File services: results are 0, a byte count or a negative errno; reads of
+// command lines handed to their recorder.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -10,10 +11,20 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "logCapture.h"
+#include "quorvexAgentProcScan.h"
 #include "quorvexPlatformIo.h"
+
+#define QX_LOG_MODULE_ID 62
+#include "quorvexLogTemplate.h"
 
 namespace {
 
@@ -122,6 +133,189 @@ TEST(FileIo, ReadIsRetriedWhenInterrupted)
     close(fds[0]);
     close(fds[1]);
     sigaction(SIGUSR1, &previous, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// Command-line reads as the recorder hands them on.
+struct RecordedRead {
+    pid_t pid;
+    QX_LEN_ERR_T result;
+    std::string bytes;
+    size_t asked;
+    bool operator==(const RecordedRead &other) const
+    {
+        return pid == other.pid && result == other.result && bytes == other.bytes && asked == other.asked;
+    }
+};
+
+void PrintTo(const RecordedRead &read, std::ostream *out)
+{
+    *out << "{pid " << read.pid << ", result " << read.result << ", \"" << read.bytes << "\", asked " << read.asked
+         << "}";
+}
+
+class CmdLineRecording : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        QX_AgentCmdLineSetRecorder(
+            [](void *User, const QX_AGENT_CMDLINE_READ *Read) {
+                std::string bytes = Read->Result > 0 ? std::string(Read->Bytes, static_cast<size_t>(Read->Result)) : "";
+                static_cast<std::vector<RecordedRead> *>(User)->push_back(
+                    {Read->Pid, Read->Result, bytes, Read->Asked});
+            },
+            &recorded_);
+    }
+    void TearDown() override
+    {
+        QX_AgentCmdLineSetRecorder(nullptr, nullptr);
+    }
+
+    // Opens Path, reads once asking for Asked bytes, closes; the bytes read.
+    static std::string ReadOnce(const std::string &Path, size_t Asked)
+    {
+        QX_FILE fd = QX_INVALID_FILE;
+        EXPECT_EQ(QX_Open(&fd, Path.c_str(), O_RDONLY, 0666), 0) << Path;
+        std::vector<char> buf(Asked);
+        QX_LEN_ERR_T got = QX_Read(fd, buf.data(), buf.size());
+        EXPECT_GE(got, 0) << Path;
+        EXPECT_EQ(QX_Close(fd), 0);
+        return std::string(buf.data(), got > 0 ? static_cast<size_t>(got) : 0);
+    }
+
+    std::vector<RecordedRead> recorded_;
+    const pid_t self_ = getpid();
+    const std::string ownCmdLinePath_ = "/proc/" + std::to_string(self_) + "/cmdline";
+};
+
+std::string WholeFile(const std::string &Path)
+{
+    std::ifstream in(Path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A read shorter than asked holds the whole command line; one that fills the
+// buffer may be cut: the reader's own count tells the two apart.
+TEST_F(CmdLineRecording, ReportsEachReadWithItsPidBytesAndTheCountAsked)
+{
+    const std::string whole = WholeFile(ownCmdLinePath_);
+    ASSERT_GT(whole.size(), 4u);
+    const size_t roomy = whole.size() + 16;
+    const size_t exact = whole.size();
+    const size_t cut = whole.size() - 3;
+
+    EXPECT_EQ(ReadOnce(ownCmdLinePath_, roomy), whole);
+    EXPECT_EQ(ReadOnce(ownCmdLinePath_, exact), whole);
+    EXPECT_EQ(ReadOnce(ownCmdLinePath_, cut), whole.substr(0, cut));
+
+    const auto result = [](size_t Bytes) { return static_cast<QX_LEN_ERR_T>(Bytes); };
+    const std::vector<RecordedRead> expected = {
+        {self_, result(whole.size()), whole, roomy},
+        {self_, result(exact), whole, exact},
+        {self_, result(cut), whole.substr(0, cut), cut},
+    };
+    EXPECT_EQ(recorded_, expected);
+}
+
+// Only /proc/<pid>/cmdline files opened through QX_Open while a recorder is
+// set are watched; every other read is left alone.
+TEST_F(CmdLineRecording, LeavesOtherFilesAlone)
+{
+    TempFile file("1\n");
+    const std::string pid = std::to_string(self_);
+    for (const std::string &path : {std::string(file.Path()), std::string("/proc/self/cmdline"),
+                                    "/proc/" + pid + "/stat", "/proc/" + pid + "/cmdline/"}) {
+        QX_FILE fd = QX_INVALID_FILE;
+        if (QX_Open(&fd, path.c_str(), O_RDONLY, 0666) == 0) {
+            char buf[64];
+            (void)QX_Read(fd, buf, sizeof(buf));
+            EXPECT_EQ(QX_Close(fd), 0);
+        }
+    }
+    EXPECT_TRUE(recorded_.empty()) << recorded_.size() << " reads recorded";
+
+    // Opened before the recorder was set: not watched.
+    QX_FILE early = QX_INVALID_FILE;
+    QX_AgentCmdLineSetRecorder(nullptr, nullptr);
+    ASSERT_EQ(QX_Open(&early, ownCmdLinePath_.c_str(), O_RDONLY, 0666), 0);
+    SetUp();
+    char buf[16];
+    EXPECT_GT(QX_Read(early, buf, sizeof(buf)), 0);
+    EXPECT_EQ(QX_Close(early), 0);
+    EXPECT_TRUE(recorded_.empty()) << "a file opened with no recorder set was reported";
+
+    // Removed: later reads are not handed on.
+    QX_FILE late = QX_INVALID_FILE;
+    ASSERT_EQ(QX_Open(&late, ownCmdLinePath_.c_str(), O_RDONLY, 0666), 0);
+    QX_AgentCmdLineSetRecorder(nullptr, nullptr);
+    EXPECT_GT(QX_Read(late, buf, sizeof(buf)), 0);
+    EXPECT_EQ(QX_Close(late), 0);
+    EXPECT_TRUE(recorded_.empty()) << "read recorded after the recorder was removed";
+}
+
+// A descriptor closed behind the file service's back comes back for the next
+// open: reads of the new file are not taken for the command line's.
+TEST_F(CmdLineRecording, ForgetsADescriptorReusedForAnotherFile)
+{
+    QX_FILE watched = QX_INVALID_FILE;
+    ASSERT_EQ(QX_Open(&watched, ownCmdLinePath_.c_str(), O_RDONLY, 0666), 0);
+    ASSERT_EQ(close(watched), 0);
+    TempFile file("not a command line");
+    QX_FILE other = QX_INVALID_FILE;
+    ASSERT_EQ(QX_Open(&other, file.Path(), O_RDONLY, 0666), 0);
+    ASSERT_EQ(other, watched) << "the lowest free descriptor was expected back";
+    char buf[64];
+    EXPECT_GT(QX_Read(other, buf, sizeof(buf)), 0);
+    EXPECT_EQ(QX_Close(other), 0);
+    EXPECT_TRUE(recorded_.empty()) << "the other file's read was reported as a command line";
+}
+
+// A tool shows a command line as the log shows a message argument: the
+// escaping offered to it is the log's own, byte for byte.
+TEST(LogEscapeArgument, EscapesAsTheLogDoes)
+{
+    const std::string cases[] = {
+        "plain /usr/bin/ECM_DEMO -s 300 ",
+        std::string("nul\0inside", 10),
+        "line\nbreak\r\ttab\\back",
+        "\x1b[31mred\x1b[0m\x7f",
+        "utf-8 \xc3\xa9 \xe2\x82\xac, C1 \xc2\x85, cut \xe2\x82, invalid \xff\xc0\xaf",
+    };
+    for (const std::string &text : cases) {
+        LogCapture capture;
+        QX_LOG_NOTICE("[%s]\n", text.c_str());
+        std::vector<std::string> lines = capture.Texts();
+        ASSERT_EQ(lines.size(), 1u);
+        const std::string &line = lines[0];
+        const size_t open = line.find("] [");
+        ASSERT_NE(open, std::string::npos) << line;
+        // The log's %s stops at a NUL: escape the same bytes.
+        const size_t length = strnlen(text.c_str(), text.size());
+        const std::string logged = line.substr(open + 3, line.size() - open - 3 - 2); // less "]\n"
+
+        std::vector<char> out(QX_AGENT_LOG_ESCAPED_BYTES(length));
+        size_t written = QX_AgentLogEscapeArgument(out.data(), out.size(), text.data(), length);
+        ASSERT_LT(written, out.size()) << text;
+        EXPECT_EQ(std::string(out.data(), written), logged) << text;
+        EXPECT_EQ(out[written], '\0');
+    }
+}
+
+TEST(LogEscapeArgument, TooSmallABufferIsSaidAndLeftEmpty)
+{
+    const char text[] = "a\nb"; // escaped: 4 bytes
+    char out[5] = "xxxx";
+    EXPECT_EQ(QX_AgentLogEscapeArgument(out, sizeof(out), text, 3), 4u);
+    EXPECT_STREQ(out, "a\\nb");
+    char small[4] = "xxx";
+    EXPECT_GE(QX_AgentLogEscapeArgument(small, sizeof(small), text, 3), sizeof(small));
+    EXPECT_STREQ(small, "");
+    char worst[QX_AGENT_LOG_ESCAPED_BYTES(2)];
+    EXPECT_EQ(QX_AgentLogEscapeArgument(worst, sizeof(worst), "\x01\xff", 2), 8u);
+    EXPECT_STREQ(worst, "\\x01\\xff");
 }
 
 } // namespace

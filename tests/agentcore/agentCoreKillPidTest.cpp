@@ -1,16 +1,20 @@
-// Ending processes with QX_KillPid, on real child processes.
+// Ending processes with QX_KillPid, on real child processes, and the kills
+// watched and held back.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "quorvexAgentKill.h"
+#include "quorvexAgentProcScan.h"
 #include "quorvexPlatformIo.h"
 
 namespace {
@@ -174,6 +178,7 @@ class KillRecording : public ::testing::Test {
     void TearDown() override
     {
         QX_AgentKillSetRecorder(nullptr, nullptr);
+        QX_AgentCmdLineSetRecorder(nullptr, nullptr);
         QX_AgentKillSetDryRun(0);
     }
     std::vector<RecordedKill> recorded_;
@@ -212,6 +217,59 @@ TEST_F(KillRecording, RealKillIsRecordedWithItsResult)
     QX_AgentKillSetRecorder(nullptr, nullptr);
     EXPECT_EQ(QX_KillPid(child.Pid()), -QX_ESRCH);
     EXPECT_EQ(recorded_.size(), 1u) << "recorded after the recorder was removed";
+}
+
+} // namespace
+
+namespace {
+
+// A scan as a module makes it: each command line read through the file
+// service, then the kill of the process it chose. Both recorders together
+// tell which command line each kill was decided on.
+TEST_F(KillRecording, KillFollowsTheReadOfTheCommandLineItWasDecidedOn)
+{
+    struct Event {
+        pid_t pid;
+        std::string commandLine; // empty for a kill
+    };
+    std::vector<Event> events;
+    QX_AgentCmdLineSetRecorder(
+        [](void *User, const QX_AGENT_CMDLINE_READ *Read) {
+            auto *log = static_cast<std::vector<Event> *>(User);
+            log->push_back({Read->Pid, std::string(Read->Bytes, Read->Result > 0 ? size_t(Read->Result) : 0)});
+        },
+        &events);
+    QX_AgentKillSetRecorder(
+        [](void *User, pid_t Pid, QX_ERR_T, int) {
+            static_cast<std::vector<Event> *>(User)->push_back({Pid, ""});
+        },
+        &events);
+    QX_AgentKillSetDryRun(1);
+
+    Child spared(OnTerm::Die);
+    Child chosen(OnTerm::Die);
+    std::string chosenCmdLine;
+    for (pid_t pid : {spared.Pid(), chosen.Pid()}) {
+        std::string path = "/proc/" + std::to_string(pid) + "/cmdline";
+        QX_FILE fd = QX_INVALID_FILE;
+        ASSERT_EQ(QX_Open(&fd, path.c_str(), O_RDONLY, 0666), 0);
+        char buf[128];
+        QX_LEN_ERR_T got = QX_Read(fd, buf, sizeof(buf));
+        ASSERT_GT(got, 0);
+        EXPECT_EQ(QX_Close(fd), 0);
+        if (pid == chosen.Pid()) {
+            chosenCmdLine.assign(buf, static_cast<size_t>(got));
+            EXPECT_EQ(QX_KillPid(pid), 0);
+        }
+    }
+
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].pid, spared.Pid());
+    EXPECT_EQ(events[1].pid, chosen.Pid());
+    EXPECT_EQ(events[1].commandLine, chosenCmdLine);
+    EXPECT_EQ(events[2].pid, chosen.Pid());
+    EXPECT_TRUE(events[2].commandLine.empty()) << "the kill comes last";
+    EXPECT_EQ(kill(chosen.Pid(), 0), 0) << "a dry run ended the process";
 }
 
 } // namespace

@@ -80,26 +80,71 @@ TEST_F(QxlteDialer, ListShowsWhatStopEndsAndStopEndsOnlyThat)
 }
 
 // The module reads a command line in one bounded read: a dialer whose
-// command line fills it is not examined and survives; the count says so.
+// command line fills it, or is longer still, is not examined and survives;
+// the count, taken from the module's own reads, says so.
 TEST_F(QxlteDialer, CommandLinesTooLongToExamineAreCounted)
 {
     Outcome before = qxlte_.Run({"dialer", "list"});
     long unexamined = UnexaminedCount(before.out);
     ASSERT_GE(unexamined, 0) << before.out;
     pid_t examined = StartDialer(qx::lte::test::ArgvOfLength(dialer_, kExaminedCmdLineLimit - 1));
-    pid_t tooLong = StartDialer(qx::lte::test::ArgvOfLength(dialer_, kExaminedCmdLineLimit));
+    pid_t fillsTheRead = StartDialer(qx::lte::test::ArgvOfLength(dialer_, kExaminedCmdLineLimit));
+    pid_t longer = StartDialer(qx::lte::test::ArgvOfLength(dialer_, 3 * kExaminedCmdLineLimit));
     ASSERT_GT(examined, 0);
-    ASSERT_GT(tooLong, 0);
+    ASSERT_GT(fillsTheRead, 0);
+    ASSERT_GT(longer, 0);
 
     Outcome list = qxlte_.Run({"dialer", "list"});
-    EXPECT_EQ(UnexaminedCount(list.out), unexamined + 1) << list.out;
+    EXPECT_EQ(UnexaminedCount(list.out), unexamined + 2) << list.out;
+    Outcome json = qxlte_.Run({"dialer", "list", "--json"});
+    EXPECT_NE(json.out.find("\"tooLongToExamine\":" + std::to_string(unexamined + 2) + ",\"examinedBytes\":128}"),
+              std::string::npos)
+        << json.out;
     Outcome stop = qxlte_.Run({"dialer", "stop"});
     EXPECT_EQ(stop.status, 0) << Describe({"dialer", "stop"}, stop);
-    EXPECT_EQ(UnexaminedCount(stop.out), unexamined + 1) << stop.out;
+    EXPECT_EQ(UnexaminedCount(stop.out), unexamined + 2) << stop.out;
     EXPECT_NE(stop.out.find("ended 1 dialer process, "), std::string::npos) << stop.out;
     EXPECT_NE(stop.out.find("  ended  " + std::to_string(examined) + "  "), std::string::npos) << stop.out;
     EXPECT_EQ(children_.Fate(examined), "SIGTERM");
-    EXPECT_EQ(children_.Fate(tooLong), qx::lte::test::kStillRunning);
+    EXPECT_EQ(children_.Fate(fillsTheRead), qx::lte::test::kStillRunning);
+    EXPECT_EQ(children_.Fate(longer), qx::lte::test::kStillRunning);
+}
+
+// Each backslash as the terminal and --json show it.
+std::string ShownBackslashes(const std::string &text)
+{
+    std::string shown;
+    for (char c : text) {
+        shown += c == '\\' ? "\\\\" : std::string(1, c);
+    }
+    return shown;
+}
+
+// The command line is shown as the module logs it: its NUL-ended arguments
+// read as one line ended by spaces, escaped as the agent core's log escapes an
+// argument (control bytes, DEL, bytes that are not UTF-8, backslash), and
+// then made printable like every text from outside.
+TEST_F(QxlteDialer, CommandLineIsShownAsTheModuleLogsIt)
+{
+    const std::string hostile = scratch_.Link(std::string(qx::lte::test::kDialerMarker) + "\\\x1b\x7f\xff"
+                                                                                          "\xc3\xa9");
+    pid_t pid = children_.Start(hostile, {hostile, "\n\t300"}); // sleep skips the leading blanks
+    ASSERT_GT(pid, 0);
+    const std::string logged = scratch_.Path() + "/" + qx::lte::test::kDialerMarker +
+                               "\\\\"
+                               "\\x1b"
+                               "\\x7f"
+                               "\\xff"
+                               "\xc3\xa9"
+                               " \\n\\t300 ";
+    const std::string shown = ShownBackslashes(logged);
+
+    Outcome list = qxlte_.Run({"dialer", "list"});
+    EXPECT_NE(list.out.find("  would end  " + std::to_string(pid) + "  " + shown + "\n"), std::string::npos)
+        << list.out;
+    Outcome json = qxlte_.Run({"dialer", "list", "--json"});
+    EXPECT_NE(json.out.find("\"commandLine\":\"" + ShownBackslashes(shown) + "\""), std::string::npos) << json.out;
+    EXPECT_EQ(children_.Fate(pid), qx::lte::test::kStillRunning);
 }
 
 // A state directory named after the dialer puts the marker into qxlte's own

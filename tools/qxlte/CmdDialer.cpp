@@ -43,13 +43,20 @@ std::string plural(size_t count, const char *singular, const char *pluralForm)
     return std::to_string(count) + " " + (count == 1 ? singular : pluralForm);
 }
 
+std::string unexaminedOf(const DialerScanResult &scan)
+{
+    if (scan.examinedBytes == 0) {
+        return "no command line read";
+    }
+    return plural(scan.tooLongToExamine, "command line", "command lines") + " of " +
+           std::to_string(scan.examinedBytes) + " bytes or more not examined";
+}
+
 std::string summaryOf(const DialerScanResult &scan)
 {
     return std::string("_QXCtrl_LteSinglePdnDisable") + (scan.dryRun ? " (dry run)" : "") + " returned " +
            resultName(scan.result) + ": " + (scan.dryRun ? "would end " : "ended ") +
-           plural(scan.endedCount(), "dialer process", "dialer processes") + ", " +
-           plural(scan.tooLongToExamine, "command line", "command lines") + " of " +
-           std::to_string(kModuleExaminedCmdLineBytes) + " bytes or more not examined";
+           plural(scan.endedCount(), "dialer process", "dialer processes") + ", " + unexaminedOf(scan);
 }
 
 int reportJson(const DialerScanResult &scan)
@@ -68,8 +75,12 @@ int reportJson(const DialerScanResult &scan)
         .object("result", resultJson(scan.result))
         .array("processes", std::move(processes))
         .number("ended", static_cast<int64_t>(scan.endedCount()))
-        .number("tooLongToExamine", static_cast<int64_t>(scan.tooLongToExamine))
-        .number("examinedBytes", static_cast<int64_t>(kModuleExaminedCmdLineBytes));
+        .number("tooLongToExamine", static_cast<int64_t>(scan.tooLongToExamine));
+    if (scan.examinedBytes == 0) {
+        report.null("examinedBytes");
+    } else {
+        report.number("examinedBytes", static_cast<int64_t>(scan.examinedBytes));
+    }
     printJsonLine(report);
     if (scan.result < 0) {
         throw Failure(summaryOf(scan));

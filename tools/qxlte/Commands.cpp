@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "Command.h"
-#include "DialerScan.h"
 #include "JsonOutput.h"
 #include "qxCtrlLte.h"
 #include "qxComwareSim/Router.h"
@@ -72,9 +71,8 @@ const std::string kChannelIndexHelp = "ifIndex of the channel interface " QXCTRL
 const std::string kCellularIndexHelp = "ifIndex of the cellular interface " QXCTRL_LTE_CELLULAR_IF_NAME " (default " +
                                        std::to_string(kSimDefaults.cellularIfIndex) + ")";
 
-const std::string kUnexaminedNote = "Command lines of " + std::to_string(kModuleExaminedCmdLineBytes) +
-                                    " bytes or more are not examined by\n"
-                                    "the module; how many there are is said.\n";
+const std::string kUnexaminedNote = "Command lines that fill the module's one read are not examined by\n"
+                                    "the module; how many there are, and the size of that read, is said.\n";
 const std::string kDialerListHelp = "Runs _QXCtrl_LteSinglePdnDisable with the agent core's kill in a dry run:\n"
                                     "the module scans /proc as it does to stop the dialer, and each process it\n"
                                     "asks to end is listed with its pid and command line instead, and left\n"

@@ -2,50 +2,76 @@
 
 #include <algorithm>
 
-#include "LogSink.h"
 #include "qxCtrlLte.h"
-#include "qxPosix/Proc.h"
 #include "quorvexAgentKill.h"
+#include "quorvexAgentProcScan.h"
 
 namespace qx::cli {
 namespace {
 
-// The module's notice for each dialer it found, just before its kill.
-constexpr char kFoundPrefix[] = "Find process cmdline:";
+// The command line as the module logs a dialer it found: it reads the
+// arguments, each ended by a NUL, as one line ended by spaces, and the agent
+// core's log escapes that argument.
+std::string asLogged(std::string bytes)
+{
+    std::replace(bytes.begin(), bytes.end(), '\0', ' ');
+    std::string escaped(QX_AGENT_LOG_ESCAPED_BYTES(bytes.size()), '\0');
+    size_t length = QX_AgentLogEscapeArgument(escaped.data(), escaped.size(), bytes.data(), bytes.size());
+    escaped.resize(length < escaped.size() ? length : 0);
+    return escaped;
+}
 
-// Pairs each kill with the notice before it: the module logs a dialer's
-// command line, then asks for its end (or, for its own process, does not).
-class ScanRecorder : public LogListener {
+// Watches the module's walk: every command line it reads, and every kill it
+// asks for. The module reads a process's command line just before it decides
+// to end it, so a kill is paired with the last read, when that was of the same
+// process. Only the last read is kept: the walk costs no allocation per
+// process.
+class ScanRecorder {
   public:
     explicit ScanRecorder(DialerScanResult &result) : result_(result)
     {
+        QX_AgentCmdLineSetRecorder(onRead, this);
         QX_AgentKillSetRecorder(onKill, this);
     }
-    ~ScanRecorder() override
+    ~ScanRecorder()
     {
         QX_AgentKillSetRecorder(nullptr, nullptr);
+        QX_AgentCmdLineSetRecorder(nullptr, nullptr);
     }
     ScanRecorder(const ScanRecorder &) = delete;
     ScanRecorder &operator=(const ScanRecorder &) = delete;
 
-    void onLine(const LogLine &line) override
+  private:
+    static void onRead(void *user, const QX_AGENT_CMDLINE_READ *read)
     {
-        std::string message = logMessage(line.text);
-        if (message.rfind(kFoundPrefix, 0) == 0) {
-            found_ = message.substr(sizeof kFoundPrefix - 1);
+        auto *self = static_cast<ScanRecorder *>(user);
+        if (read->Result < 0) {
+            return; // neither examined nor skipped as too long
+        }
+        DialerScanResult &result = self->result_;
+        result.examinedBytes = std::max(result.examinedBytes, read->Asked);
+        const auto got = static_cast<size_t>(read->Result);
+        if (got >= read->Asked) {
+            ++result.tooLongToExamine;
+        }
+        self->lastPid_ = read->Pid;
+        if (got > 0) {
+            self->lastRead_.assign(read->Bytes, got);
+        } else {
+            self->lastRead_.clear();
         }
     }
 
-  private:
     static void onKill(void *user, pid_t pid, QX_ERR_T result, int /*dryRun*/)
     {
         auto *self = static_cast<ScanRecorder *>(user);
-        self->result_.processes.push_back({pid, self->found_, result});
-        self->found_.clear();
+        std::string commandLine = pid == self->lastPid_ ? asLogged(self->lastRead_) : std::string();
+        self->result_.processes.push_back({pid, std::move(commandLine), result});
     }
 
     DialerScanResult &result_;
-    std::string found_;
+    pid_t lastPid_ = 0;
+    std::string lastRead_;
 };
 
 // Sets the dry run for its lifetime, whatever the scan throws.
@@ -66,18 +92,6 @@ class DryRun {
     int before_;
 };
 
-size_t countTooLong()
-{
-    size_t count = 0;
-    (void)qx::posix::forEachProcess([&count](pid_t pid) {
-        char buffer[kModuleExaminedCmdLineBytes];
-        if (qx::posix::readCommandLine(pid, buffer, sizeof buffer) == static_cast<ssize_t>(sizeof buffer)) {
-            ++count;
-        }
-    });
-    return count;
-}
-
 } // namespace
 
 size_t DialerScanResult::endedCount() const
@@ -90,7 +104,6 @@ DialerScanResult scanDialers(bool dryRun)
 {
     DialerScanResult scan;
     scan.dryRun = dryRun;
-    scan.tooLongToExamine = countTooLong();
     DryRun mode(dryRun);
     ScanRecorder recorder(scan);
     scan.result = _QXCtrl_LteSinglePdnDisable();
