@@ -60,7 +60,9 @@
  * Lookups. QX_ComwareGetIfIndexByName sends a <get> with a subtree filter on
  * Ifmgr/Interfaces/Interface by Name in the Comware data namespace and reads
  * IfIndex from the reply; 0 when the interface is absent or the lookup failed
- * (logged). A lookup changes nothing on the router, so one whose session is
+ * (logged). Only a data element without the row says the interface is absent;
+ * a reply without data (an ok, warnings alone) answers nothing and fails the
+ * lookup like a refusal does. A lookup changes nothing on the router, so one whose session is
  * lost during the call is tried once more on a new session.
  *
  * Time. Each reply is awaited at most ReplyTimeoutMs, each connection
@@ -68,9 +70,11 @@
  * operation (QX_ComwareChannelSetDeadline). A failed lookup answers 0 like an
  * absent interface, and the module cannot tell them apart, so the channel
  * does: after a call with no usable answer (time-out, framing error, wrong or
- * missing message-id, lost session not reopened) or a refused lookup, it holds
+ * missing message-id, lost session not reopened) or a lookup the router did not
+ * answer, it holds
  * off for HoldOffMs (default QX_NETCONF_SSH_HOLD_OFF_DEFAULT_MS; changed for the
- * session in place with QX_ComwareChannelSetHoldOff, 0 there: none): every
+ * session in place with QX_ComwareChannelSetHoldOff; 0: no period, sends held
+ * back until a lookup is answered again): every
  * request fails at once with -EAGAIN, unsent, and a lookup answers the index
  * the router last confirmed for that name, so a module sees its interfaces
  * still there and sends nothing. Confirmed indexes serve only that: no edit
@@ -147,10 +151,11 @@ typedef struct _QX_NETCONF_SSH_SETTINGS {
     uint32_t ConnectTimeoutMs;  /* TCP connect, SSH set-up and the hello; 0: the default */
     uint32_t ReplyTimeoutMs;    /* each reply; 0: the default */
     const char *DataNamespace;  /* Comware data namespace of lookups; NULL or "": the build's default */
-    uint32_t HoldOffMs;         /* the channel's hold-off after a failure (see below); 0: the default */
+    uint32_t HoldOffMs;         /* the channel's hold-off after a failure (see below); 0: the shortest, no period */
 } QX_NETCONF_SSH_SETTINGS;
 
-/* Every field at its default (a zeroed structure means the same). */
+/* Every field at its default: a zeroed structure but for HoldOffMs, which is
+ * QX_NETCONF_SSH_HOLD_OFF_DEFAULT_MS (0 there is the shortest hold-off). */
 QX_EXPORT void QX_NetconfSshSettingsInit(QX_NETCONF_SSH_SETTINGS *Settings);
 
 /* A target as the command line gives it: "netconf://[user@]host[:port]";

@@ -115,6 +115,7 @@ extern "C" QX_EXPORT void QX_NetconfSshSettingsInit(QX_NETCONF_SSH_SETTINGS *Set
     if (Settings != nullptr) {
         std::memset(Settings, 0, sizeof *Settings);
         Settings->AcceptNewHostKey = FALSE;
+        Settings->HoldOffMs = QX_NETCONF_SSH_HOLD_OFF_DEFAULT_MS;
     }
 }
 

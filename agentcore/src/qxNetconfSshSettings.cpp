@@ -48,6 +48,8 @@ bool readNetconfSshSettings(const QX_NETCONF_SSH_SETTINGS &given, NetconfSshSett
         !readTimeout(given.HoldOffMs, "hold-off", read.holdOff, error)) {
         return false;
     }
+    // 0 is the shortest hold-off, as for QX_ComwareChannelSetHoldOff, not the default.
+    read.holdOff = std::chrono::milliseconds(given.HoldOffMs);
     if (given.DataNamespace != nullptr && given.DataNamespace[0] != '\0') {
         read.dataNamespace = given.DataNamespace;
     }

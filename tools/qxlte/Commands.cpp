@@ -27,8 +27,9 @@ const std::string kConnectTimeoutHelp = "netconf: time bound on connecting, logg
 const std::string kReplyTimeoutHelp =
     "netconf: time bound on each reply (default " + std::to_string(QX_NETCONF_SSH_REPLY_TIMEOUT_DEFAULT_MS) + ")";
 const std::string kHoldOffHelp =
-    "netconf: after a call the router gave no usable answer to, or a refused lookup, send nothing for MS "
-    "(lookups answer the index the router last confirmed); 0: none (default " +
+    "netconf: after a call the router gave no usable answer to, or a lookup it did not answer, send nothing "
+    "for MS (lookups answer the index the router last confirmed), then nothing until a lookup is answered "
+    "again; 0: only the latter (default " +
     std::to_string(QX_NETCONF_SSH_HOLD_OFF_DEFAULT_MS) + ")";
 const std::string kDeadlineHelp = "netconf: time bound on the whole command, connecting included, and on each "
                                   "monitor call (default the connect time-out + " +

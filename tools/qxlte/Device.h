@@ -27,7 +27,7 @@ struct NetconfOptions {
     bool acceptNewHostKey = false; // --accept-new-host-key: trust an unknown router's key and record it
     uint32_t connectTimeoutMs = 0; // --connect-timeout; 0: the agent core's default
     uint32_t replyTimeoutMs = 0;   // --reply-timeout; 0: the agent core's default
-    uint32_t holdOffMs = QX_NETCONF_SSH_HOLD_OFF_DEFAULT_MS; // --hold-off; 0: none
+    uint32_t holdOffMs = QX_NETCONF_SSH_HOLD_OFF_DEFAULT_MS; // --hold-off; 0: the shortest
     uint32_t deadlineMs = 0; // --deadline; 0: connect + kDeadlineReplies x reply time-out
 };
 
