@@ -9,7 +9,8 @@
 namespace qx::cli::test {
 namespace {
 
-const char *const kCommands[] = {"demo", "apply", "forget", "show", "monitor", "modem", "dialer list", "dialer stop", "requests"};
+const char *const kCommands[] = {"demo",  "apply",       "forget",      "show",    "monitor",
+                                 "modem", "dialer list", "dialer stop", "requests"};
 
 std::vector<std::string> Words(const std::string &command)
 {
