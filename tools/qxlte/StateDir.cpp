@@ -126,7 +126,7 @@ std::string holderText(const std::string &lockPath)
     }
     pid_t holder = qx::posix::FileLock::flockHolderOf(lockPath);
     if (holder <= 0) {
-        return "a process that cannot be named (it is not listed in /proc/locks)";
+        return "a process that /proc/locks does not name";
     }
     qx::posix::ProcessStat stat;
     if (!qx::posix::readProcessStat(holder, stat)) {
