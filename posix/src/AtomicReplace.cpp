@@ -18,37 +18,60 @@ namespace {
 
 constexpr char kTemporaryMark[] = ".qxtmp.";
 
-std::string nameOf(const std::string &path)
+constexpr size_t kRandomLength = 6; // mkostemp's XXXXXX
+
+bool isAsciiAlnum(char c)
 {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-// "<pid>.<random>": whether the writer that made it has gone.
-bool writerGone(const char *rest)
+// The writer's pid of a temporary file's name, "<name>.qxtmp.<pid>.<random>";
+// 0 for a name of another shape.
+pid_t writerOf(std::string_view fileName)
 {
-    char *end = nullptr;
-    long pid = std::strtol(rest, &end, 10);
-    if (end == rest || *end != '.' || pid <= 0) {
-        return false;
+    size_t mark = fileName.rfind(kTemporaryMark);
+    if (mark == std::string_view::npos || mark == 0) {
+        return 0;
     }
-    return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+    std::string_view rest = fileName.substr(mark + sizeof kTemporaryMark - 1);
+    size_t dot = rest.find('.');
+    if (dot == 0 || dot == std::string_view::npos || rest.size() - dot - 1 != kRandomLength) {
+        return 0;
+    }
+    long pid = 0;
+    for (char c : rest.substr(0, dot)) {
+        if (c < '0' || c > '9' || pid > 99999999) {
+            return 0;
+        }
+        pid = pid * 10 + (c - '0');
+    }
+    for (char c : rest.substr(dot + 1)) {
+        if (!isAsciiAlnum(c)) {
+            return 0;
+        }
+    }
+    return static_cast<pid_t>(pid);
 }
 
-// Temporary files of Path left by writers that died before their rename.
-// A live writer holds a lock on its file until it has renamed it (a writer
-// in another PID namespace may look gone by its pid). Best effort: what
-// cannot be removed now is tried again by the next writer.
+bool writerGone(pid_t pid)
+{
+    return pid > 0 && kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// Temporary files in Path's directory, of any name, left by writers that
+// died before their rename: a directory of several files is cleaned by
+// whichever is written next. A live writer holds a lock on its file until it
+// has renamed it (a writer in another PID namespace may look gone by its
+// pid). Best effort: what cannot be removed now is tried again by the next
+// writer.
 void removeStaleTemporaries(const std::string &path)
 {
-    const std::string prefix = nameOf(path) + kTemporaryMark;
     DIR *directory = opendir(parentOf(path).c_str());
     if (directory == nullptr) {
         return;
     }
     while (const dirent *entry = readdir(directory)) {
-        if (std::string_view(entry->d_name).substr(0, prefix.size()) != prefix ||
-            !writerGone(entry->d_name + prefix.size())) {
+        if (!writerGone(writerOf(entry->d_name))) {
             continue;
         }
         Fd stale(openat(dirfd(directory), entry->d_name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));

@@ -2,10 +2,14 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cinttypes>
+#include <cstdio>
 #include <thread>
 
 #include "qxPosix/Io.h"
@@ -19,6 +23,31 @@ constexpr std::chrono::milliseconds kFirstPause{1};
 constexpr std::chrono::milliseconds kLongestPause{20};
 // A pid in decimal, with room to spare.
 constexpr size_t kPidTextLimit = 32;
+// The system's table of file locks: one line per lock, far below this on any
+// machine that is not flooded with them.
+constexpr char kLocksTable[] = "/proc/locks";
+constexpr size_t kLocksTableLimit = 4 << 20;
+
+// The holder's pid on a line of /proc/locks for a flock on the file with
+// Device and Inode; 0 for another lock or a waiter's line ("1: -> FLOCK ...").
+//   1: FLOCK  ADVISORY  WRITE 21690 fe:00:10953104 0 EOF
+pid_t flockHolderOnLine(const std::string &line, dev_t device, ino_t inode)
+{
+    char kind[16] = {};
+    long pid = 0;
+    unsigned int major = 0;
+    unsigned int minor = 0;
+    uintmax_t lineInode = 0;
+    if (std::sscanf(line.c_str(), "%*d: %15s %*s %*s %ld %x:%x:%" SCNuMAX, kind, &pid, &major, &minor, &lineInode) !=
+        5) {
+        return 0;
+    }
+    if (std::string(kind) != "FLOCK" || major != ::major(device) || minor != ::minor(device) ||
+        lineInode != static_cast<uintmax_t>(inode) || pid <= 0) {
+        return 0;
+    }
+    return static_cast<pid_t>(pid);
+}
 
 int openLockFile(const std::string &path, mode_t mode)
 {
@@ -116,6 +145,33 @@ pid_t FileLock::holderOf(const std::string &path)
         pid = pid * 10 + (c - '0');
     }
     return static_cast<pid_t>(pid);
+}
+
+pid_t FileLock::flockHolderOf(const std::string &path)
+{
+    struct stat info = {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return 0;
+    }
+    Fd fd(::open(kLocksTable, O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) {
+        return 0;
+    }
+    // A table cut at the limit is still searched as far as it goes.
+    std::string table;
+    int error = readAll(fd.get(), table, kLocksTableLimit);
+    if (error != 0 && error != EFBIG) {
+        return 0;
+    }
+    for (size_t start = 0; start < table.size();) {
+        size_t end = table.find('\n', start);
+        std::string line = table.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (pid_t holder = flockHolderOnLine(line, info.st_dev, info.st_ino); holder > 0) {
+            return holder;
+        }
+        start = end == std::string::npos ? table.size() : end + 1;
+    }
+    return 0;
 }
 
 } // namespace qx::posix

@@ -148,8 +148,9 @@ TEST(ReplaceFile, ACrashAtAnyStepLeavesAWholeFileAndTheNextWriterCleansUp)
     }
 }
 
-// Only our own dead writers' files go: not another name's, not one whose
-// writer runs, not one whose lock is held (a writer whose pid we cannot see).
+// Dead writers' files go, another name's in the directory too: not one whose
+// writer runs, not one whose lock is held (a writer whose pid we cannot see),
+// not a file of another shape.
 TEST(ReplaceFile, KeepsTemporaryFilesThatAreNotStale)
 {
     ScratchDir dir;
@@ -175,7 +176,7 @@ TEST(ReplaceFile, KeepsTemporaryFilesThatAreNotStale)
     EXPECT_FALSE(has(stale));
     EXPECT_TRUE(has(locked));
     EXPECT_TRUE(has(running));
-    EXPECT_TRUE(has(otherName));
+    EXPECT_FALSE(has(otherName));
     EXPECT_TRUE(has(notOurs));
     EXPECT_TRUE(has(path));
 }

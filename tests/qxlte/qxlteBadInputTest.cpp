@@ -19,7 +19,7 @@ struct BadInput {
     std::vector<std::string> args;
     std::string input; // standard input
     int status;
-    const char *message; // the line on standard error, whole
+    std::string message; // how the line on standard error begins
 };
 
 std::string LteEnableOnly()
@@ -54,8 +54,15 @@ const BadInput kBadInputs[] = {
     {"ApnOf63Characters",
      {"apply", "--enable", "--apn", kApn63},
      "",
-     kFailed,
-     "qxlte: QXCtrl_LtePbToConf refused the configuration: EOVERFLOW (-79); nothing stored"},
+     kUsage,
+     "qxlte: --apn \"" + kApn63 + "\" is not an APN network identifier (it has 63 characters): "},
+    // The next argument is the value, whatever it looks like: here an APN
+    // that breaks the rule, not the flag --disable.
+    {"ApnThatLooksLikeAnOption",
+     {"apply", "--enable", "--apn", "--disable"},
+     "",
+     kUsage,
+     "qxlte: --apn \"--disable\" is not an APN network identifier (label 1 begins with '-'): "},
     {"EncodedApnOf63Characters",
      {"apply", "-"},
      EncodeSinglePdn(true, kApn63),

@@ -310,11 +310,12 @@ TEST_F(QxlteJson, ApplyRefusesAnApnThatIsNotUtf8AndStoresNothing)
         std::vector<std::string> args;
         std::string input;
     };
+    // Typed with --apn, such bytes break the APN rule first (exit 2).
     const Case cases[] = {
-        {"flag, a lone byte", {"apply", "--enable", "--apn", "net\xff"}, ""},
-        {"flag, an overlong slash", {"apply", "--enable", "--apn", "a\xc0\xaf"}, ""},
-        {"flag, a surrogate", {"apply", "--enable", "--apn", "\xed\xa0\x80"}, ""},
-        {"message, cut in a character", {"apply", "-"}, EncodeSinglePdn(true, "ab\xe4\xb8")},
+        {"a lone byte", {"apply", "-"}, EncodeSinglePdn(true, "net\xff")},
+        {"an overlong slash", {"apply", "-"}, EncodeSinglePdn(true, "a\xc0\xaf")},
+        {"a surrogate", {"apply", "-"}, EncodeSinglePdn(true, "\xed\xa0\x80")},
+        {"cut in a character", {"apply", "-"}, EncodeSinglePdn(true, "ab\xe4\xb8")},
     };
     for (const Case &entry : cases) {
         SCOPED_TRACE(entry.name);
@@ -324,15 +325,17 @@ TEST_F(QxlteJson, ApplyRefusesAnApnThatIsNotUtf8AndStoresNothing)
         EXPECT_FALSE(Snapshot(qxlte_.StateDir()).count("interfaces/Eth-channel1%2F0%2F0%3A0.json"));
     }
 
-    // UTF-8 beyond ASCII is an APN like any other, and comes back as it was.
-    Run({"apply", "--enable", "--apn", "\xe4\xb8\xad\xe5\x9b\xbd"});
+    // UTF-8 beyond ASCII in a message is an APN like any other to the module
+    // (with a warning), and comes back as it was.
+    Run({"apply", "-"}, 0, EncodeSinglePdn(true, "\xe4\xb8\xad\xe5\x9b\xbd"));
     Outcome shown = Run({"show", "--json"});
     std::vector<JsonPtr> lines = ParseLines(shown.out);
     ASSERT_EQ(lines.size(), 1U);
     EXPECT_EQ(ValueText(lines[0].get(), "stored.0.restores.apn"), "\xe4\xb8\xad\xe5\x9b\xbd");
 }
 
-// An APN is echoed before the module sees it: escaped, and cut when long.
+// An APN is echoed before the module sees it: escaped, and cut when long. A
+// typed APN with such bytes breaks the APN rule; an encoded one is applied.
 TEST_F(QxlteJson, ApplyEchoesTheApnEscapedAndCut)
 {
     struct Case {
@@ -346,11 +349,11 @@ TEST_F(QxlteJson, ApplyEchoesTheApnEscapedAndCut)
          "2J",
          0, "apn: \"csi\\xc2\\x9b2J\""}, // C1 control, valid UTF-8
         {"del\x7f back\\slash", 0, "apn: \"del\\x7f back\\\\slash\""},
-        {std::string(100000, 'a'), 1, std::string(256, 'a') + "\xe2\x80\xa6 (100000 bytes)\""},
+        {std::string(60000, 'a'), 1, std::string(256, 'a') + "\xe2\x80\xa6 (60000 bytes)\""},
     };
     for (const Case &entry : cases) {
         SCOPED_TRACE(entry.apn.substr(0, 20));
-        Outcome outcome = Run({"apply", "--enable", "--apn", entry.apn}, entry.status);
+        Outcome outcome = Run({"apply", "-"}, entry.status, EncodeSinglePdn(true, entry.apn));
         EXPECT_NE(outcome.out.find(entry.shown), std::string::npos) << outcome.out.substr(0, 400);
         EXPECT_EQ(outcome.out.find_first_of("\x1b\x7f"), std::string::npos) << outcome.out.substr(0, 400);
         EXPECT_EQ(outcome.out.find("\xc2\x9b"), std::string::npos) << outcome.out.substr(0, 400);

@@ -150,7 +150,10 @@ std::vector<std::string> Qxlte::Environment(const std::map<std::string, std::str
             env.push_back(std::string(name) + "=" + value);
         }
     }
-    env.push_back("QXLTE_STATE_DIR=" + StateDir());
+    // A test may set it otherwise, or empty, to reach the per-user default.
+    if (extraEnv.count("QXLTE_STATE_DIR") == 0) {
+        env.push_back("QXLTE_STATE_DIR=" + StateDir());
+    }
     for (const auto &[name, value] : extraEnv) {
         env.push_back(name + "=");
         env.back() += value;

@@ -100,7 +100,7 @@ TEST_F(QxlteSession, EncodedMessageFromFileOrStandardInputActsLikeTheFlags)
 TEST_F(QxlteSession, EachInterfaceHasItsOwnFileAndOnlyTheChannelIsApplied)
 {
     Ok({"apply", "--enable"});
-    Outcome cellular = Ok({"apply", "--interface", "Cellular1/0/0", "--disable"});
+    Outcome cellular = Ok({"apply", "--interface", "Cellular1/0/0", "--store-only", "--disable"});
     EXPECT_TRUE(Holds(cellular.out, "0 NETCONF requests sent")) << cellular.out;
     EXPECT_TRUE(Holds(cellular.out, "applies single-PDN configurations to Eth-channel1/0/0:0 only")) << cellular.out;
 

@@ -9,7 +9,8 @@
 namespace qx::cli::test {
 namespace {
 
-const char *const kCommands[] = {"demo", "apply", "show", "monitor", "modem", "dialer list", "dialer stop", "requests"};
+const char *const kCommands[] = {"demo",  "apply",       "forget",      "show",    "monitor",
+                                 "modem", "dialer list", "dialer stop", "requests"};
 
 std::vector<std::string> Words(const std::string &command)
 {
@@ -102,10 +103,9 @@ const OptionForm kOptionForms[] = {
     {"GlobalAfterCommand", {"show", "--color", "always"}, {}, "\033["},
     {"GlobalInlineValue", {"--color=always", "show"}, {}, "\033["},
     {"PosixlyCorrect", {"show", "--color", "always"}, {{"POSIXLY_CORRECT", "1"}}, "\033["},
-    {"ShortValueAttached", {"apply", "-iCellular1/0/0", "--disable"}, {}, "Cellular1/0/0: "},
-    {"ShortValueInBundle", {"apply", "-vi", "Cellular1/0/0", "--disable"}, {}, "Cellular1/0/0: "},
-    {"LongValueInline", {"apply", "--disable", "--interface=Cellular1/0/0"}, {}, "Cellular1/0/0: "},
-    {"ValueThatLooksLikeAnOption", {"apply", "--enable", "--apn", "--disable"}, {}, "Apn \"--disable\""},
+    {"ShortValueAttached", {"apply", "-iCellular1/0/0", "--store-only", "--disable"}, {}, "Cellular1/0/0: "},
+    {"ShortValueInBundle", {"apply", "-vi", "Cellular1/0/0", "--store-only", "--disable"}, {}, "Cellular1/0/0: "},
+    {"LongValueInline", {"apply", "--disable", "--interface=Cellular1/0/0", "--store-only"}, {}, "Cellular1/0/0: "},
     {"CommandOptionBeforeCommand", {"--readable", "requests"}, {}, "# "},
     {"RepeatedValueLastWins", {"requests", "--channel-index", "5", "--channel-index=9"}, {}, "<IfIndex>9</IfIndex>"},
 };

@@ -10,6 +10,7 @@
 #include "ApplyAttempt.h"
 #include "Command.h"
 #include "Errors.h"
+#include "InputRules.h"
 #include "InterfaceStore.h"
 #include "JsonOutput.h"
 #include "LteConfView.h"
@@ -137,8 +138,11 @@ int runApply(Context &context, const ParsedOptions &options)
 {
     std::string ifName = options.value("interface", QXCTRL_LTE_CHANNEL_IF_NAME);
     checkInterfaceName(ifName);
+    checkApplyInterface(ifName, options.has("store-only"));
     LteMessage message = messageFrom(options);
+    checkTypedApn(options.value("apn"));
     checkApns(*message.get());
+    warnOfEncodedApn(*message.get());
 
     const Style &style = context.style;
     // --json: the text is held back and one object printed once the
@@ -158,7 +162,8 @@ int runApply(Context &context, const ParsedOptions &options)
     std::memset(&conf, 0, sizeof conf);
     QX_ERR_T result = QXCtrl_LtePbToConf(message.get(), &conf);
     if (result < 0) {
-        throw Failure("QXCtrl_LtePbToConf refused the configuration: " + resultName(result) + "; nothing stored");
+        throw Failure("QXCtrl_LtePbToConf refused the configuration: " + resultName(result) +
+                      message.refusalNote(result) + "; nothing stored");
     }
     say("  converted:  " + describeConf(conf) + "\n");
     report.object("converted", confJson(conf));

@@ -8,6 +8,7 @@
 
 #include "CommandLine.h"
 #include "Device.h"
+#include "StateDir.h"
 #include "Terminal.h"
 
 namespace qx::cli {
@@ -17,7 +18,7 @@ struct Command;
 // What the global options say.
 struct GlobalOptions {
     DeviceOptions device;
-    std::string stateDir;       // resolved: --state-dir, $QXLTE_STATE_DIR or the per-user default
+    StateDirOptions stateDir;   // resolved: --state-dir, $QXLTE_STATE_DIR or the per-user default
     uint32_t logThreshold = 2;  // lines below this level are not printed (notice)
     bool logLevelGiven = false; // -v, -q or --log-level on the command line
     int verbosity = 0;          // -v given this often; 2 or more shows whole request texts
@@ -58,6 +59,7 @@ const std::vector<const OptionSpec *> &globalOptionSpecs();
 
 int runDemo(Context &context, const ParsedOptions &options);
 int runApply(Context &context, const ParsedOptions &options);
+int runForget(Context &context, const ParsedOptions &options);
 int runShow(Context &context, const ParsedOptions &options);
 int runMonitor(Context &context, const ParsedOptions &options);
 int runModem(Context &context, const ParsedOptions &options);

@@ -6,6 +6,7 @@
 
 #include "Command.h"
 #include "JsonOutput.h"
+#include "StateDir.h"
 #include "qxCtrlLte.h"
 #include "qxComwareSim/Router.h"
 #include "quorvexNetconfSsh.h"
@@ -31,6 +32,10 @@ const std::string kHoldOffHelp =
     "for MS (lookups answer the index the router last confirmed), then nothing until a lookup is answered "
     "again; 0: only the latter (default " +
     std::to_string(QX_NETCONF_SSH_HOLD_OFF_DEFAULT_MS) + ")";
+const std::string kLockWaitHelp =
+    "how long a command that changes the state waits for another one to finish with the state directory; "
+    "after a second it says who holds it (default " +
+    std::to_string(kChangeLockWait.count()) + ", at most " + std::to_string(kMaxLockWaitMs) + ")";
 const std::string kDeadlineHelp = "netconf: time bound on the whole command, connecting included, and on each "
                                   "monitor call (default the connect time-out + " +
                                   std::to_string(kDeadlineReplies) + " x the reply time-out)";
@@ -40,6 +45,8 @@ const OptionSpec kGlobalSpecs[] = {
     {"state-dir", 0, "DIR",
      "where the state is kept (default $QXLTE_STATE_DIR, else $XDG_STATE_HOME/qxlte, else "
      "~/.local/state/qxlte)"},
+    {"lock-wait", 0, "MS", kLockWaitHelp.c_str(), 0, kMaxLockWaitMs,
+     static_cast<unsigned long>(kChangeLockWait.count())},
     {"sim-boot", 0, "TEXT",
      "boot the simulated router afresh: default, or items of no-cellular, "
      "cellular-index=N, channel-index=N"},
@@ -85,6 +92,15 @@ const std::string kDialerStopHelp = "Runs _QXCtrl_LteSinglePdnDisable, which sca
                                     "command line, and only those are counted. " +
                                     kUnexaminedNote;
 
+// A command that only reads the state: a state directory the user named must
+// be there, or the command would show a freshly booted router and nothing
+// stored as if that were the state.
+template <CommandRun Run> int readsStateDir(Context &context, const ParsedOptions &options)
+{
+    requireNamedStateDir(context.global.stateDir);
+    return Run(context, options);
+}
+
 } // namespace
 
 void print(const std::string &text)
@@ -125,7 +141,8 @@ const std::vector<Command> &allCommands()
         },
         {
             "apply",
-            "[--interface NAME] (--enable | --disable) [--apn APN]\n[--interface NAME] FILE|-",
+            "[--interface NAME [--store-only]] (--enable | --disable) [--apn APN]\n"
+            "[--interface NAME [--store-only]] FILE|-",
             "convert, store and apply an LTE configuration",
             "The configuration is an encoded LteConf message (FILE, or '-' for standard\n"
             "input) or is given by --enable/--disable and --apn (a single-PDN LteConf).\n"
@@ -138,20 +155,46 @@ const std::vector<Command> &allCommands()
             "anyway. The exit status is 1 when the device refused or did not answer a\n"
             "request or a lookup, even where the module goes on and returns success.\n"
             "A refused conversion stores nothing and names the module's result, e.g.\n"
-            "EOVERFLOW (-79) for an APN of 63 characters or more.\n"
+            "EOVERFLOW (-79) for an encoded APN of 63 characters or more.\n"
+            "--interface takes only the interface the module applies single-PDN\n"
+            "configurations to (" QXCTRL_LTE_CHANNEL_IF_NAME "); --store-only keeps a\n"
+            "configuration for another name, which the module never applies. An APN\n"
+            "given with --apn must be an APN network identifier: labels of letters,\n"
+            "digits and hyphens, each beginning and ending with a letter or digit,\n"
+            "separated by dots, at most 62 characters (none: the carrier's default).\n"
+            "An encoded message's APN that is not one goes to the module as it is,\n"
+            "with a warning.\n"
             "The requests that went out are listed: on the simulated router with their\n"
             "contents and the router's answers (-vv: whole texts), over NETCONF by the\n"
             "names the module confirms them with.\n",
             1,
             {
                 {"interface", 'i', "NAME", "the interface (default " QXCTRL_LTE_CHANNEL_IF_NAME ")"},
+                {"store-only", 0, nullptr,
+                 "take an interface the module never applies a configuration to: it is stored only"},
                 {"enable", 0, nullptr, "LTE service on"},
                 {"disable", 0, nullptr, "LTE service off"},
-                {"apn", 0, "APN", "the access point name (at most 62 characters; default none)"},
+                {"apn", 0, "APN",
+                 "the access point name: dot-separated labels of letters, digits and hyphens, at most 62 "
+                 "characters (default none)"},
                 {"force", 0, nullptr, "apply even when the device needs nothing"},
                 kJsonOption,
             },
             runApply,
+        },
+        {
+            "forget",
+            "--interface NAME",
+            "remove the stored configuration of an interface",
+            "Removes the interface's layer-3 JSON object from the state directory,\n"
+            "holding the state directory's lock as apply does. The device is not\n"
+            "asked: what was applied to it stays (apply --disable first to turn the\n"
+            "service off). An interface with nothing stored is an error.\n",
+            0,
+            {
+                {"interface", 'i', "NAME", "the interface whose stored configuration goes (required)"},
+            },
+            runForget,
         },
         {
             "show",
@@ -165,7 +208,7 @@ const std::vector<Command> &allCommands()
             "router could not be asked). Nothing is changed.\n",
             0,
             {kJsonOption},
-            runShow,
+            readsStateDir<runShow>,
         },
         {
             "monitor",

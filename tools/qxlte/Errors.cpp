@@ -14,15 +14,18 @@ struct NamedCode {
 
 // The router's errno numbers (MIPS Linux), not the host's: the module reports
 // EOVERFLOW as 79 on every build, where x86 Linux has 75. The others are the
-// codes the simulated router's channel passes on (the same on both).
+// codes the channel passes on, the NETCONF error-tags' among them (the same
+// on both).
 constexpr NamedCode kCodes[] = {
     {1, "EPERM"},
     {2, "ENOENT"},
     {QX_ESRCH, "ESRCH"},
     {5, "EIO"},
     {7, "E2BIG"},
+    {11, "EAGAIN"},
     {QX_ENOMEM, "ENOMEM"},
     {13, "EACCES"},
+    {16, "EBUSY"},
     {17, "EEXIST"},
     {QX_EINVAL, "EINVAL"},
     {61, "ENODATA"},
@@ -32,7 +35,10 @@ constexpr NamedCode kCodes[] = {
     {ETIMEDOUT, "ETIMEDOUT"},
     {ECONNRESET, "ECONNRESET"},
     {ECONNREFUSED, "ECONNREFUSED"},
+    {EHOSTUNREACH, "EHOSTUNREACH"},
     {EKEYREJECTED, "EKEYREJECTED"},
+    {ERANGE, "ERANGE"},
+    {EPROTO, "EPROTO"}, // 71 above is the router's; a MIPS host numbers it otherwise
 };
 
 } // namespace

@@ -112,6 +112,7 @@ GlobalOptions readGlobalOptions(const ParsedOptions &parsed)
     options.verbosity = parsed.count("verbose");
     options.color = colorModeOf(parsed);
     options.stateDir = StateDir::resolve(parsed.value("state-dir"));
+    options.stateDir.lockWait = std::chrono::milliseconds(parsed.number("lock-wait"));
     return options;
 }
 

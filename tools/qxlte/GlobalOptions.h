@@ -1,5 +1,5 @@
-// What the global options (device, state directory, verbosity, colour) say,
-// read from the parsed command line.
+// What the global options (device, state directory and its lock wait,
+// verbosity, colour) say, read from the parsed command line.
 #pragma once
 
 #include "Command.h"

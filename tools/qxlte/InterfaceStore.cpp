@@ -1,6 +1,7 @@
 #include "InterfaceStore.h"
 
 #include <dirent.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -8,6 +9,7 @@
 
 #include "AtomicFile.h"
 #include "Errors.h"
+#include "qxPosix/Directory.h"
 
 namespace qx::cli {
 namespace {
@@ -64,6 +66,22 @@ JsonPtr InterfaceStore::load(const std::string &ifName) const
 void InterfaceStore::save(const std::string &ifName, json_object *layer3) const
 {
     writeFileAtomically(fileOf(ifName), prettyJson(layer3));
+}
+
+bool InterfaceStore::remove(const std::string &ifName) const
+{
+    std::string path = fileOf(ifName);
+    if (::unlink(path.c_str()) != 0) {
+        if (errno == ENOENT) {
+            return false;
+        }
+        throw Failure(path + ": cannot remove: " + std::strerror(errno));
+    }
+    qx::posix::Status synced = qx::posix::syncDirectory(stateDir_.interfacesDir());
+    if (!synced.ok()) {
+        throw Failure(synced.message + " (" + path + " is removed, but not yet for certain on disk)");
+    }
+    return true;
 }
 
 std::vector<std::string> InterfaceStore::interfaces() const

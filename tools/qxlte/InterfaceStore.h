@@ -21,6 +21,9 @@ class InterfaceStore {
     JsonPtr load(const std::string &ifName) const;
     // Writes the object atomically (the directory must be writable).
     void save(const std::string &ifName, json_object *layer3) const;
+    // Removes the interface's file, the removal synced to disk; false when it
+    // had none. Failure naming the file when it cannot be removed.
+    bool remove(const std::string &ifName) const;
     // Names of the interfaces with a stored object, sorted; files not written
     // by the store are ignored.
     std::vector<std::string> interfaces() const;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Errors.h"
+#include "quorvexErrno.h"
 #include "qxPosix/Io.h"
 #include "qxPosix/RegularFile.h"
 #include "Terminal.h"
@@ -16,6 +17,12 @@ namespace {
 
 constexpr char kStdinName[] = "-";
 constexpr char kStdinLabel[] = "standard input";
+// How to make an encoded message from its text form: the project's message,
+// with the .proto that the module installs beside its headers.
+constexpr char kEncodeHint[] = "make one from its text form with: protoc-c --encode=LteConf -I<protodir> "
+                               "quorvexMsg.proto < text > file (<protodir>: where quorvexMsg.proto is, "
+                               "share/qxctrllte of the installed module)";
+constexpr char kOnlySinglePdn[] = "only single-PDN configurations are handled";
 
 std::string quoted(const char *text)
 {
@@ -55,7 +62,8 @@ LteMessage LteMessage::decode(const std::string &bytes, const std::string &sourc
     auto impl = std::make_unique<Impl>();
     impl->unpacked = lte_conf__unpack(nullptr, bytes.size(), reinterpret_cast<const uint8_t *>(bytes.data()));
     if (impl->unpacked == nullptr) {
-        throw Failure(source + ": does not decode as an LteConf message (" + std::to_string(bytes.size()) + " bytes)");
+        throw Failure(source + ": does not decode as an LteConf message (" + std::to_string(bytes.size()) +
+                      " bytes); " + kEncodeHint);
     }
     return LteMessage(std::move(impl));
 }
@@ -108,9 +116,23 @@ std::string LteMessage::describe() const
         add("singlePdn { " + inner + " }");
     }
     if (message->multipdn != nullptr) {
-        add("multiPdn { index: " + std::to_string(message->multipdn->index) + " }");
+        std::string inner = std::string("enable: ") + (message->multipdn->enable ? "true" : "false");
+        if (hasText(message->multipdn->apn)) {
+            inner += ", apn: " + quoted(message->multipdn->apn);
+        }
+        inner += ", index: " + std::to_string(message->multipdn->index);
+        add("multiPdn { " + inner + " }");
     }
     return "LteConf {" + fields + (fields.empty() ? "}" : " }");
+}
+
+std::string LteMessage::refusalNote(int32_t result) const
+{
+    const LteConf *message = get();
+    if (result == -QX_EINVAL && message->singlepdn == nullptr && message->multipdn != nullptr) {
+        return std::string(": ") + kOnlySinglePdn;
+    }
+    return "";
 }
 
 std::string readMessageInput(const std::string &path)

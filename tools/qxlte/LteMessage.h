@@ -2,6 +2,7 @@
 // encoded form with protobuf-c, or made from command-line settings.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -11,8 +12,8 @@ namespace qx::cli {
 
 class LteMessage {
   public:
-    // Failure ("<source>: does not decode as an LteConf message") when the
-    // bytes are not one.
+    // Failure ("<source>: does not decode as an LteConf message", and how to
+    // make one) when the bytes are not one.
     static LteMessage decode(const std::string &bytes, const std::string &source);
     // A single-PDN configuration: singlePdn { enable, apn }.
     static LteMessage singlePdn(bool enable, const std::string &apn);
@@ -23,8 +24,12 @@ class LteMessage {
 
     const LteConf *get() const;
     std::string encode() const;
-    // "LteConf { singlePdn { enable: true, apn: "cmnet" } }", the fields that are set.
+    // "LteConf { singlePdn { enable: true, apn: "cmnet" } }", the fields that
+    // are set; each part whole.
     std::string describe() const;
+    // What QXCtrl_LtePbToConf's Result on this message leaves unsaid, as ": why";
+    // empty when the result says it all.
+    std::string refusalNote(int32_t result) const;
 
   private:
     struct Impl;

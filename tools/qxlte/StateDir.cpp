@@ -4,13 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
 
 #include "Errors.h"
+#include "Notice.h"
 #include "qxPosix/Directory.h"
+#include "qxPosix/Proc.h"
 
 namespace qx::cli {
 namespace {
@@ -26,6 +29,9 @@ constexpr std::chrono::milliseconds kHolderShowsWithin{1000};
 constexpr std::chrono::milliseconds kHolderPoll{10};
 constexpr char kFileSuffix[] = ".json";
 constexpr char kHexDigits[] = "0123456789ABCDEF";
+constexpr char kQxlteProcessName[] = "qxlte";
+constexpr char kStateDirOption[] = "--state-dir";
+constexpr char kStateDirVariable[] = "$QXLTE_STATE_DIR";
 
 bool keptAsIs(unsigned char c)
 {
@@ -102,26 +108,63 @@ qx::posix::FileLock takeLock(const std::string &lockPath, std::chrono::milliseco
     return lock;
 }
 
+// "60 s", or "1500 ms" where whole seconds would round.
+std::string durationText(std::chrono::milliseconds wait)
+{
+    return wait.count() % 1000 == 0 && wait.count() != 0 ? std::to_string(wait.count() / 1000) + " s"
+                                                         : std::to_string(wait.count()) + " ms";
+}
+
+// Who holds the lock at LockPath, in words. A qxlte records its pid in the
+// lock file; another program's flock shows in /proc/locks only. A qxlte
+// caught between taking the lock and recording itself is told by its name.
+std::string holderText(const std::string &lockPath)
+{
+    pid_t recorded = qx::posix::FileLock::holderOf(lockPath);
+    if (recorded > 0) {
+        return "another qxlte (pid " + std::to_string(recorded) + ")";
+    }
+    pid_t holder = qx::posix::FileLock::flockHolderOf(lockPath);
+    if (holder <= 0) {
+        return "a process that /proc/locks does not name";
+    }
+    qx::posix::ProcessStat stat;
+    if (!qx::posix::readProcessStat(holder, stat)) {
+        return "pid " + std::to_string(holder);
+    }
+    if (stat.name == kQxlteProcessName) {
+        return "another qxlte (pid " + std::to_string(holder) + ")";
+    }
+    return "pid " + std::to_string(holder) + " (" + stat.name + "), which is not a qxlte";
+}
+
 } // namespace
 
-std::string StateDir::resolve(const std::string &option)
+StateDirOptions StateDir::resolve(const std::string &option)
 {
+    StateDirOptions options;
     if (!option.empty()) {
-        return option;
+        options.path = option;
+        options.namedBy = kStateDirOption;
+        return options;
     }
     std::string fromEnvironment = envValue("QXLTE_STATE_DIR");
     if (!fromEnvironment.empty()) {
-        return fromEnvironment;
+        options.path = fromEnvironment;
+        options.namedBy = kStateDirVariable;
+        return options;
     }
     std::string xdgState = envValue("XDG_STATE_HOME");
     if (!xdgState.empty() && xdgState[0] == '/') { // relative values are to be ignored
-        return xdgState + "/qxlte";
+        options.path = xdgState + "/qxlte";
+        return options;
     }
     std::string home = envValue("HOME");
     if (home.empty()) {
         throw UsageError("no state directory: set HOME, QXLTE_STATE_DIR or --state-dir");
     }
-    return home + "/.local/state/qxlte";
+    options.path = home + "/.local/state/qxlte";
+    return options;
 }
 
 StateDir::StateDir(std::string path) : path_(std::move(path))
@@ -129,6 +172,11 @@ StateDir::StateDir(std::string path) : path_(std::move(path))
     while (path_.size() > 1 && path_.back() == '/') {
         path_.pop_back();
     }
+}
+
+StateDir::StateDir(const StateDirOptions &options) : StateDir(options.path)
+{
+    lockWait_ = options.lockWait;
 }
 
 std::string StateDir::interfacesDir() const
@@ -162,15 +210,55 @@ void StateDir::ensureWritable() const
 
 qx::posix::FileLock StateDir::lockForChange() const
 {
-    return takeLock(path_ + "/" + kChangeLockName, kChangeLockWait,
-                    "state directory " + path_ + " is still being changed by another qxlte after " +
-                        std::to_string(kChangeLockWait.count() / 1000) + " s");
+    const std::string lockPath = path_ + "/" + kChangeLockName;
+    qx::posix::FileLock lock;
+    const std::chrono::milliseconds silent = std::min(lockWait_, kSayWhoHoldsAfter);
+    qx::posix::Status status = qx::posix::FileLock::acquire(lockPath, kLockFileMode, silent, lock);
+    if (status.error == EWOULDBLOCK && lockWait_ > silent) {
+        printNotice("state directory " + path_ + " is locked by " + holderText(lockPath) + "; waiting up to " +
+                    durationText(lockWait_ - silent) + " more (--lock-wait " + std::to_string(lockWait_.count()) + ")");
+        status = qx::posix::FileLock::acquire(lockPath, kLockFileMode, lockWait_ - silent, lock);
+    }
+    if (status.error == EWOULDBLOCK) {
+        throw Failure("state directory " + path_ + " is still locked after " + durationText(lockWait_) +
+                      " (--lock-wait " + std::to_string(lockWait_.count()) + ") by " + holderText(lockPath));
+    }
+    if (!status.ok()) {
+        throw Failure(status.message);
+    }
+    status = lock.recordHolder();
+    if (!status.ok()) {
+        throw Failure(status.message);
+    }
+    return lock;
 }
 
 qx::posix::FileLock StateDir::claimMonitor() const
 {
     return takeLock(path_ + "/" + kMonitorLockName, std::chrono::milliseconds(0),
                     "another monitor runs on state directory " + path_);
+}
+
+bool stateDirExists(const std::string &path)
+{
+    struct stat info = {};
+    if (stat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT) {
+            return false;
+        }
+        throw Failure("state directory " + path + ": " + std::strerror(errno));
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        throw Failure("state directory " + path + " is not a directory");
+    }
+    return true;
+}
+
+void requireNamedStateDir(const StateDirOptions &options)
+{
+    if (options.namedBy != nullptr && !stateDirExists(options.path)) {
+        throw Failure("state directory " + options.path + " (named by " + options.namedBy + ") does not exist");
+    }
 }
 
 void checkInterfaceName(const std::string &ifName)

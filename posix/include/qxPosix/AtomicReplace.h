@@ -1,8 +1,9 @@
 // Replaces a file completely or not at all: a temporary file beside it, the
 // bytes written and synced, a rename onto the name, the directory synced.
 // A writer that died half-way leaves a temporary file named
-// "<name>.qxtmp.<pid>.<random>"; the next writer of the same name removes
-// those whose process is gone and whose lock nobody holds.
+// "<name>.qxtmp.<pid>.<random>"; the next writer in the same directory, of
+// whichever name, removes those whose process is gone and whose lock nobody
+// holds.
 #pragma once
 
 #include <sys/types.h>

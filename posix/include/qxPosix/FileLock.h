@@ -43,6 +43,10 @@ class FileLock {
 
     // The pid recorded in the lock file at Path; 0 when none can be read.
     static pid_t holderOf(const std::string &path);
+    // The pid that holds a flock on the file at Path as /proc/locks lists it
+    // (by the file's device and inode), for a holder that records nothing;
+    // 0 when none is listed or the list cannot be read.
+    static pid_t flockHolderOf(const std::string &path);
 
   private:
     Fd fd_;
