@@ -8,7 +8,9 @@ namespace qx::agent {
 void copyRecordField(char *field, size_t size, std::string_view text)
 {
     size_t length = std::min(text.size(), size - 1);
-    std::memcpy(field, text.data(), length);
+    if (length != 0) { // an empty view may have no data at all
+        std::memcpy(field, text.data(), length);
+    }
     field[length] = '\0';
 }
 
