@@ -33,5 +33,7 @@ fi
 cleanup() { [ -z "$made_policy" ] || $sudo rm -f "$policy"; }
 trap cleanup EXIT
 
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# shellcheck source=apt-wait.sh
+source "$(dirname "$0")/apt-wait.sh"
+apt_get_update
+apt_get_install -y -qq --no-install-recommends "${missing[@]}"
