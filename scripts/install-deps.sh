@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libjson-c-dev libprotobuf-c-dev protobuf-c-compiler libxml2-dev libevent-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libssh-dev openssh-server openssh-client python3 python3-ncclient
+  libssh-dev openssh-server openssh-client python3 python3-ncclient python3-jsonschema
   clang libclang-rt-14-dev clang-format clang-tidy valgrind
   usbutils procps strace time util-linux binutils
   help2man groff-base
