@@ -114,28 +114,32 @@ std::vector<ManItem> exitStatusItems()
          "still printed as it is). Or the output could not be written (\"qxlte: write error\")."},
         {std::to_string(kExitUsage), "The command line is wrong."},
         {std::to_string(kSignalStatusBase + SIGINT) + ", " + std::to_string(kSignalStatusBase + SIGTERM),
-         "A second SIGINT or SIGTERM ended monitor at once (128 + the signal), with no summary."},
+         "A second SIGINT or SIGTERM ended monitor at once (" + std::to_string(kSignalStatusBase) +
+             " + the signal), with no summary."},
     };
 }
 
-const ManItem kExamples[] = {
-    {"qxlte apply --enable --apn cmnet",
-     "Converts, stores and applies a single-PDN configuration with the APN cmnet for Eth-channel1/0/0:0, on the "
-     "simulated router kept in the state directory."},
-    {"qxlte monitor --count 5",
-     "Applies the stored configurations, then runs the module's event callback five times, a second apart: while "
-     "the LTE interfaces are missing it creates them and starts the service."},
-    {"qxlte show --json",
-     "The stored configurations and the device's state, as one JSON object (its schema: see FILES)."},
-    {"echo 'singlePdn { enable: true apn: \"cmnet\" }' |\n"
-     "  protoc-c --encode=LteConf quorvexMsg.proto \\\n"
-     "    -I\"$(pkg-config --variable=protodir qxctrllte)\" |\n"
-     "  qxlte apply -",
-     "Encodes an LteConf message from its text format with the installed .proto and applies it from standard "
-     "input."},
-    {"qxlte --device netconf://admin@192.0.2.1 \\\n  --known-hosts ~/.ssh/known_hosts show",
-     "Whether a router's LTE interfaces exist, asked over NETCONF on SSH."},
-};
+std::vector<ManItem> exampleItems()
+{
+    return {
+        {"qxlte apply --enable --apn cmnet",
+         "Converts, stores and applies a single-PDN configuration with the APN cmnet for Eth-channel1/0/0:0, on the "
+         "simulated router kept in the state directory."},
+        {"qxlte monitor --count 5",
+         "Applies the stored configurations, then runs the module's event callback five times, a second apart: while "
+         "the LTE interfaces are missing it creates them and starts the service."},
+        {"qxlte show --json",
+         "The stored configurations and the device's state, as one JSON object (its schema: see FILES)."},
+        {"echo 'singlePdn { enable: true apn: \"cmnet\" }' |\n"
+         "  protoc-c --encode=LteConf quorvexMsg.proto \\\n"
+         "    -I\"$(pkg-config --variable=protodir qxctrllte)\" |\n"
+         "  qxlte apply -",
+         "Encodes an LteConf message from its text format with the installed .proto and applies it from standard "
+         "input."},
+        {"qxlte --device netconf://admin@192.0.2.1 \\\n  --known-hosts ~/.ssh/known_hosts show",
+         "Whether a router's LTE interfaces exist, asked over NETCONF on SSH."},
+    };
+}
 
 std::vector<ManItem> fileItems()
 {
@@ -160,6 +164,7 @@ std::vector<ManItem> fileItems()
                       "this page, in share/doc/qxlte/ of the installation."},
     };
 }
+
 } // namespace
 
 std::string mainHelp()
@@ -246,7 +251,7 @@ std::string manInclude()
         text += manItem(item, "\\fB");
     }
     text += "[EXAMPLES]\n";
-    for (const ManItem &item : kExamples) {
+    for (const ManItem &item : exampleItems()) {
         text += manExample(item);
     }
     text += "[FILES]\n";
