@@ -40,8 +40,10 @@ install_packages() {
   local sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -qq
-  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+  # shellcheck source=apt-wait.sh
+  source scripts/apt-wait.sh
+  apt_get_update
+  apt_get_install -y -qq --no-install-recommends "${missing[@]}" >&2
 }
 
 fixture_started=0

@@ -96,10 +96,12 @@ trap report_failure EXIT
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
+# shellcheck source=apt-wait.sh
+source scripts/apt-wait.sh
 apt_updated=0
 apt_update() {
   if [ $apt_updated -eq 0 ]; then
-    $sudo apt-get update -qq
+    apt_get_update
     apt_updated=1
   fi
 }
@@ -121,7 +123,7 @@ install_host_tools() {
   done
   if [ ${#missing[@]} -gt 0 ]; then
     apt_update
-    $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    apt_get_install -y -qq --no-install-recommends "${missing[@]}"
   fi
 }
 
@@ -137,7 +139,7 @@ install_multiarch_packages() {
   done
   if [ ${#wanted[@]} -gt 0 ]; then
     apt_update
-    $sudo apt-get install -y -qq --no-install-recommends "${wanted[@]}"
+    apt_get_install -y -qq --no-install-recommends "${wanted[@]}"
   fi
 }
 

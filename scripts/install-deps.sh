@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libjson-c-dev libprotobuf-c-dev protobuf-c-compiler libxml2-dev libevent-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libssh-dev openssh-server openssh-client python3 python3-ncclient
+  libssh-dev openssh-server openssh-client python3 python3-ncclient python3-jsonschema
   clang libclang-rt-14-dev clang-format clang-tidy valgrind
   usbutils procps strace time util-linux binutils
   help2man groff-base
@@ -33,5 +33,7 @@ fi
 cleanup() { [ -z "$made_policy" ] || $sudo rm -f "$policy"; }
 trap cleanup EXIT
 
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# shellcheck source=apt-wait.sh
+source "$(dirname "$0")/apt-wait.sh"
+apt_get_update
+apt_get_install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds qxlte's man page the way the build does and checks that roff takes
-# it without a warning and that it names every command and every option the
-# help texts list.
+# it without a warning, that it has its sections (exit statuses, examples,
+# files), that it names every command and every option the help texts list and
+# every exit status the main help does, and that it points to no README,
+# which is not installed.
 # Usage: check-man-page.sh QXLTE MAKE_MAN_PAGE
 set -euo pipefail
 qxlte=$1
@@ -21,7 +23,21 @@ if [ -n "$warnings" ]; then
   failed=1
 fi
 LC_ALL=C groff -man -Tascii -P-cbou "$dir/qxlte.1" >"$dir/page.txt" 2>/dev/null
-grep -q '^COMMANDS' "$dir/page.txt" || { echo "no COMMANDS section"; failed=1; }
+for section in COMMANDS "EXIT STATUS" EXAMPLES FILES; do
+  grep -qx "$section" "$dir/page.txt" || { echo "no $section section"; failed=1; }
+done
+if grep -qi 'README' "$dir/page.txt"; then
+  echo "the man page points to a README, which is not installed:"
+  grep -i 'README' "$dir/page.txt"
+  failed=1
+fi
+# Each status of the main help's "Exit status:" line as a tag of its own.
+statuses=$("$qxlte" --help | sed -n 's/^Exit status: //p' | grep -oE '(^|, )[0-9]+' | grep -oE '[0-9]+')
+[ -n "$statuses" ] || { echo "qxlte --help lists no exit status"; failed=1; }
+exit_section=$(sed -n '/^EXIT STATUS$/,/^[A-Z][A-Z ]*$/p' "$dir/page.txt")
+for status in $statuses; do
+  grep -qE "^ +$status( |\$|,)" <<<"$exit_section" || { echo "EXIT STATUS lacks the status $status"; failed=1; }
+done
 
 commands=$(help_commands)
 [ -n "$commands" ] || { echo "qxlte --help lists no command"; exit 1; }

@@ -1,14 +1,26 @@
 #include "Help.h"
 
 #include <algorithm>
+#include <csignal>
 
+#include "Errors.h"
 #include "LteMessage.h"
+#include "StateDir.h"
 
 namespace qx::cli {
 namespace {
 
 constexpr char kProgram[] = "qxlte";
 constexpr size_t kHelpWidth = 80;
+
+// The man page's FILES section: the state directory and an interface by these
+// words, the state files' bound (AtomicFile.cpp) and the installed schema.
+constexpr char kStateDirWord[] = "DIR";
+constexpr char kInterfaceWord[] = "NAME";
+constexpr char kStateFileLimit[] = "16 MiB";
+constexpr char kSchemaFile[] = "qxlte-json.schema.json";
+// A shell's status for a process a signal ended: this plus the signal.
+constexpr int kSignalStatusBase = 128;
 
 constexpr char kAbout[] = "A small CPE agent for the LTE module: it converts, stores and applies LTE\n"
                           "configurations, runs the module's event callback and its modem and dialer\n"
@@ -71,6 +83,86 @@ std::vector<const OptionSpec *> specsOf(const Command &command)
         specs.push_back(&entry);
     }
     return specs;
+}
+
+// One tagged paragraph of the man page: a term, then what it is.
+struct ManItem {
+    std::string term;
+    std::string text;
+};
+
+std::string manItem(const ManItem &item, const char *font)
+{
+    return ".TP\n" + std::string(font) + roff(item.term) + "\\fR\n" + roff(item.text) + "\n";
+}
+
+// What it does, then the command lines as typed, indented and unfilled.
+std::string manExample(const ManItem &example)
+{
+    return ".PP\n" + roff(example.text) + "\n.PP\n.RS 4\n.nf\n\\fB" + roff(example.term) + "\\fR\n.fi\n.RE\n";
+}
+
+std::vector<ManItem> exitStatusItems()
+{
+    return {
+        {std::to_string(kExitOk),
+         "The command did what it says, and the device accepted every request it caused and answered every lookup."},
+        {std::to_string(kExitFailed),
+         "The operation failed: the module refused, a file was bad, another qxlte holds the state directory, or the "
+         "device refused a request, left one unanswered (time-out, lost session, garbled reply, wrong message-id) or "
+         "could not be asked in a lookup; also where the module goes on and returns success by design (its result is "
+         "still printed as it is). Or the output could not be written (\"qxlte: write error\")."},
+        {std::to_string(kExitUsage), "The command line is wrong."},
+        {std::to_string(kSignalStatusBase + SIGINT) + ", " + std::to_string(kSignalStatusBase + SIGTERM),
+         "A second SIGINT or SIGTERM ended monitor at once (" + std::to_string(kSignalStatusBase) +
+             " + the signal), with no summary."},
+    };
+}
+
+std::vector<ManItem> exampleItems()
+{
+    return {
+        {"qxlte apply --enable --apn cmnet",
+         "Converts, stores and applies a single-PDN configuration with the APN cmnet for Eth-channel1/0/0:0, on the "
+         "simulated router kept in the state directory."},
+        {"qxlte monitor --count 5",
+         "Applies the stored configurations, then runs the module's event callback five times, a second apart: while "
+         "the LTE interfaces are missing it creates them and starts the service."},
+        {"qxlte show --json",
+         "The stored configurations and the device's state, as one JSON object (its schema: see FILES)."},
+        {"echo 'singlePdn { enable: true apn: \"cmnet\" }' |\n"
+         "  protoc-c --encode=LteConf quorvexMsg.proto \\\n"
+         "    -I\"$(pkg-config --variable=protodir qxctrllte)\" |\n"
+         "  qxlte apply -",
+         "Encodes an LteConf message from its text format with the installed .proto and applies it from standard "
+         "input."},
+        {"qxlte --device netconf://admin@192.0.2.1 \\\n  --known-hosts ~/.ssh/known_hosts show",
+         "Whether a router's LTE interfaces exist, asked over NETCONF on SSH."},
+    };
+}
+
+std::vector<ManItem> fileItems()
+{
+    const StateDir dir(kStateDirWord);
+    const std::string stateFiles = "a regular file of at most " + std::string(kStateFileLimit) + ", written atomically";
+    return {
+        {dir.path(), "The state directory: --state-dir, else $QXLTE_STATE_DIR, else $XDG_STATE_HOME/qxlte, else "
+                     "~/.local/state/qxlte; created private to the user when missing."},
+        {dir.interfaceFile(kInterfaceWord),
+         "The layer-3 JSON object stored for the interface NAME (each byte of the name other than a letter, digit, '-' "
+         "or '_' written %XX): " +
+             stateFiles + "."},
+        {dir.routerStateFile(),
+         "The simulated Comware router's state, " + stateFiles +
+             ", under its own advisory lock router.json.lock, which qxcomware-sim servers take too."},
+        {dir.path() + "/qxlte.lock", "Locked (flock) by the qxlte that changes the state; holds no state."},
+        {dir.path() + "/monitor.lock", "Locked by the running monitor, with its pid; holds no state."},
+        {"FILE of qxlte apply", "An encoded LteConf message: a regular file, or '-' for standard input (a pipe, say); "
+                                "at most " +
+                                    std::to_string(kMaxMessageSize) + " bytes."},
+        {kSchemaFile, "The JSON Schema (draft 2020-12) of the --json output, one object per line: installed with "
+                      "this page, in share/doc/qxlte/ of the installation."},
+    };
 }
 
 } // namespace
@@ -154,12 +246,18 @@ std::string manInclude()
             text += manOption(entry);
         }
     }
-    text += "[FILES]\n.TP\n\\fIFILE\\fR of \\fBqxlte apply\\fR\n" +
-            roff("an encoded LteConf message: a regular file, or '-' for standard input (a pipe, say); at most " +
-                 std::to_string(kMaxMessageSize) +
-                 " bytes. The state directory's files are read from regular "
-                 "files only, each up to a size limit (see the README).") +
-            "\n";
+    text += "[EXIT STATUS]\n";
+    for (const ManItem &item : exitStatusItems()) {
+        text += manItem(item, "\\fB");
+    }
+    text += "[EXAMPLES]\n";
+    for (const ManItem &item : exampleItems()) {
+        text += manExample(item);
+    }
+    text += "[FILES]\n";
+    for (const ManItem &item : fileItems()) {
+        text += manItem(item, "\\fI");
+    }
     return text;
 }
 

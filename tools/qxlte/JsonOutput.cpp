@@ -18,7 +18,7 @@ json_object *newString(const std::string &value)
 } // namespace
 
 const OptionSpec kJsonOption = {"json", 0, nullptr,
-                                "print JSON objects, one per line, instead of text (schema: README)"};
+                                "print JSON objects, one per line, instead of text (schema: qxlte-json.schema.json)"};
 
 JsonObject::JsonObject() : object_(json_object_new_object()) {}
 

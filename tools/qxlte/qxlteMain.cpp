@@ -9,6 +9,7 @@
 #include "GlobalOptions.h"
 #include "Help.h"
 #include "LogSink.h"
+#include "OutputCheck.h"
 #include "Terminal.h"
 
 namespace qx::cli {
@@ -177,6 +178,7 @@ void reportError(const std::string &text)
 
 int main(int argc, char **argv)
 {
+    qx::cli::watchStandardOutput();
     std::vector<std::string> args(argv + 1, argv + argc);
     int status = qx::cli::kExitFailed;
     try {
@@ -191,6 +193,5 @@ int main(int argc, char **argv)
         qx::cli::reportError(std::string("internal error: ") + error.what());
         status = qx::cli::kExitFailed;
     }
-    (void)std::fflush(stdout);
-    return status;
+    return qx::cli::checkOutputAtExit(status);
 }

@@ -8,5 +8,7 @@ output=$2
 include=$(mktemp)
 trap 'rm -f "$include"' EXIT
 "$qxlte" --man-include >"$include"
-help2man --no-info --section 1 --name "command-line agent of the LTE module" \
+# The version alone: the whole --version line overflows the page's footer.
+version=$("$qxlte" --version | sed -n '1s/^qxlte \([^ ]*\).*/\1/p')
+help2man --no-info --section 1 --name "command-line agent of the LTE module" --version-string "$version" \
   --include "$include" --output "$output" "$qxlte"
