@@ -108,14 +108,18 @@ std::vector<ManItem> exitStatusItems()
         {std::to_string(kExitOk),
          "The command did what it says, and the device accepted every request it caused and answered every lookup."},
         {std::to_string(kExitFailed),
-         "The operation failed: the module refused, a file was bad, another qxlte holds the state directory, or the "
-         "device refused a request, left one unanswered (time-out, lost session, garbled reply, wrong message-id) or "
-         "could not be asked in a lookup; also where the module goes on and returns success by design (its result is "
-         "still printed as it is). Or the output could not be written (\"qxlte: write error\")."},
-        {std::to_string(kExitUsage), "The command line is wrong."},
+         "The operation failed: the module refused, a file was bad, another process holds the state directory beyond "
+         "--lock-wait, a named state directory does not exist for show, forget found nothing stored, or the device "
+         "refused a request, held one back (not sent), left one unanswered (time-out, lost session, garbled reply, "
+         "wrong message-id) or did not answer a lookup; also where the module goes on and returns success by design "
+         "(its result is still printed as it is). Or the output could not be written (\"qxlte: write error\")."},
+        {std::to_string(kExitUsage), "The command line is wrong (an unknown option, a bad value, an --apn that is no "
+                                     "APN network identifier, an interface the module does not apply to without "
+                                     "--store-only)."},
         {std::to_string(kSignalStatusBase + SIGINT) + ", " + std::to_string(kSignalStatusBase + SIGTERM),
-         "A second SIGINT or SIGTERM ended monitor at once (" + std::to_string(kSignalStatusBase) +
-             " + the signal), with no summary."},
+         "SIGINT or SIGTERM ended monitor (" + std::to_string(kSignalStatusBase) +
+             " + the signal): a second one at once, with no summary; the first one when it cut short a call under "
+             "way (the summary says it was cancelled)."},
     };
 }
 
@@ -155,6 +159,10 @@ std::vector<ManItem> fileItems()
         {dir.routerStateFile(),
          "The simulated Comware router's state, " + stateFiles +
              ", under its own advisory lock router.json.lock, which qxcomware-sim servers take too."},
+        {dir.path() + "/applied/DEVICE/NAME.json",
+         "What the device DEVICE (sim, or the netconf:// target, encoded as NAME is) last accepted in full of the "
+         "configuration stored for NAME, and how the last attempt ended: " +
+             stateFiles + "; apply compares with it, so a failed apply is applied again."},
         {dir.path() + "/qxlte.lock", "Locked (flock) by the qxlte that changes the state; holds no state."},
         {dir.path() + "/monitor.lock", "Locked by the running monitor, with its pid; holds no state."},
         {"FILE of qxlte apply", "An encoded LteConf message: a regular file, or '-' for standard input (a pipe, say); "

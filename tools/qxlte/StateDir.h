@@ -2,6 +2,7 @@
 // interface's layer-3 JSON object and the simulated router's state.
 //
 //   <dir>/interfaces/<encoded interface name>.json
+//   <dir>/applied/<encoded device>/<encoded interface name>.json   (AppliedStore.h)
 //   <dir>/router.json        (and router.json.lock, the router's own lock)
 //   <dir>/qxlte.lock         held by the qxlte that changes the state
 //   <dir>/monitor.lock       held by the running monitor, with its pid
