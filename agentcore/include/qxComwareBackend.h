@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "quorvexComwareChannel.h"
@@ -64,6 +65,17 @@ class ComwareBackend {
     {
         return ComwareOutcome::Answered;
     }
+    // The device's answer to a get with SubtreeFilter (the content of its
+    // filter element): the rpc-reply text, a data element in it. Nullopt with
+    // the reason in Problem when the device cannot be read this way, refused
+    // the get or answered it without data. Not one of the channel's calls:
+    // neither counted nor recorded, and it starts no hold-off.
+    virtual std::optional<std::string> getData(std::string_view subtreeFilter, std::string &problem)
+    {
+        (void)subtreeFilter;
+        problem = "the device cannot be read this way";
+        return std::nullopt;
+    }
     // The last call as the record keeps it; by default its outcome alone.
     virtual ComwareCallDetail lastCall() const
     {
@@ -97,6 +109,14 @@ QX_EXPORT void setDefaultComwareBackend(ComwareBackendFactory factory);
 // is none) under the channel's lock: a backend's owner reaches its own object
 // this way, serialized with the channel's calls. Use must not call the channel.
 QX_EXPORT void withComwareBackend(const std::function<void(ComwareBackend &backend)> &use);
+
+// getData of the backend behind the channel, under the channel's lock.
+inline std::optional<std::string> getComwareData(std::string_view subtreeFilter, std::string &problem)
+{
+    std::optional<std::string> data;
+    withComwareBackend([&](ComwareBackend &backend) { data = backend.getData(subtreeFilter, problem); });
+    return data;
+}
 
 // A backend's set-up refused: Reason into the caller's ErrText (cut to fit,
 // always terminated; nothing when it is null or empty), Code returned.

@@ -13,6 +13,7 @@ namespace {
 
 constexpr const char *lookupIdPrefix = "qx-lookup-";
 constexpr const char *closeMessageId = "qx-close";
+constexpr const char *getIdPrefix = "qx-get-";
 // close-session is polite, not essential: it never holds the agent longer.
 constexpr std::chrono::milliseconds closeSessionBound{2000};
 // rpc-errors of one reply logged one by one; the rest make one line.
@@ -30,6 +31,18 @@ std::string closeSessionRequest()
 {
     return "<rpc message-id='" + std::string(closeMessageId) + "' xmlns='" + std::string(netconf::baseNamespace) +
            "'><close-session/></rpc>";
+}
+
+std::string subtreeGetRequest(std::string_view messageId, std::string_view subtreeFilter)
+{
+    std::string request = "<rpc message-id='";
+    netconf::appendXmlEscaped(request, messageId);
+    request += "' xmlns='";
+    request += netconf::baseNamespace;
+    request += "'><get><filter type='subtree'>";
+    request += subtreeFilter;
+    request += "</filter></get></rpc>";
+    return request;
 }
 
 // A router that cannot parse a request cannot read its message-id either, and
@@ -346,6 +359,41 @@ uint32_t NetconfSshBackend::lookupIfIndex(const char *ifName)
     }
     lastCause_ = answer.cause;
     return answer.ifIndex;
+}
+
+std::optional<std::string> NetconfSshBackend::getData(std::string_view subtreeFilter, std::string &problem)
+{
+    const CallEnd end{*this};
+    // Where the channel would not let a lookup reach the router, a get does not either.
+    std::optional<std::chrono::steady_clock::time_point> deadline = comwareOperationDeadline();
+    if (comwareCallCancelled() || (deadline && std::chrono::steady_clock::now() >= *deadline)) {
+        problem =
+            QX_ComwareCallCauseText(comwareCallCancelled() ? QX_COMWARE_CAUSE_CANCELLED : QX_COMWARE_CAUSE_DEADLINE);
+        return std::nullopt;
+    }
+    std::string messageId = getIdPrefix + std::to_string(++getsSent_);
+    std::string request = subtreeGetRequest(messageId, subtreeFilter);
+    Exchange outcome = exchange(request, messageId);
+    if (outcome.lost) {
+        // A get changes nothing: asking again is safe.
+        QX_NETCONF_SSH_NOTICE("asking %s again for its data on a new session\n", target_.c_str());
+        outcome = exchange(request, messageId);
+    }
+    if (outcome.result < 0) {
+        problem = std::string("no usable answer: ") + QX_ComwareCallCauseText(lastCause_);
+        return std::nullopt;
+    }
+    logRpcErrors(reply_);
+    if (const netconf::RpcError *refusal = decidingError(reply_)) {
+        problem =
+            "the router refused the get: " + refusal->tag + (refusal->message.empty() ? "" : ": " + refusal->message);
+        return std::nullopt;
+    }
+    if (!reply_.hasData) {
+        problem = "the router's reply holds no data";
+        return std::nullopt;
+    }
+    return replyText_;
 }
 
 void NetconfSshBackend::close()

@@ -28,6 +28,9 @@ class NetconfSshBackend : public ComwareBackend {
     uint32_t lookupIfIndex(const char *ifName) override;
     QX_ERR_T send(const char *xmlRequest, QX_COMWARE_NETCONF_OPT_E operation,
                   QX_COMWARE_NETCONF_EDIT_OPT_E editOperation, uint32_t flags) override;
+    // A get on the session as a lookup's, with a message-id of its own;
+    // the channel's counts and hold-off never see it.
+    std::optional<std::string> getData(std::string_view subtreeFilter, std::string &problem) override;
     // close-session, then the connection goes.
     void close() override;
     // Set by every exchange: a reply with an rpc-error is a refusal.
@@ -77,6 +80,7 @@ class NetconfSshBackend : public ComwareBackend {
     std::string lookupRequest_;
     std::string lookupId_;
     uint64_t lookupsSent_ = 0;
+    uint64_t getsSent_ = 0;
     ComwareOutcome lastOutcome_ = ComwareOutcome::Answered;
     QX_COMWARE_CALL_CAUSE_E lastCause_ = QX_COMWARE_CAUSE_NONE;
     // The rpc-error that decided the last call's result, copied (cut to the

@@ -13,6 +13,7 @@
 #include "RpcReply.h"
 #include "StateFile.h"
 #include "StateJson.h"
+#include "TableGet.h"
 
 namespace qx::sim {
 
@@ -214,7 +215,7 @@ std::string Router::handleRpc(std::string_view rpcXml)
         impl_->refresh(ignored);
         std::string data;
         Impl &impl = *impl_;
-        Result result = interfaceTableData(
+        Result result = getData(
             call.operation, impl.model, impl.boot.dataNamespace,
             [&impl](const std::string &name) { return !impl.faults.lookupMisses(name); }, data);
         return result.ok() ? dataReply(call.messageId, data) : errorReply(call.messageId, result);

@@ -1,9 +1,13 @@
 #include "NetconfDevice.h"
 
 #include <cstdio>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "Errors.h"
+#include "NetconfTable.h"
+#include "qxComwareBackend.h"
 #include "quorvexComwareChannel.h"
 #include "quorvexComwareNetconf.h"
 
@@ -93,11 +97,18 @@ uint32_t NetconfRouter::ifIndexOf(const char *ifName) const
     return QX_ComwareGetIfIndexByName(ifName);
 }
 
-TableRead NetconfRouter::readTable(const char *) const
+TableRead NetconfRouter::readTable(const char *tablePath) const
 {
+    // The namespace the channel's lookups use too: qxlte sets no other.
+    constexpr std::string_view dataNamespace = QX_COMWARE_DATA_NS_DEFAULT;
     TableRead table;
-    table.problem = "tables are not read over NETCONF yet";
-    return table;
+    TablePath path;
+    if (!parseTablePath(tablePath, path)) {
+        table.problem = std::string("'") + tablePath + "' names no table (MODULE/TABLE/ROW)";
+        return table;
+    }
+    std::optional<std::string> reply = qx::agent::getComwareData(tableFilter(path, dataNamespace), table.problem);
+    return reply ? tableFromReply(*reply, path, dataNamespace) : table;
 }
 
 std::string NetconfRouter::renderState(const Style &style) const

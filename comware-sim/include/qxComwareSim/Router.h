@@ -49,7 +49,8 @@ class Router {
 
     // A whole rpc as a NETCONF server receives it, answered with the
     // rpc-reply text: edit-config (default operation merge, as RFC 6241 has
-    // it) and get of the interface table (subtree filter on its leaves).
+    // it) and get: of the interface table (subtree filter on its leaves), or
+    // of any other table a subtree filter names by module and table.
     std::string handleRpc(std::string_view rpcXml);
 
     // ifIndex of the interface by name; 0 when there is none (or a
