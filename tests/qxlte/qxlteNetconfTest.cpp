@@ -121,13 +121,19 @@ TEST_F(QxlteOverNetconf, ShowNamesTheDeviceAndTheLteInterfacesItLooksUp)
     // The served router boots with its cellular interface, without the channel.
     EXPECT_TRUE(Holds(before.out, "Cellular1/0/0       7\n")) << before.out;
     EXPECT_TRUE(Holds(before.out, "Eth-channel1/0/0:0  absent\n")) << before.out;
-    EXPECT_TRUE(Holds(before.out, "shown for\nthe simulated router only (--device sim)")) << before.out;
+    EXPECT_TRUE(Holds(before.out, "7        Cellular1/0/0         up"))
+        << "the router's tables, read over NETCONF: " << before.out;
+    EXPECT_TRUE(Holds(before.out, "LTE set-up not created")) << before.out;
 
     ASSERT_EQ(qxlte.Run(OverNetconf({"apply", "--enable"}, server_->KnownHostsFile())).status, 0);
     ASSERT_EQ(qxlte.Run(OverNetconf({"monitor", "--count", "1", "--interval", "1"}, server_->KnownHostsFile())).status,
               0);
     Outcome after = qxlte.Run(args);
+    EXPECT_EQ(after.status, 0) << Describe(args, after);
     EXPECT_TRUE(Holds(after.out, "Eth-channel1/0/0:0  5\n")) << after.out;
+    EXPECT_TRUE(Holds(after.out, "Eth-channel1/0/0:0  on    *99#  on        10s    1      on   Trust")) << after.out;
+    EXPECT_TRUE(Holds(after.out, "LTE set-up complete")) << after.out;
+    EXPECT_TRUE(Holds(after.out, "device:    applied")) << "the monitor callback applied it: " << after.out;
 }
 
 TEST_F(QxlteOverNetconf, UnknownHostKeyIsRefusedUnlessNewKeysAreAcceptedExplicitly)

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 
 #include "AppliedStore.h"
 #include "ApplyAttempt.h"
@@ -18,6 +19,7 @@
 #include "JsonOutput.h"
 #include "LteConfView.h"
 #include "SentRequests.h"
+#include "SetUpCheck.h"
 #include "StateDir.h"
 #include "StopSignals.h"
 #include "TickTimer.h"
@@ -79,7 +81,7 @@ std::string tickText(const Loop &loop, const StepTally &tally, bool quiet)
     return text + loop.sent.render(loop.context->style, {loop.context->fullRequestText(), 4});
 }
 
-JsonObject tickJson(const Loop &loop, const StepTally &tally, JsonArray reapplied)
+JsonObject tickJson(const Loop &loop, const StepTally &tally, JsonArray reapplied, const SetUpState *setUp)
 {
     JsonObject tick;
     tick.plain("event", "tick")
@@ -87,7 +89,18 @@ JsonObject tickJson(const Loop &loop, const StepTally &tally, JsonArray reapplie
         .array("reapplied", std::move(reapplied))
         .object("tally", tallyJson(tally))
         .array("requests", requestsJson(loop.sent.list()));
+    if (setUp != nullptr) {
+        tick.object("setUp", setUpJson(*setUp));
+    } else {
+        tick.null("setUp");
+    }
     return tick;
+}
+
+// A set-up the callback will not finish by itself, or that could not be read.
+bool setUpBroken(const SetUpState &setUp)
+{
+    return setUp.status == SetUpStatus::HalfDone || setUp.status == SetUpStatus::Unreadable;
 }
 
 void noteFailure(Loop &loop, const std::string &what)
@@ -220,13 +233,21 @@ void onTick(evutil_socket_t fd, short events, void *arg)
     loop.sent.mark();
     QXCtrl_LTEH3CMonitorCallBack(fd, events, nullptr);
     StepTally tally = loop.sent.tally();
-    bool quiet = tally.sent == 0 && !tally.failed();
-    bool failed = tally.failed() || !reapplyDone;
+    // After the callback: what it will never finish is said on every tick.
+    std::optional<SetUpState> setUp;
+    if (!cutShortBySignal(loop) && tally.lookupsFailed == 0) {
+        setUp = checkSetUp(*loop.device);
+    }
+    bool broken = setUp && setUpBroken(*setUp);
+    bool quiet = tally.sent == 0 && !tally.failed() && !broken;
+    bool failed = tally.failed() || !reapplyDone || broken;
     if (failed && cutShortBySignal(loop)) {
         ++loop.cancelledTicks;
     } else if (failed) {
         ++loop.failedTicks;
-        noteFailure(loop, "tick " + std::to_string(loop.ticks) + ": " + loop.sent.firstFailure());
+        std::string first = loop.sent.firstFailure();
+        noteFailure(loop, "tick " + std::to_string(loop.ticks) + ": " +
+                              (first.empty() && broken ? setUpSummary(*setUp) : first));
     }
     try {
         markCallbackApplied(loop, tally);
@@ -235,9 +256,13 @@ void onTick(evutil_socket_t fd, short events, void *arg)
     }
     loop.changing.release();
     if (loop.json) {
-        printJsonLine(tickJson(loop, tally, std::move(reapplied)));
+        printJsonLine(tickJson(loop, tally, std::move(reapplied), setUp ? &*setUp : nullptr));
     } else if (!quiet || loop.everyTick) {
-        say(tickText(loop, tally, quiet));
+        say(tickText(loop, tally, tally.sent == 0 && !tally.failed()));
+        if (broken) {
+            say("tick " + std::to_string(loop.ticks) + ": " + setUpSummary(*setUp) +
+                "\n  to repair: " + setUpRepairHint(*setUp) + "\n");
+        }
     }
     if (loop.failure) {
         event_base_loopbreak(loop.base);

@@ -2,6 +2,7 @@
 #include "AppliedStore.h"
 #include "Command.h"
 #include "RouterView.h"
+#include "SetUpCheck.h"
 #include "Errors.h"
 #include "InterfaceStore.h"
 #include "JsonOutput.h"
@@ -141,6 +142,27 @@ JsonObject tablesJson(const Device &device, bool &allRead)
     return tables;
 }
 
+// The set-up of a device whose interfaces could be asked about; one that
+// could not be asked is not asked again.
+SetUpState setUpUnlessUnread(const Device &device, const StepTally &asked)
+{
+    if (asked.failed()) {
+        SetUpState unread;
+        unread.problem = "the router could not be asked about its interfaces";
+        return unread;
+    }
+    return checkSetUp(device);
+}
+
+// A set-up the monitor callback will not finish, or one that could not be
+// read, fails the command while it lasts.
+void checkSetUpWhole(const SetUpState &setUp)
+{
+    if (setUp.status == SetUpStatus::HalfDone || setUp.status == SetUpStatus::Unreadable) {
+        throw Failure(setUpSummary(setUp));
+    }
+}
+
 int showJson(const Context &context, const StateDir &stateDir, const InterfaceStore &store)
 {
     bool allRead = true;
@@ -151,12 +173,14 @@ int showJson(const Context &context, const StateDir &stateDir, const InterfaceSt
         stored.add(storedJson(store, applied, name, allRead));
     }
     ChannelTally asked;
-    bool tablesRead = true;
+    bool tablesRead = true; // an unread table is named in the output and fails the set-up check
     JsonObject deviceJson;
     deviceJson.text("description", device->description(), kShownLineBytes)
         .array("lteInterfaces", lteInterfacesJson(*device))
         .object("tables", tablesJson(*device, tablesRead));
     StepTally tally = asked.sinceStart();
+    SetUpState setUp = setUpUnlessUnread(*device, tally);
+    deviceJson.object("setUp", setUpJson(setUp));
     JsonObject shown;
     shown.array("stored", std::move(stored)).object("device", std::move(deviceJson));
     printJsonLine(shown);
@@ -166,6 +190,7 @@ int showJson(const Context &context, const StateDir &stateDir, const InterfaceSt
     if (tally.failed()) {
         throw Failure("the device could not be read: " + failureText(tally));
     }
+    checkSetUpWhole(setUp);
     return kExitOk;
 }
 
@@ -189,6 +214,13 @@ int runShow(Context &context, const ParsedOptions &options)
     print("\n" + context.style.paint("Device: " + device->description(), Color::Bold) + "\n");
     ChannelTally asked;
     print(device->renderState(context.style));
+    SetUpState setUp = setUpUnlessUnread(*device, asked.sinceStart());
+    bool whole = setUp.status == SetUpStatus::Complete || setUp.status == SetUpStatus::NotCreated;
+    print(context.style.paint(setUpSummary(setUp), whole ? Color::None : Color::Red) + "\n");
+    std::string hint = setUpRepairHint(setUp);
+    if (!whole && !hint.empty()) {
+        print("  to repair: " + hint + "\n");
+    }
     StepTally tally = asked.sinceStart();
     if (!allRead) {
         throw Failure("a stored configuration could not be read (see above)");
@@ -196,6 +228,7 @@ int runShow(Context &context, const ParsedOptions &options)
     if (tally.failed()) {
         throw Failure("the device could not be read: " + failureText(tally) + " (see above)");
     }
+    checkSetUpWhole(setUp);
     return kExitOk;
 }
 

@@ -1,5 +1,6 @@
 #include "JsonOutput.h"
 
+#include "SetUpCheck.h"
 #include <cstdio>
 #include <cstring>
 
@@ -201,6 +202,29 @@ JsonArray requestsJson(const std::vector<SentRequest> &requests)
         array.add(std::move(entry));
     }
     return array;
+}
+
+JsonObject setUpJson(const SetUpState &setUp)
+{
+    JsonObject json;
+    JsonArray missing;
+    for (const std::string &piece : setUp.missing) {
+        missing.addPlain(piece);
+    }
+    json.plain("status", setUpStatusName(setUp.status)).array("missing", std::move(missing));
+    if (setUp.status == SetUpStatus::Unreadable) {
+        json.text("problem", setUp.problem, kShownLineBytes);
+    } else {
+        json.null("problem");
+    }
+    json.text("summary", setUpSummary(setUp), kShownLineBytes);
+    std::string hint = setUpRepairHint(setUp);
+    if (hint.empty()) {
+        json.null("repair");
+    } else {
+        json.text("repair", hint, kShownLineBytes);
+    }
+    return json;
 }
 
 } // namespace qx::cli

@@ -89,4 +89,8 @@ JsonObject tallyJson(const StepTally &tally);
 // (null: not known), "ok", "result", "refusal" (null when ok)}.
 JsonArray requestsJson(const std::vector<SentRequest> &requests);
 
+struct SetUpState;
+// {"status", "missing", "problem", "summary", "repair"} of a set-up check.
+JsonObject setUpJson(const SetUpState &setUp);
+
 } // namespace qx::cli

@@ -7,6 +7,7 @@
 
 #include "Errors.h"
 #include "NetconfTable.h"
+#include "RouterView.h"
 #include "qxComwareBackend.h"
 #include "quorvexComwareChannel.h"
 #include "quorvexComwareNetconf.h"
@@ -107,6 +108,11 @@ TableRead NetconfRouter::readTable(const char *tablePath) const
         table.problem = std::string("'") + tablePath + "' names no table (MODULE/TABLE/ROW)";
         return table;
     }
+    // A router that just gave no usable answer is not asked again for tables.
+    if (QX_ComwareChannelSendsHeld() == TRUE) {
+        table.problem = "not asked: the channel holds back after the router gave no usable answer";
+        return table;
+    }
     std::optional<std::string> reply = qx::agent::getComwareData(tableFilter(path, dataNamespace), table.problem);
     return reply ? tableFromReply(*reply, path, dataNamespace) : table;
 }
@@ -120,9 +126,9 @@ std::string NetconfRouter::renderState(const Style &style) const
                             : lookup.ifIndex != 0 ? Cell(std::to_string(lookup.ifIndex))
                                                   : Cell("absent", Color::Yellow)});
     }
+    bool allRead = true;
     return "LTE interfaces (QX_ComwareGetIfIndexByName)\n" + table.render(style) +
-           "The LTE channel settings, dialer rules and management services are shown for\n"
-           "the simulated router only (--device sim).\n";
+           renderRouterState(*this, style, allRead);
 }
 
 } // namespace qx::cli
