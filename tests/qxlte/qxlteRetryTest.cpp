@@ -1,7 +1,8 @@
 // qxlte apply compares with what the device last accepted in full, not with
 // what is stored: after a disable the router refused, or one killed at any
 // of its file writes, the same apply applies again, and once the router has
-// it, the next says so and sends nothing.
+// it, the next says so and sends nothing. Monitor retries the same way
+// before each tick, so a restore that failed part-way heals on the next.
 #include <signal.h>
 
 #include <gtest/gtest.h>
@@ -140,6 +141,90 @@ TEST(QxlteRetry, ADisableKilledAtAnyWriteIsAppliedByTheNextApply)
     EXPECT_GE(killedAt, 3) << "the shim killed no apply: the stored file, the router and the applied record are "
                               "each written";
     EXPECT_LT(killedAt, kMaxWritePoints) << "every run was killed";
+}
+
+struct RestoreFault {
+    const char *name;
+    const char *fault; // the restore sends the channel down, up, and its edit
+};
+
+const RestoreFault kRestoreFaults[] = {
+    {"ChannelDownRefused", "fail-request=1"},
+    {"ChannelUpRefusedWithTheChannelDown", "fail-request=2"},
+    {"EditRefused", "fail-request=3"},
+};
+
+// A request of monitor's restore refused: the first tick applies the stored
+// configuration again and the router ends as it was set up; the run still
+// fails, for the restore did; the next apply finds nothing the device needs.
+TEST(QxlteMonitorHeal, ARestoreRefusedPartWayIsAppliedAgainByTheFirstTick)
+{
+    for (const RestoreFault &row : kRestoreFaults) {
+        SCOPED_TRACE(row.name);
+        Qxlte qxlte;
+        ASSERT_NO_FATAL_FAILURE(SetUpEnabledRouter(qxlte));
+        const std::string setUpRouter = ReadFile(qxlte.StateDir() + "/router.json");
+        Args monitor = {"--sim-faults", row.fault, "monitor", "--count", "2", "--interval", "1"};
+        Outcome healed = qxlte.Run(monitor);
+        EXPECT_EQ(healed.status, 1) << Describe(monitor, healed);
+        EXPECT_TRUE(Holds(healed.err, "a restore failed")) << Describe(monitor, healed);
+        EXPECT_TRUE(Holds(healed.out, "tick 1: re-applied Eth-channel1/0/0:0 (not yet applied on this device): "
+                                      "QXCtrl_LteEnableIpv4 returned 0, 3 NETCONF requests sent: 3 accepted"))
+            << Describe(monitor, healed);
+        EXPECT_FALSE(Holds(healed.out, "tick 2: re-applied")) << "applied once: " << Describe(monitor, healed);
+        EXPECT_EQ(ReadFile(qxlte.StateDir() + "/router.json"), setUpRouter) << "the channel is up again";
+        EXPECT_EQ(AppliedRecordOf(qxlte).state, "applied");
+
+        Args enable = {"apply", "--enable"};
+        Outcome again = qxlte.Run(enable);
+        EXPECT_EQ(again.status, 0) << Describe(enable, again);
+        EXPECT_TRUE(Holds(again.out, "-> the same for the device")) << Describe(enable, again);
+        EXPECT_TRUE(Holds(again.out, "applied:    nothing")) << Describe(enable, again);
+    }
+}
+
+// Going back to the configuration the device last accepted in full, after
+// an attempt at another that changed the router part-way (a forced enable
+// whose channel up was refused after its channel down; a disable killed
+// after the router had it): the router's channel is down, so the apply must
+// bring it up, not find the device already has it. Fails now: apply compares
+// with the record's last accepted configuration whatever the last attempt
+// left, says "the same for the device" and exits 0 with the channel down.
+TEST(QxlteRetry, DISABLED_GoingBackAfterAnAttemptThatChangedTheRouterPartWayAppliesAgain)
+{
+    const Args enable = {"apply", "--enable"};
+    auto expectBackUp = [&enable](const Qxlte &qxlte, const std::string &setUpRouter) {
+        ASSERT_NE(ReadFile(qxlte.StateDir() + "/router.json"), setUpRouter) << "the attempt changed nothing";
+        Outcome back = qxlte.Run(enable);
+        EXPECT_EQ(back.status, 0) << Describe(enable, back);
+        EXPECT_EQ(ReadFile(qxlte.StateDir() + "/router.json"), setUpRouter)
+            << "the channel is still down: " << Describe(enable, back);
+    };
+    {
+        SCOPED_TRACE("a forced enable refused part-way");
+        Qxlte qxlte;
+        ASSERT_NO_FATAL_FAILURE(SetUpEnabledRouter(qxlte));
+        const std::string setUpRouter = ReadFile(qxlte.StateDir() + "/router.json");
+        Args forced = {"--sim-faults", "fail-request=2", "apply", "--force", "--enable"};
+        Outcome first = qxlte.Run(forced);
+        ASSERT_EQ(first.status, 1) << Describe(forced, first);
+        expectBackUp(qxlte, setUpRouter);
+    }
+    for (int n = 1; n <= kMaxWritePoints; ++n) {
+        SCOPED_TRACE("a disable killed at write " + std::to_string(n));
+        Qxlte qxlte;
+        ASSERT_NO_FATAL_FAILURE(SetUpEnabledRouter(qxlte));
+        const std::string setUpRouter = ReadFile(qxlte.StateDir() + "/router.json");
+        Outcome first =
+            qxlte.Run(kDisable, {},
+                      {{"LD_PRELOAD", QXLTE_KILL_AT_WRITE_PRELOAD}, {"QXLTE_TEST_KILL_AT_WRITE", std::to_string(n)}});
+        if (first.status != 128 + SIGKILL) {
+            break;
+        }
+        if (ReadFile(qxlte.StateDir() + "/router.json") != setUpRouter && !AppliedRecordOf(qxlte).disabled) {
+            expectBackUp(qxlte, setUpRouter);
+        }
+    }
 }
 
 } // namespace
