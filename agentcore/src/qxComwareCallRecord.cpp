@@ -8,7 +8,7 @@ namespace qx::agent {
 void copyRecordField(char *field, size_t size, std::string_view text)
 {
     size_t length = std::min(text.size(), size - 1);
-    std::memcpy(field, text.data(), length);
+    text.copy(field, length); // not memcpy: an empty view may have no data at all
     field[length] = '\0';
 }
 
