@@ -186,7 +186,10 @@ int runApply(Context &context, const ParsedOptions &options)
     // a refused or interrupted apply is tried again; a state directory that
     // has no such record yet compares with what is stored.
     QXCTRL_LTE_CONF inForce = applied.exists ? confInForce(StoredConf{0, applied.applied}) : confInForce(stored);
-    bool same = QXCtrl_LteConfIsSame(&inForce, &conf) == TRUE;
+    // After an attempt that failed or was cut short the device may hold part
+    // of it, whatever it had accepted before: nothing is the same for it then.
+    bool trusted = !applied.exists || applied.state == AttemptState::Applied || applied.state == AttemptState::Waiting;
+    bool same = trusted && QXCtrl_LteConfIsSame(&inForce, &conf) == TRUE;
     if (stored.conf) {
         report.object("stored", confJson(*stored.conf));
     } else {
@@ -199,10 +202,12 @@ int runApply(Context &context, const ParsedOptions &options)
     }
     report.flag("sameForDevice", same);
     say("  stored:     " + (stored.conf ? describeConf(*stored.conf) : std::string("none")) + "\n");
-    say("  device had: " +
-        (applied.exists ? (applied.applied ? describeConf(*applied.applied) : std::string("nothing applied yet"))
-                        : std::string("no record yet (compared with the stored one)")) +
-        " -> " + style.paint(same ? "the same for the device" : "changed", same ? Color::None : Color::Bold) + "\n");
+    std::string had = !applied.exists   ? std::string("no record yet (compared with the stored one)")
+                      : !trusted        ? "not known: the last attempt " + printable(applied.lastAttempt)
+                      : applied.applied ? describeConf(*applied.applied)
+                                        : std::string("nothing applied yet");
+    say("  device had: " + had + " -> " +
+        style.paint(same ? "the same for the device" : "changed", same ? Color::None : Color::Bold) + "\n");
 
     BOOL applicable = _QXCtrl_LteConfCheck(ifName.c_str(), &conf);
     bool applying = !same || options.has("force");
