@@ -83,6 +83,12 @@ QX_EXPORT BOOL QX_ComwareChannelSendsHeld(void);
 QX_EXPORT void QX_ComwareChannelCancel(void);
 QX_EXPORT void QX_ComwareChannelClearCancel(void);
 
+/* A tool's operation (a command, a monitor tick) begins: every channel call
+ * from now on, connects included, is bounded by the device's operation bound
+ * (quorvexNetconfSsh.h: OperationTimeoutMs; the simulated router and no
+ * device have none, and the deadline is cleared). */
+QX_EXPORT void QX_ComwareChannelBeginOperation(void);
+
 /* A bound on a whole operation of the tool, Ms from now, across every channel
  * call, connects included: a wait ends when it passes, and a call after it
  * fails at once with -110 (ETIMEDOUT). Replaces the deadline before. */

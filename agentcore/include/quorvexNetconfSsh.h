@@ -139,6 +139,11 @@ QX_EXTERN_C_BEGIN
 #define QX_NETCONF_SSH_REPLY_TIMEOUT_DEFAULT_MS 30000U
 #define QX_NETCONF_SSH_TIMEOUT_MAX_MS 600000U
 #define QX_NETCONF_SSH_HOLD_OFF_DEFAULT_MS 10000U
+/* One operation of a tool (QX_ComwareChannelBeginOperation), connecting
+ * included, is bounded by default by the connect time-out and this many
+ * reply time-outs. */
+#define QX_NETCONF_SSH_OPERATION_REPLIES 3U
+#define QX_NETCONF_SSH_OPERATION_TIMEOUT_MAX_MS 3600000U
 #define QX_NETCONF_SSH_LOG_MODULE_ID 256U
 
 typedef struct _QX_NETCONF_SSH_SETTINGS {
@@ -152,6 +157,8 @@ typedef struct _QX_NETCONF_SSH_SETTINGS {
     uint32_t ReplyTimeoutMs;    /* each reply; 0: the default */
     const char *DataNamespace;  /* Comware data namespace of lookups; NULL or "": the build's default */
     uint32_t HoldOffMs;         /* the channel's hold-off after a failure (see below); 0: the shortest, no period */
+    uint32_t OperationTimeoutMs; /* one operation of a tool, connecting included (QX_ComwareChannelBeginOperation);
+                                    0: ConnectTimeoutMs + QX_NETCONF_SSH_OPERATION_REPLIES x ReplyTimeoutMs */
 } QX_NETCONF_SSH_SETTINGS;
 
 /* Every field at its default: a zeroed structure but for HoldOffMs, which is
@@ -174,7 +181,9 @@ QX_EXPORT QX_ERR_T QX_NetconfSshParseTarget(const char *Text, QX_NETCONF_SSH_TAR
                                             size_t ErrTextSize);
 
 /* Connects to the router now and, when that works, puts the session behind
- * the Comware channel, closing the device before. The settings are copied.
+ * the Comware channel, closing the device before. Connecting is the first
+ * step of an operation: it begins one (QX_ComwareChannelBeginOperation) with
+ * the settings' OperationTimeoutMs, which later operations keep. The settings are copied.
  * Returns 0, or a connection failure (above) with a one-line reason in ErrText;
  * the channel then keeps its device. Later losses are mended by the channel
  * itself (the next call connects again). QX_ComwareChannelClose ends the

@@ -93,8 +93,11 @@ using ComwareBackendFactory = std::unique_ptr<ComwareBackend> (*)();
 // Puts Backend behind the channel, closing the one before, with its hold-off
 // period (quorvexComwareChannel.h; zero: none); null leaves the channel to
 // make its default on next use.
+// OperationBound bounds each operation a tool begins on it
+// (QX_ComwareChannelBeginOperation); zero: none.
 QX_EXPORT void installComwareBackend(std::unique_ptr<ComwareBackend> backend,
-                                     std::chrono::milliseconds holdOff = std::chrono::milliseconds(0));
+                                     std::chrono::milliseconds holdOff = std::chrono::milliseconds(0),
+                                     std::chrono::milliseconds operationBound = std::chrono::milliseconds(0));
 
 // Set by QX_ComwareChannelCancel: a backend's waits end at once.
 QX_EXPORT bool comwareCallCancelled();

@@ -21,6 +21,7 @@ std::unique_ptr<ComwareBackend> g_backend;
 ComwareBackendFactory g_defaultBackend = nullptr;
 QX_COMWARE_CHANNEL_COUNTS g_counts = {};
 ComwareHoldOff g_holdOff;
+std::chrono::milliseconds g_operationBound{0}; // of the device in place; zero: none
 ComwareCallRecord g_record;
 
 // Caller holds g_channelMutex.
@@ -112,7 +113,8 @@ QX_ERR_T requestNotSent(QX_COMWARE_CALL_RECORD &entry, QX_COMWARE_CALL_CAUSE_E c
 
 } // namespace
 
-void installComwareBackend(std::unique_ptr<ComwareBackend> backend, std::chrono::milliseconds holdOff)
+void installComwareBackend(std::unique_ptr<ComwareBackend> backend, std::chrono::milliseconds holdOff,
+                           std::chrono::milliseconds operationBound)
 {
     std::lock_guard<std::mutex> lock(g_channelMutex);
     if (g_backend != nullptr) {
@@ -120,6 +122,7 @@ void installComwareBackend(std::unique_ptr<ComwareBackend> backend, std::chrono:
     }
     g_backend = std::move(backend);
     g_holdOff.reset(holdOff);
+    g_operationBound = operationBound;
 }
 
 void setDefaultComwareBackend(ComwareBackendFactory factory)
@@ -271,6 +274,20 @@ extern "C" QX_EXPORT void QX_ComwareChannelResetCounts(void)
 {
     std::lock_guard<std::mutex> lock(g_channelMutex);
     g_counts = {};
+}
+
+extern "C" QX_EXPORT void QX_ComwareChannelBeginOperation(void)
+{
+    std::chrono::milliseconds bound{0};
+    {
+        std::lock_guard<std::mutex> lock(g_channelMutex);
+        bound = qx::agent::g_operationBound;
+    }
+    if (bound.count() > 0) {
+        QX_ComwareChannelSetDeadline(static_cast<uint32_t>(bound.count()));
+    } else {
+        QX_ComwareChannelClearDeadline();
+    }
 }
 
 extern "C" QX_EXPORT BOOL QX_ComwareChannelSendsHeld(void)

@@ -3,12 +3,14 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "qxComwareBackend.h"
 #include "qxNetconfSshBackend.h"
 #include "qxNetconfSshSettings.h"
+#include "quorvexComwareChannel.h"
 #include "quorvexNetconfSsh.h"
 
 namespace qx::agent {
@@ -156,11 +158,18 @@ extern "C" QX_EXPORT QX_ERR_T QX_ComwareChannelUseNetconfSsh(const QX_NETCONF_SS
         return qx::agent::refuseSetUp(-EINVAL, error, ErrText, ErrTextSize);
     }
     std::chrono::milliseconds holdOff = settings.holdOff;
+    std::chrono::milliseconds operationBound = settings.operationTimeout;
+    // Connecting is an operation's first step: its bound covers it, unless the
+    // tool has set an earlier deadline of its own.
+    std::optional<std::chrono::steady_clock::time_point> earlier = qx::agent::comwareOperationDeadline();
+    if (!earlier || *earlier > std::chrono::steady_clock::now() + operationBound) {
+        QX_ComwareChannelSetDeadline(static_cast<uint32_t>(operationBound.count()));
+    }
     auto backend = std::make_unique<qx::agent::NetconfSshBackend>(std::move(settings));
     qx::agent::SessionFailure failure;
     if (!backend->connect(failure)) {
         return qx::agent::refuseSetUp(failure.code, failure.reason, ErrText, ErrTextSize);
     }
-    qx::agent::installComwareBackend(std::move(backend), holdOff);
+    qx::agent::installComwareBackend(std::move(backend), holdOff, operationBound);
     return 0;
 }

@@ -50,6 +50,14 @@ bool readNetconfSshSettings(const QX_NETCONF_SSH_SETTINGS &given, NetconfSshSett
     }
     // 0 is the shortest hold-off, as for QX_ComwareChannelSetHoldOff, not the default.
     read.holdOff = std::chrono::milliseconds(given.HoldOffMs);
+    if (given.OperationTimeoutMs > QX_NETCONF_SSH_OPERATION_TIMEOUT_MAX_MS) {
+        error = "operation time-out above " + std::to_string(QX_NETCONF_SSH_OPERATION_TIMEOUT_MAX_MS) + " ms";
+        return false;
+    }
+    // Never shorter than one connection: a short reply bound must not cut the connect time-out.
+    read.operationTimeout = given.OperationTimeoutMs != 0
+                                ? std::chrono::milliseconds(given.OperationTimeoutMs)
+                                : read.connectTimeout + QX_NETCONF_SSH_OPERATION_REPLIES * read.replyTimeout;
     if (given.DataNamespace != nullptr && given.DataNamespace[0] != '\0') {
         read.dataNamespace = given.DataNamespace;
     }

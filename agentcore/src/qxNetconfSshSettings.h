@@ -21,6 +21,10 @@ struct NetconfSshSettings {
     std::chrono::milliseconds replyTimeout{QX_NETCONF_SSH_REPLY_TIMEOUT_DEFAULT_MS};
     std::string dataNamespace = QX_COMWARE_DATA_NS_DEFAULT;
     std::chrono::milliseconds holdOff{QX_NETCONF_SSH_HOLD_OFF_DEFAULT_MS};
+    // One operation of a tool, connecting included: resolved here, once.
+    std::chrono::milliseconds operationTimeout{QX_NETCONF_SSH_CONNECT_TIMEOUT_DEFAULT_MS +
+                                               QX_NETCONF_SSH_OPERATION_REPLIES *
+                                                   QX_NETCONF_SSH_REPLY_TIMEOUT_DEFAULT_MS};
 
     // "user@host:port" (or "host:port") for log lines and reasons.
     std::string target() const;

@@ -38,7 +38,7 @@ const std::string kLockWaitHelp =
     std::to_string(kChangeLockWait.count()) + ", at most " + std::to_string(kMaxLockWaitMs) + ")";
 const std::string kDeadlineHelp = "netconf: time bound on the whole command, connecting included, and on each "
                                   "monitor call (default the connect time-out + " +
-                                  std::to_string(kDeadlineReplies) + " x the reply time-out)";
+                                  std::to_string(QX_NETCONF_SSH_OPERATION_REPLIES) + " x the reply time-out)";
 
 const OptionSpec kGlobalSpecs[] = {
     {"device", 0, "DEVICE", kDeviceHelp.c_str()},
@@ -63,7 +63,7 @@ const OptionSpec kGlobalSpecs[] = {
     {"connect-timeout", 0, "MS", kConnectTimeoutHelp.c_str(), 1, QX_NETCONF_SSH_TIMEOUT_MAX_MS},
     {"reply-timeout", 0, "MS", kReplyTimeoutHelp.c_str(), 1, QX_NETCONF_SSH_TIMEOUT_MAX_MS},
     {"hold-off", 0, "MS", kHoldOffHelp.c_str(), 0, QX_NETCONF_SSH_TIMEOUT_MAX_MS, QX_NETCONF_SSH_HOLD_OFF_DEFAULT_MS},
-    {"deadline", 0, "MS", kDeadlineHelp.c_str(), 1, kMaxDeadlineMs},
+    {"deadline", 0, "MS", kDeadlineHelp.c_str(), 1, QX_NETCONF_SSH_OPERATION_TIMEOUT_MAX_MS},
     {"verbose", 'v', nullptr, "print info log lines too; twice: whole NETCONF request texts"},
     {"quiet", 'q', nullptr, "print error log lines only"},
     {"log-level", 0, "LEVEL", "lowest log level printed: info, notice (default), warning, error, off"},

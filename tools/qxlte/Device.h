@@ -25,15 +25,12 @@ struct NetconfOptions {
     std::string identityFile;      // --identity; empty: the SSH agent and ~/.ssh/id_*
     std::string knownHostsFile;    // --known-hosts; empty: ~/.ssh/known_hosts and /etc/ssh/ssh_known_hosts
     bool acceptNewHostKey = false; // --accept-new-host-key: trust an unknown router's key and record it
-    uint32_t connectTimeoutMs = 0; // --connect-timeout; 0: the agent core's default
-    uint32_t replyTimeoutMs = 0;   // --reply-timeout; 0: the agent core's default
-    uint32_t holdOffMs = QX_NETCONF_SSH_HOLD_OFF_DEFAULT_MS; // --hold-off; 0: the shortest
-    uint32_t deadlineMs = 0; // --deadline; 0: connect + kDeadlineReplies x reply time-out
+    // The time bounds as typed; not given: the agent core's settings choose.
+    std::optional<uint32_t> connectTimeoutMs; // --connect-timeout
+    std::optional<uint32_t> replyTimeoutMs;   // --reply-timeout
+    std::optional<uint32_t> holdOffMs;        // --hold-off; 0: the shortest
+    std::optional<uint32_t> deadlineMs;       // --deadline: each command and each monitor call
 };
-
-// The default deadline of a command (and of each monitor call), in reply time-outs.
-constexpr uint32_t kDeadlineReplies = 3;
-constexpr unsigned long kMaxDeadlineMs = 3600000;
 
 struct DeviceOptions {
     std::string deviceText = "sim";      // --device

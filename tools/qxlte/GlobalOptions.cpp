@@ -88,10 +88,13 @@ NetconfOptions netconfOptionsOf(const ParsedOptions &parsed)
     options.identityFile = parsed.value("identity");
     options.knownHostsFile = parsed.value("known-hosts");
     options.acceptNewHostKey = parsed.has("accept-new-host-key");
-    options.connectTimeoutMs = static_cast<uint32_t>(parsed.number("connect-timeout"));
-    options.replyTimeoutMs = static_cast<uint32_t>(parsed.number("reply-timeout"));
-    options.holdOffMs = static_cast<uint32_t>(parsed.number("hold-off"));
-    options.deadlineMs = static_cast<uint32_t>(parsed.number("deadline"));
+    auto typed = [&parsed](const char *name) -> std::optional<uint32_t> {
+        return parsed.has(name) ? std::optional<uint32_t>(static_cast<uint32_t>(parsed.number(name))) : std::nullopt;
+    };
+    options.connectTimeoutMs = typed("connect-timeout");
+    options.replyTimeoutMs = typed("reply-timeout");
+    options.holdOffMs = typed("hold-off");
+    options.deadlineMs = typed("deadline");
     return options;
 }
 

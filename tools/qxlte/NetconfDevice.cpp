@@ -33,15 +33,17 @@ void connectNetconf(const std::string &deviceText, const NetconfOptions &options
     settings.IdentityFile = orNull(options.identityFile);
     settings.KnownHostsFile = orNull(options.knownHostsFile);
     settings.AcceptNewHostKey = options.acceptNewHostKey ? TRUE : FALSE;
-    settings.ConnectTimeoutMs = options.connectTimeoutMs;
-    settings.ReplyTimeoutMs = options.replyTimeoutMs;
+    // Only what was typed: every default is the settings' own.
+    settings.ConnectTimeoutMs = options.connectTimeoutMs.value_or(settings.ConnectTimeoutMs);
+    settings.ReplyTimeoutMs = options.replyTimeoutMs.value_or(settings.ReplyTimeoutMs);
+    settings.HoldOffMs = options.holdOffMs.value_or(settings.HoldOffMs);
+    settings.OperationTimeoutMs = options.deadlineMs.value_or(settings.OperationTimeoutMs);
 
     char reason[kReasonSize] = "";
     QX_ERR_T result = QX_ComwareChannelUseNetconfSsh(&settings, reason, sizeof reason);
     if (result < 0) {
         throw Failure("no NETCONF session with " + deviceText + ": " + reason + " (" + resultName(result) + ")");
     }
-    (void)QX_ComwareChannelSetHoldOff(options.holdOffMs); // in range: the option table bounds it
     // A key trusted on first use is worth a word: the user can still check it.
     char fingerprint[QX_NETCONF_SSH_FINGERPRINT_SIZE] = "";
     constexpr size_t kPathSize = 4096; // PATH_MAX on Linux
@@ -50,18 +52,6 @@ void connectNetconf(const std::string &deviceText, const NetconfOptions &options
         (void)std::fprintf(stderr, "qxlte: recorded the new host key of %s in %s: %s\n", target.Host, knownHosts,
                            fingerprint);
     }
-}
-
-uint32_t deadlineOf(const NetconfOptions &options)
-{
-    if (options.deadlineMs != 0) {
-        return options.deadlineMs;
-    }
-    // Never shorter than one connection: a short reply bound must not cut the connect time-out.
-    uint32_t connectMs =
-        options.connectTimeoutMs != 0 ? options.connectTimeoutMs : QX_NETCONF_SSH_CONNECT_TIMEOUT_DEFAULT_MS;
-    uint32_t replyMs = options.replyTimeoutMs != 0 ? options.replyTimeoutMs : QX_NETCONF_SSH_REPLY_TIMEOUT_DEFAULT_MS;
-    return connectMs + replyMs * kDeadlineReplies; // at most 4 x QX_NETCONF_SSH_TIMEOUT_MAX_MS: no overflow
 }
 
 } // namespace
@@ -77,15 +67,15 @@ QX_NETCONF_SSH_TARGET parseNetconfTarget(const std::string &deviceText)
 }
 
 NetconfRouter::NetconfRouter(const std::string &deviceText, const NetconfOptions &options)
-    : Device("Comware router over NETCONF on SSH, " + deviceText), deadlineMs_(deadlineOf(options))
+    : Device("Comware router over NETCONF on SSH, " + deviceText)
 {
-    NetconfRouter::beginOperation(); // the command's bound covers connecting too
+    QX_ComwareChannelClearDeadline(); // connecting begins the command's operation, within its bound
     connectNetconf(deviceText, options);
 }
 
 void NetconfRouter::beginOperation() const
 {
-    QX_ComwareChannelSetDeadline(deadlineMs_);
+    QX_ComwareChannelBeginOperation();
 }
 
 NetconfRouter::~NetconfRouter()

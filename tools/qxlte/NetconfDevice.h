@@ -30,11 +30,8 @@ class NetconfRouter : public Device {
     // Whether the LTE module's interfaces exist, by the channel's lookups.
     TableRead readTable(const char *tablePath) const override;
     std::string renderState(const Style &style) const override;
-    // The channel's deadline (--deadline) set again from now.
+    // The operation's bound (--deadline) from now.
     void beginOperation() const override;
-
-  private:
-    uint32_t deadlineMs_;
 };
 
 } // namespace qx::cli
