@@ -26,17 +26,17 @@
 
 namespace qx::agent {
 
-// What came of a backend's last call, as the device answered it: the channel
-// counts requests and lookups by it (quorvexComwareChannel.h).
+// What the device made of a call: the channel counts requests and lookups
+// by it (quorvexComwareChannel.h).
 enum class ComwareOutcome {
     Answered,   // a usable answer; a negative send result is then a refusal
     Refused,    // the device answered with a refusal (an rpc-error)
     Unanswered, // no usable answer: time-out, lost session, framing error, wrong message-id, no device
 };
 
-// What a backend knows of its last call beyond its result, for the channel's
-// record (quorvexComwareChannel.h). The texts view the backend's own memory
-// and stay valid until its next call.
+// What a backend knows of a call beyond its result, for the channel's record
+// (quorvexComwareChannel.h). The texts view the backend's own memory and
+// stay valid until its next call.
 struct ComwareCallDetail {
     ComwareOutcome outcome = ComwareOutcome::Answered;
     // Why a call was unanswered, or a lookup not answered (a refused lookup:
@@ -48,23 +48,29 @@ struct ComwareCallDetail {
     std::string_view errorPath;
 };
 
+// One lookup's answer and what came of it.
+struct ComwareLookupResult {
+    uint32_t ifIndex = 0; // 0: the device has none (when answered)
+    ComwareCallDetail detail;
+};
+
+// One request's result and what came of it.
+struct ComwareSendResult {
+    QX_ERR_T result = 0; // negative: a failure
+    ComwareCallDetail detail;
+};
+
 class ComwareBackend {
   public:
     virtual ~ComwareBackend() = default;
 
-    // ifIndex of the interface by Comware name; 0 when the device has none.
-    virtual uint32_t lookupIfIndex(const char *ifName) = 0;
-    // One whole rpc, answered synchronously: negative is a failure.
-    virtual QX_ERR_T send(const char *xmlRequest, QX_COMWARE_NETCONF_OPT_E operation,
-                          QX_COMWARE_NETCONF_EDIT_OPT_E editOperation, uint32_t flags) = 0;
+    // The interface's ifIndex by Comware name.
+    virtual ComwareLookupResult lookupIfIndex(const char *ifName) = 0;
+    // One whole rpc, answered synchronously.
+    virtual ComwareSendResult send(const char *xmlRequest, QX_COMWARE_NETCONF_OPT_E operation,
+                                   QX_COMWARE_NETCONF_EDIT_OPT_E editOperation, uint32_t flags) = 0;
     // Releases the connection; a later call may open it again.
     virtual void close() = 0;
-    // The outcome of the last lookupIfIndex or send. A backend that always
-    // answers need not say so.
-    virtual ComwareOutcome lastOutcome() const
-    {
-        return ComwareOutcome::Answered;
-    }
     // The device's answer to a get with SubtreeFilter (the content of its
     // filter element): the rpc-reply text, a data element in it. Nullopt with
     // the reason in Problem when the device cannot be read this way, refused
@@ -76,15 +82,11 @@ class ComwareBackend {
         problem = "the device cannot be read this way";
         return std::nullopt;
     }
-    // The last call as the record keeps it; by default its outcome alone.
-    virtual ComwareCallDetail lastCall() const
+    // A tag that the library which made the backend recognises its own by
+    // (the address of an object of its own); null: none.
+    virtual const void *ownerTag() const
     {
-        ComwareCallDetail detail;
-        detail.outcome = lastOutcome();
-        if (detail.outcome == ComwareOutcome::Unanswered) {
-            detail.cause = QX_COMWARE_CAUSE_UNREADABLE;
-        }
-        return detail;
+        return nullptr;
     }
 };
 

@@ -168,8 +168,9 @@ extern "C" QX_EXPORT uint32_t QX_ComwareGetIfIndexByName(const char *IfName)
         return answer;
     }
     qx::agent::ComwareBackend &backend = currentBackend();
-    uint32_t ifIndex = backend.lookupIfIndex(IfName);
-    ComwareCallDetail detail = backend.lastCall();
+    qx::agent::ComwareLookupResult looked = backend.lookupIfIndex(IfName);
+    uint32_t ifIndex = looked.ifIndex;
+    const ComwareCallDetail &detail = looked.detail;
     if (detail.outcome == ComwareOutcome::Answered && detail.cause == QX_COMWARE_CAUSE_NONE) {
         g_counts.LastLookup = ifIndex != 0 ? QX_COMWARE_LOOKUP_FOUND : QX_COMWARE_LOOKUP_ABSENT;
         entry.Outcome = ifIndex != 0 ? QX_COMWARE_CALL_FOUND : QX_COMWARE_CALL_NONE;
@@ -221,8 +222,9 @@ extern "C" QX_EXPORT QX_ERR_T QX_ComwareNetconfSendRequestSyncXml(const char *Xm
         return qx::agent::requestNotSent(entry, QX_COMWARE_CAUSE_HELD_OFF, -EAGAIN);
     }
     qx::agent::ComwareBackend &backend = currentBackend();
-    QX_ERR_T result = backend.send(XmlRequest, Operation, EditOperation, Flags);
-    ComwareCallDetail detail = backend.lastCall();
+    qx::agent::ComwareSendResult sent = backend.send(XmlRequest, Operation, EditOperation, Flags);
+    QX_ERR_T result = sent.result;
+    const ComwareCallDetail &detail = sent.detail;
     entry.Result = result;
     if (detail.cause == QX_COMWARE_CAUSE_NO_DEVICE || detail.cause == QX_COMWARE_CAUSE_BAD_REQUEST) {
         return qx::agent::requestNotSent(entry, detail.cause, result);

@@ -7,16 +7,28 @@
 
 namespace qx::agent {
 
-uint32_t ComwareNoDevice::lookupIfIndex(const char *)
+namespace {
+
+ComwareCallDetail noDevice()
 {
-    sayOnce();
-    return 0;
+    ComwareCallDetail detail;
+    detail.outcome = ComwareOutcome::Unanswered;
+    detail.cause = QX_COMWARE_CAUSE_NO_DEVICE;
+    return detail;
 }
 
-QX_ERR_T ComwareNoDevice::send(const char *, QX_COMWARE_NETCONF_OPT_E, QX_COMWARE_NETCONF_EDIT_OPT_E, uint32_t)
+} // namespace
+
+ComwareLookupResult ComwareNoDevice::lookupIfIndex(const char *)
 {
     sayOnce();
-    return -ENODEV;
+    return {0, noDevice()};
+}
+
+ComwareSendResult ComwareNoDevice::send(const char *, QX_COMWARE_NETCONF_OPT_E, QX_COMWARE_NETCONF_EDIT_OPT_E, uint32_t)
+{
+    sayOnce();
+    return {-ENODEV, noDevice()};
 }
 
 void ComwareNoDevice::close() {}

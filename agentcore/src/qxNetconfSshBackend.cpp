@@ -293,8 +293,20 @@ void NetconfSshBackend::releaseExcessMemory()
     netconf::releaseExcess(reply_, maxKeptReplyBytes);
 }
 
-QX_ERR_T NetconfSshBackend::send(const char *xmlRequest, QX_COMWARE_NETCONF_OPT_E, QX_COMWARE_NETCONF_EDIT_OPT_E,
-                                 uint32_t)
+ComwareSendResult NetconfSshBackend::send(const char *xmlRequest, QX_COMWARE_NETCONF_OPT_E,
+                                          QX_COMWARE_NETCONF_EDIT_OPT_E, uint32_t)
+{
+    QX_ERR_T result = sendRequest(xmlRequest);
+    return {result, lastCall()};
+}
+
+ComwareLookupResult NetconfSshBackend::lookupIfIndex(const char *ifName)
+{
+    uint32_t ifIndex = lookUp(ifName);
+    return {ifIndex, lastCall()};
+}
+
+QX_ERR_T NetconfSshBackend::sendRequest(const char *xmlRequest)
 {
     const CallEnd end{*this};
     std::optional<std::string> messageId = netconf::requestMessageId(xmlRequest);
@@ -318,7 +330,7 @@ QX_ERR_T NetconfSshBackend::send(const char *xmlRequest, QX_COMWARE_NETCONF_OPT_
     return result;
 }
 
-uint32_t NetconfSshBackend::lookupIfIndex(const char *ifName)
+uint32_t NetconfSshBackend::lookUp(const char *ifName)
 {
     const CallEnd end{*this};
     lookupId_ = lookupIdPrefix;

@@ -25,22 +25,21 @@ class NetconfSshBackend : public ComwareBackend {
     // cannot be reached); false with the reason.
     bool connect(SessionFailure &failure);
 
-    uint32_t lookupIfIndex(const char *ifName) override;
-    QX_ERR_T send(const char *xmlRequest, QX_COMWARE_NETCONF_OPT_E operation,
-                  QX_COMWARE_NETCONF_EDIT_OPT_E editOperation, uint32_t flags) override;
+    ComwareLookupResult lookupIfIndex(const char *ifName) override;
+    ComwareSendResult send(const char *xmlRequest, QX_COMWARE_NETCONF_OPT_E operation,
+                           QX_COMWARE_NETCONF_EDIT_OPT_E editOperation, uint32_t flags) override;
     // A get on the session as a lookup's, with a message-id of its own;
     // the channel's counts and hold-off never see it.
     std::optional<std::string> getData(std::string_view subtreeFilter, std::string &problem) override;
     // close-session, then the connection goes.
     void close() override;
-    // Set by every exchange: a reply with an rpc-error is a refusal.
-    ComwareOutcome lastOutcome() const override
-    {
-        return lastOutcome_;
-    }
-    ComwareCallDetail lastCall() const override;
 
   private:
+    // The calls themselves; what came of each is left in lastOutcome_,
+    // lastCause_ and the deciding error, which lastCall() gathers.
+    uint32_t lookUp(const char *ifName);
+    QX_ERR_T sendRequest(const char *xmlRequest);
+    ComwareCallDetail lastCall() const;
     struct Exchange {
         QX_ERR_T result = 0; // negative: no usable reply; else the reply is in reply_
         bool lost = false;   // the session went away during the call

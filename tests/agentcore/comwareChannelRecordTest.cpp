@@ -27,10 +27,11 @@ class DetailedBackend : public ScriptedComwareBackend {
     QX_COMWARE_CALL_CAUSE_E cause = QX_COMWARE_CAUSE_NONE;
     std::string errorTag, errorMessage, errorPath;
 
-    ComwareCallDetail lastCall() const override
+  protected:
+    ComwareCallDetail detail() const override
     {
         ComwareCallDetail detail;
-        detail.outcome = lastOutcome();
+        detail.outcome = outcome;
         detail.cause = cause;
         detail.errorTag = errorTag;
         detail.errorMessage = errorMessage;

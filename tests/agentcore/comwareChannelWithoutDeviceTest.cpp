@@ -43,15 +43,16 @@ struct Calls {
 class ScriptedBackend : public qx::agent::ComwareBackend {
   public:
     explicit ScriptedBackend(Calls &calls) : calls_(calls) {}
-    uint32_t lookupIfIndex(const char *ifName) override
+    qx::agent::ComwareLookupResult lookupIfIndex(const char *ifName) override
     {
         calls_.lookups.emplace_back(ifName);
-        return 9;
+        return {9, {}};
     }
-    QX_ERR_T send(const char *, QX_COMWARE_NETCONF_OPT_E, QX_COMWARE_NETCONF_EDIT_OPT_E, uint32_t) override
+    qx::agent::ComwareSendResult send(const char *, QX_COMWARE_NETCONF_OPT_E, QX_COMWARE_NETCONF_EDIT_OPT_E,
+                                      uint32_t) override
     {
         calls_.sends++;
-        return -110;
+        return {-110, {}};
     }
     void close() override
     {

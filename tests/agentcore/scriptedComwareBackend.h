@@ -16,26 +16,27 @@ class ScriptedComwareBackend : public qx::agent::ComwareBackend {
     ComwareOutcome outcome = ComwareOutcome::Answered;
     std::vector<std::string> calls;
 
-    uint32_t lookupIfIndex(const char *ifName) override
+    qx::agent::ComwareLookupResult lookupIfIndex(const char *ifName) override
     {
         calls.push_back(std::string("lookup ") + ifName);
-        last_ = outcome;
-        return outcome == ComwareOutcome::Answered ? index : 0;
+        return {outcome == ComwareOutcome::Answered ? index : 0, detail()};
     }
-    QX_ERR_T send(const char *, QX_COMWARE_NETCONF_OPT_E, QX_COMWARE_NETCONF_EDIT_OPT_E, uint32_t) override
+    qx::agent::ComwareSendResult send(const char *, QX_COMWARE_NETCONF_OPT_E, QX_COMWARE_NETCONF_EDIT_OPT_E,
+                                      uint32_t) override
     {
         calls.emplace_back("send");
-        last_ = outcome;
-        return result;
+        return {result, detail()};
     }
     void close() override {}
-    ComwareOutcome lastOutcome() const override
-    {
-        return last_;
-    }
 
-  private:
-    ComwareOutcome last_ = ComwareOutcome::Answered;
+  protected:
+    // What the device says of the call beside its result.
+    virtual qx::agent::ComwareCallDetail detail() const
+    {
+        qx::agent::ComwareCallDetail said;
+        said.outcome = outcome;
+        return said;
+    }
 };
 
 } // namespace qx::agent::test

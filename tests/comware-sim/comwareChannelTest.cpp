@@ -50,13 +50,14 @@ const std::string allocOnGe =
 // A device that is not the simulator's: it knows one interface, sends nothing.
 class OtherDevice : public qx::agent::ComwareBackend {
   public:
-    uint32_t lookupIfIndex(const char *) override
+    qx::agent::ComwareLookupResult lookupIfIndex(const char *) override
     {
-        return 42;
+        return {42, {}};
     }
-    QX_ERR_T send(const char *, QX_COMWARE_NETCONF_OPT_E, QX_COMWARE_NETCONF_EDIT_OPT_E, uint32_t) override
+    qx::agent::ComwareSendResult send(const char *, QX_COMWARE_NETCONF_OPT_E, QX_COMWARE_NETCONF_EDIT_OPT_E,
+                                      uint32_t) override
     {
-        return -5;
+        return {-5, {}};
     }
     void close() override {}
 };
