@@ -125,8 +125,9 @@ Result readRowFilter(const NamedTable &named, RowFilter &filter)
         const LeafSpec *spec = def.leaf(name);
         std::string text;
         if (spec == nullptr || !netconf::leafText(leaf, text)) {
-            return refuseFilter(ErrorTag::UnknownElement, path + "/" + name,
-                                std::string(def.row) + " has no leaf " + name);
+            std::string leafPath = path;
+            leafPath.append("/").append(name);
+            return refuseFilter(ErrorTag::UnknownElement, leafPath, std::string(def.row) + " has no leaf " + name);
         }
         if (text.empty()) {
             filter.select.push_back(name);

@@ -182,7 +182,7 @@ const char *setUpStatusName(SetUpStatus status)
 
 std::string setUpSummary(const SetUpState &state)
 {
-    const std::string head = std::string("LTE set-up ") + setUpStatusName(state.status) + ": ";
+    std::string head = std::string("LTE set-up ") + setUpStatusName(state.status) + ": ";
     const std::string channel = QXCTRL_LTE_CHANNEL_IF_NAME;
     switch (state.status) {
     case SetUpStatus::NotCreated:
