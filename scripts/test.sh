@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the project and runs the whole test suite: the normal build (its ctest
 # cases include the module's binary interface, the format check and the
-# install checks), the AddressSanitizer + UndefinedBehaviorSanitizer build, the
+# install checks), the lint preset (clang-tidy), the AddressSanitizer + UndefinedBehaviorSanitizer build, the
 # test programs under valgrind memcheck (ctest label valgrind), the
 # ThreadSanitizer stress, a short fuzz run, the mipsel cross-build with its
 # tests under qemu-user and the mips64el one with the module's own tests.
@@ -29,7 +29,13 @@ build_and_test() {
   ctest --preset "$1" -j "$jobs"
 }
 
+lint() {
+  cmake --preset lint >/dev/null
+  cmake --build --preset lint -j "$jobs"
+}
+
 step "tests (default build)" build_and_test default
+step "lint (clang-tidy on every source and the tree's headers)" lint
 step "tests (ASan + UBSan)" build_and_test asan
 step "valgrind memcheck" ctest --preset valgrind -j "$jobs"
 step "ThreadSanitizer stress" scripts/tsan.sh

@@ -18,7 +18,7 @@ inline QXCTRL_LTE_CONF SinglePdnRecord(BOOL Enable, const char *Apn = "")
     memset(&conf, 0, sizeof(conf)); // padding too: records are compared bytewise
     conf.LteType = QXCTRL_LTE_TYPE_SINGLE_PDN;
     conf.SinglePdnConf.Enable = Enable;
-    snprintf(conf.SinglePdnConf.Apn, sizeof(conf.SinglePdnConf.Apn), "%s", Apn);
+    (void)snprintf(conf.SinglePdnConf.Apn, sizeof(conf.SinglePdnConf.Apn), "%s", Apn);
     return conf;
 }
 
