@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                                         "</CellularChannel> </Ifmgr>"},
         DanglingCase{"InterfaceTable", "<Ifmgr> <Interfaces> <Interface> <IfIndex>99</IfIndex> "
                                        "<AdminStatus>1</AdminStatus> </Interface> </Interfaces> </Ifmgr>"}),
-    [](const ::testing::TestParamInfo<DanglingCase> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<DanglingCase> &testInfo) { return std::string(testInfo.param.name); });
 
 TEST(DeviceRules, CreatingTheCellularChannelBringsTheChannelInterfaceUp)
 {

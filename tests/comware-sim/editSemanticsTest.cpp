@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OverrideCase{"DeleteOnTheRowOverridesAMergeDefault", EditOp::Merge, "", "delete", true, true, ""},
                       OverrideCase{"RemoveOnTopOverridesACreateDefault", EditOp::Create, "remove", "", false, true,
                                    ""}),
-    [](const ::testing::TestParamInfo<OverrideCase> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<OverrideCase> &testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(EditSemantics, LeafOperationsFollowTheSameRules)
 {

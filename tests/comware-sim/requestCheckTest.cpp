@@ -116,8 +116,8 @@ TEST_P(RefusedRequest, GetsItsErrorTagAndChangesNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(RequestCheck, RefusedRequest, ::testing::ValuesIn(refusalCases()),
-                         [](const ::testing::TestParamInfo<RefusalCase> &info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<RefusalCase> &testInfo) {
+                             return std::string(testInfo.param.name);
                          });
 
 TEST(RequestCheck, TheValidRequestOfTheRefusalTableIsAccepted)
@@ -171,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ValueCase{"NegativeFlag", "<AutoDial>-1</AutoDial>", false},
                       ValueCase{"FlagWithSpace", "<AutoDial> 1</AutoDial>", false},
                       ValueCase{"HexFlag", "<AutoDial>0x1</AutoDial>", false}),
-    [](const ::testing::TestParamInfo<ValueCase> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ValueCase> &testInfo) { return std::string(testInfo.param.name); });
 
 TEST(RequestCheck, BooleansAreTrueOrFalseAndNumbersAreStoredCanonically)
 {

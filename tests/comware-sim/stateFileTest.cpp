@@ -167,8 +167,8 @@ TEST_P(CorruptStateFile, IsReportedWithItsPathAndLeftUntouched)
 }
 
 INSTANTIATE_TEST_SUITE_P(StateFile, CorruptStateFile, ::testing::ValuesIn(corruptCases()),
-                         [](const ::testing::TestParamInfo<CorruptCase> &info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<CorruptCase> &testInfo) {
+                             return std::string(testInfo.param.name);
                          });
 
 // Opening a FIFO for reading would wait for a writer: the load runs in a child

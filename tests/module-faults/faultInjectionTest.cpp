@@ -173,7 +173,7 @@ std::vector<Flow> AllFlows()
 }
 
 INSTANTIATE_TEST_SUITE_P(Flows, FaultInjection, ::testing::ValuesIn(AllFlows()),
-                         [](const ::testing::TestParamInfo<Flow> &info) { return info.param.Name; });
+                         [](const ::testing::TestParamInfo<Flow> &testInfo) { return testInfo.param.Name; });
 
 } // namespace
 } // namespace qx::lte::test

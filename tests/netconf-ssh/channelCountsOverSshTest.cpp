@@ -90,7 +90,7 @@ TEST_P(ChannelCountsOverSsh, TellRefusedFromUnanswered)
 }
 
 INSTANTIATE_TEST_SUITE_P(ChannelOverSsh, ChannelCountsOverSsh, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<CountsCase> &info) { return info.param.name; });
+                         [](const testing::TestParamInfo<CountsCase> &testInfo) { return testInfo.param.name; });
 
 } // namespace
 } // namespace qx::agent::test

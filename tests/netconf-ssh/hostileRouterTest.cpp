@@ -222,8 +222,8 @@ TEST_P(HostileRouter, FailsInTimeWithinBoundsAndTellsTheTruth)
 }
 
 INSTANTIATE_TEST_SUITE_P(NetconfSsh, HostileRouter, testing::ValuesIn(kRows),
-                         [](const testing::TestParamInfo<HostileRow> &info) {
-                             return std::string(info.param.name) + StageName(info.param.stage);
+                         [](const testing::TestParamInfo<HostileRow> &testInfo) {
+                             return std::string(testInfo.param.name) + StageName(testInfo.param.stage);
                          });
 
 // A router that takes the connection and stalls the handshake holds monitor
@@ -273,8 +273,8 @@ TEST_P(StalledHandshakeStop, SigintEndsMonitorAtOnce)
 
 INSTANTIATE_TEST_SUITE_P(NetconfSsh, StalledHandshakeStop,
                          testing::Values(Stall::NoBanner, Stall::KeyExchangeNeverEnds),
-                         [](const testing::TestParamInfo<Stall> &info) {
-                             return info.param == Stall::NoBanner ? "NoBanner" : "KeyExchangeNeverEnds";
+                         [](const testing::TestParamInfo<Stall> &testInfo) {
+                             return testInfo.param == Stall::NoBanner ? "NoBanner" : "KeyExchangeNeverEnds";
                          });
 
 } // namespace

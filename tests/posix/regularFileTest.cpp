@@ -61,7 +61,7 @@ TEST_P(BoundedRead, ReadsOrRefusesBySize)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, BoundedRead, ::testing::ValuesIn(kReadCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &testInfo) { return std::string(testInfo.param.name); });
 
 TEST(BoundedReadOf, AMissingFileSaysEnoent)
 {

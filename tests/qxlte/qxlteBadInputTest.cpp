@@ -323,7 +323,7 @@ TEST_P(QxlteBadInput, FailsWithOneLineAndLeavesTheStateAsItWas)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, QxlteBadInput, ::testing::ValuesIn(kBadInputs),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &testInfo) { return std::string(testInfo.param.name); });
 
 TEST(QxlteBadState, StateDirectoryThatCannotBeWrittenIsNamed)
 {
@@ -389,7 +389,7 @@ TEST_P(QxlteBadFile, ApplyAndShowNameTheFileAndLeaveItAlone)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, QxlteBadFile, ::testing::ValuesIn(kBadFiles),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &testInfo) { return std::string(testInfo.param.name); });
 
 // Input without bounds: a FIFO would block every command (nobody writes to
 // it), a file over its limit would be read whole. Each is refused at once
@@ -464,7 +464,7 @@ TEST_P(QxlteUnboundedFile, IsRefusedAtOnceWithItsLimitNamed)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, QxlteUnboundedFile, ::testing::ValuesIn(kUnboundedFiles),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &testInfo) { return std::string(testInfo.param.name); });
 
 } // namespace
 } // namespace qx::cli::test

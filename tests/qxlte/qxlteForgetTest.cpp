@@ -82,7 +82,7 @@ TEST_P(QxlteForgetRefuses, SaysWhyAndLeavesTheStateAsItWas)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, QxlteForgetRefuses, ::testing::ValuesIn(kRefusals),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(QxlteForget, ASecondForgetOfTheSameInterfaceSaysNothingIsStored)
 {

@@ -78,7 +78,7 @@ TEST_P(QxlteApplyInterface, TakesTheModulesInterfaceAndOthersOnlyToStore)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, QxlteApplyInterface, ::testing::ValuesIn(kInterfaceCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &testInfo) { return std::string(testInfo.param.name); });
 
 struct ApnCase {
     const char *name;
@@ -129,7 +129,7 @@ TEST_P(QxlteTypedApn, IsAnApnNetworkIdentifierOrRefusedNamingTheRule)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, QxlteTypedApn, ::testing::ValuesIn(kApnCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &testInfo) { return std::string(testInfo.param.name); });
 
 // The controller's APN is the controller's: applied as the module takes it,
 // with the rule named on standard error.

@@ -36,7 +36,7 @@ TEST_P(QxlteMonitorStop, EndsCleanlyOnTheSignal)
 
 INSTANTIATE_TEST_SUITE_P(Signals, QxlteMonitorStop,
                          ::testing::Values(StopSignal{SIGTERM, "SIGTERM"}, StopSignal{SIGINT, "SIGINT"}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &testInfo) { return std::string(testInfo.param.name); });
 
 } // namespace
 } // namespace qx::cli::test

@@ -134,7 +134,9 @@ TEST_P(QxlteUnansweredLookup, FailsNamingItAndSendsNothingOnARememberedIndex)
 }
 
 INSTANTIATE_TEST_SUITE_P(QxlteOverNetconf, QxlteUnansweredLookup, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<UnansweredLookupCase> &info) { return info.param.name; });
+                         [](const testing::TestParamInfo<UnansweredLookupCase> &testInfo) {
+                             return testInfo.param.name;
+                         });
 
 } // namespace
 } // namespace qx::cli::test

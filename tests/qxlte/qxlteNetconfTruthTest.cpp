@@ -85,7 +85,7 @@ TEST_P(QxlteShowUnreadable, SaysCouldNotBeReadAndFails)
 }
 
 INSTANTIATE_TEST_SUITE_P(QxlteOverNetconf, QxlteShowUnreadable, testing::ValuesIn(kUnreadable),
-                         [](const testing::TestParamInfo<UnreadableCase> &info) { return info.param.name; });
+                         [](const testing::TestParamInfo<UnreadableCase> &testInfo) { return testInfo.param.name; });
 
 } // namespace
 } // namespace qx::cli::test

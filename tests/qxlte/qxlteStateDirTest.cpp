@@ -125,7 +125,7 @@ TEST_P(QxlteLockWait, ALockLetGoWhileSaidGoesOnWithTheCommand)
 }
 
 INSTANTIATE_TEST_SUITE_P(Holders, QxlteLockWait, ::testing::ValuesIn(kHolders),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &testInfo) { return std::string(testInfo.param.name); });
 
 TEST(QxlteLockWaitOption, IsBounded)
 {
@@ -216,7 +216,7 @@ TEST_P(QxlteMissingStateDir, IsAnErrorForAReaderWhenNamed)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, QxlteMissingStateDir, ::testing::ValuesIn(kMissingDirs),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &testInfo) { return std::string(testInfo.param.name); });
 
 // Each file is written through a temporary beside it; the next writer in a
 // directory clears every dead writer's, whichever file it was for.

@@ -107,7 +107,7 @@ TEST_P(QxlteTruth, ExitStatusAndSummaryTellWhatTheDeviceDid)
 }
 
 INSTANTIATE_TEST_SUITE_P(Qxlte, QxlteTruth, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<TruthCase> &info) { return info.param.name; });
+                         [](const testing::TestParamInfo<TruthCase> &testInfo) { return testInfo.param.name; });
 
 } // namespace
 } // namespace qx::cli::test

@@ -122,7 +122,7 @@ TEST_P(QxlteOptionForm, IsReadAsWritten)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, QxlteOptionForm, ::testing::ValuesIn(kOptionForms),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &testInfo) { return std::string(testInfo.param.name); });
 
 TEST(QxlteUsage, ModemAnswersAllThreeQuestions)
 {

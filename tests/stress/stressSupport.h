@@ -19,7 +19,7 @@ namespace qx::lte::test {
 
 class ModuleOnSimulatedRouter : public testing::Test {
   protected:
-    explicit ModuleOnSimulatedRouter(bool Tm22Attached = true) : Tm22Attached(Tm22Attached) {}
+    explicit ModuleOnSimulatedRouter(bool WithTm22 = true) : Tm22Attached(WithTm22) {}
     void SetUp() override;
     void TearDown() override;
 
