@@ -339,8 +339,8 @@ std::vector<InterfaceInfo> Router::interfaces() const
     impl_->refresh(ignored);
     std::vector<InterfaceInfo> list;
     for (const auto &[key, row] : impl_->model.table(TableId::Interfaces)) {
-        list.push_back(
-            {static_cast<uint32_t>(std::stoul(row.at("IfIndex"))), row.at("Name"), std::stoi(row.at("AdminStatus"))});
+        list.push_back({static_cast<uint32_t>(storedNumber(row.at("IfIndex"))), row.at("Name"),
+                        static_cast<int>(storedNumber(row.at("AdminStatus")))});
     }
     return list;
 }

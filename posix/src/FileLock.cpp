@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "qxPosix/Io.h"
+#include "qxPosix/Proc.h"
 
 namespace qx::posix {
 namespace {
@@ -134,17 +135,7 @@ pid_t FileLock::holderOf(const std::string &path)
     if (readAll(fd.get(), text, kPidTextLimit) != 0) {
         return 0;
     }
-    long pid = 0;
-    for (char c : text) {
-        if (c == '\n') {
-            break;
-        }
-        if (c < '0' || c > '9' || pid > 99999999) {
-            return 0;
-        }
-        pid = pid * 10 + (c - '0');
-    }
-    return static_cast<pid_t>(pid);
+    return pidFromText(std::string_view(text).substr(0, text.find('\n')));
 }
 
 pid_t FileLock::flockHolderOf(const std::string &path)

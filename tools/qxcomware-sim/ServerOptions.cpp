@@ -2,9 +2,10 @@
 
 #include <getopt.h>
 
-#include <cstdlib>
+#include <optional>
 
 #include "qxComwareSim/Options.h"
+#include "qxPosix/Decimal.h"
 
 namespace qx::sim {
 namespace {
@@ -20,6 +21,8 @@ enum OptionId {
     HelpOption
 };
 
+constexpr uint64_t maxChunkBytes = uint64_t{1} << 30;
+
 const struct option longOptions[] = {
     {"state", required_argument, nullptr, StateOption},
     {"boot", required_argument, nullptr, BootOption},
@@ -34,12 +37,11 @@ const struct option longOptions[] = {
 
 bool readChunkSize(const char *text, size_t &size)
 {
-    char *end = nullptr;
-    unsigned long value = std::strtoul(text, &end, 10);
-    if (end == text || *end != '\0' || value == 0 || value > (1UL << 30)) {
+    std::optional<uint64_t> value = qx::posix::parseDecimal(text, maxChunkBytes);
+    if (!value || *value == 0) {
         return false;
     }
-    size = value;
+    size = static_cast<size_t>(*value);
     return true;
 }
 

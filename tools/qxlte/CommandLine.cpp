@@ -3,11 +3,11 @@
 #include <getopt.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
+#include <optional>
 #include <stdexcept>
 
 #include "Errors.h"
+#include "qxPosix/Decimal.h"
 
 namespace qx::cli {
 namespace {
@@ -44,14 +44,11 @@ std::string seeHelp(const std::string &context)
 unsigned long parseNumber(const std::string &text, const std::string &optionName, unsigned long min, unsigned long max)
 {
     std::string range = std::to_string(min) + " to " + std::to_string(max);
-    bool digitsOnly =
-        !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-    errno = 0;
-    unsigned long value = digitsOnly ? std::strtoul(text.c_str(), nullptr, 10) : 0;
-    if (!digitsOnly || errno == ERANGE || value < min || value > max) {
+    std::optional<uint64_t> value = qx::posix::parseDecimal(text, max);
+    if (!value || *value < min) {
         throw UsageError("--" + optionName + " must be a number from " + range + ", not '" + text + "'");
     }
-    return value;
+    return static_cast<unsigned long>(*value);
 }
 
 } // namespace
