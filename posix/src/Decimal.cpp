@@ -6,16 +6,11 @@ namespace qx::posix {
 
 std::optional<uint64_t> parseDecimal(std::string_view text, uint64_t max, size_t maxDigits)
 {
-    // from_chars alone would take a leading '-' and stop at the first
-    // non-digit; the whole text must be digits.
-    if (text.empty() || text.size() > maxDigits) {
+    if (text.size() > maxDigits) {
         return std::nullopt;
     }
-    for (char c : text) {
-        if (c < '0' || c > '9') {
-            return std::nullopt;
-        }
-    }
+    // For an unsigned type from_chars takes digits alone: no sign, no blank,
+    // no "0x"; it stops at the first other byte, which must be the end.
     uint64_t value = 0;
     const char *end = text.data() + text.size();
     auto [stop, error] = std::from_chars(text.data(), end, value);
