@@ -15,6 +15,7 @@ ParseOutcome parse(std::vector<std::string> args, ServerOptions &options, std::s
 {
     args.insert(args.begin(), "qxcomware-sim");
     std::vector<char *> argv;
+    argv.reserve(args.size() + 1);
     for (std::string &arg : args) {
         argv.push_back(arg.data());
     }
