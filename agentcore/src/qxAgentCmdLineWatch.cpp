@@ -6,18 +6,23 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "qxAgentBoundedText.h"
 #include "qxAgentErrnoGuard.h"
 #include "qxAgentLogEscape.h"
 #include "quorvexAgentProcScan.h"
+#include "qxPosix/Decimal.h"
+#include "qxPosix/Proc.h"
 
 namespace {
 
 constexpr char kProcPrefix[] = "/proc/";
 constexpr char kCmdLineSuffix[] = "/cmdline";
-// Linux pids stay below 2^22; nine digits keep the parse clear of overflow.
+// Linux pids stay below 2^22: a longer run of digits (leading zeros counted)
+// names no process.
 constexpr size_t kMaxPidDigits = 9;
 
 struct Recorder {
@@ -43,18 +48,13 @@ pid_t CmdLinePid(const char *Path)
         return 0;
     }
     const char *digits = Path + sizeof(kProcPrefix) - 1;
-    pid_t pid = 0;
-    size_t count = 0;
-    for (; digits[count] >= '0' && digits[count] <= '9'; ++count) {
-        if (count == kMaxPidDigits) {
-            return 0;
-        }
-        pid = pid * 10 + (digits[count] - '0');
-    }
-    if (count == 0 || strcmp(digits + count, kCmdLineSuffix) != 0) {
+    const char *suffix = strchr(digits, '/');
+    if (suffix == nullptr || strcmp(suffix, kCmdLineSuffix) != 0) {
         return 0;
     }
-    return pid;
+    std::optional<uint64_t> pid = qx::posix::parseDecimal(
+        std::string_view(digits, static_cast<size_t>(suffix - digits)), qx::posix::kMaxPidText, kMaxPidDigits);
+    return pid ? static_cast<pid_t>(*pid) : 0;
 }
 
 // Drops Fd's entry; the caller holds g_mutex.

@@ -12,12 +12,14 @@
 #include "qxNetconfSshSettings.h"
 #include "quorvexComwareChannel.h"
 #include "quorvexNetconfSsh.h"
+#include "qxPosix/Decimal.h"
 
 namespace qx::agent {
 namespace {
 
 constexpr std::string_view targetScheme = "netconf://";
-constexpr unsigned long maxPort = 65535;
+constexpr uint64_t maxPort = 65535;
+constexpr size_t maxPortDigits = 5;
 
 bool plainText(std::string_view text)
 {
@@ -32,20 +34,11 @@ bool plainText(std::string_view text)
 
 bool readPort(std::string_view text, uint16_t &port)
 {
-    if (text.empty() || text.size() > 5) {
+    std::optional<uint64_t> value = posix::parseDecimal(text, maxPort, maxPortDigits);
+    if (!value || *value == 0) {
         return false;
     }
-    unsigned long value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') {
-            return false;
-        }
-        value = value * 10 + static_cast<unsigned long>(c - '0');
-    }
-    if (value == 0 || value > maxPort) {
-        return false;
-    }
-    port = static_cast<uint16_t>(value);
+    port = static_cast<uint16_t>(*value);
     return true;
 }
 

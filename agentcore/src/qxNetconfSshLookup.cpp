@@ -1,26 +1,25 @@
 #include "qxNetconfSshLookup.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <iterator>
+#include <optional>
+
+#include "qxPosix/Decimal.h"
 
 namespace qx::agent {
 namespace {
 
 constexpr std::string_view tablePath[] = {"top", "Ifmgr", "Interfaces"};
 constexpr std::string_view rowName = "Interface";
+constexpr size_t maxIfIndexDigits = 10; // a uint32_t, leading zeros counted
 
 bool readIfIndex(const std::string &text, uint32_t &ifIndex)
 {
-    if (text.empty() || text.size() > 10 ||
-        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    std::optional<uint64_t> value = posix::parseDecimal(text, UINT32_MAX, maxIfIndexDigits);
+    if (!value) {
         return false;
     }
-    unsigned long long value = std::strtoull(text.c_str(), nullptr, 10);
-    if (value > UINT32_MAX) {
-        return false;
-    }
-    ifIndex = static_cast<uint32_t>(value);
+    ifIndex = static_cast<uint32_t>(*value);
     return true;
 }
 

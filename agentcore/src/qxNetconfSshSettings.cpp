@@ -1,12 +1,11 @@
 #include "qxNetconfSshSettings.h"
 
+#include "qxPosix/CString.h"
+
 namespace qx::agent {
 namespace {
 
-std::string textOf(const char *text)
-{
-    return text == nullptr ? std::string() : std::string(text);
-}
+using posix::textOf;
 
 bool readTimeout(uint32_t givenMs, const char *name, std::chrono::milliseconds &timeout, std::string &error)
 {

@@ -11,6 +11,7 @@
 #include "ChannelBackend.h"
 #include "qxComwareBackend.h"
 #include "qxComwareSim/Router.h"
+#include "qxPosix/CString.h"
 
 namespace qx::sim {
 namespace {
@@ -42,11 +43,6 @@ struct DefaultDevice {
     }
 } const g_defaultDevice;
 
-std::string textOf(const char *text)
-{
-    return text == nullptr ? std::string() : std::string(text);
-}
-
 // The router behind the channel when this library put it there, else null;
 // Use runs under the channel's lock either way.
 template <typename Use> void withChannelRouter(Use use)
@@ -73,8 +69,8 @@ std::shared_ptr<Router> channelRouter()
 } // namespace qx::sim
 
 using qx::agent::refuseSetUp;
+using qx::posix::textOf;
 using qx::sim::notSimulated;
-using qx::sim::textOf;
 using qx::sim::withChannelRouter;
 
 extern "C" QX_EXPORT QX_ERR_T QX_ComwareChannelUseSimulator(const char *StatePath, const char *BootText,

@@ -131,7 +131,7 @@ class RowEditor {
             switch (leaf.ref) {
             case Ref::None: break;
             case Ref::IfIndex:
-                if (model_.interfaceRow(std::stoul(text)) == nullptr) {
+                if (model_.interfaceRow(static_cast<uint32_t>(storedNumber(text))) == nullptr) {
                     return refuseEdit(ErrorTag::InvalidValue, edit_.path, namesNoInterface(leaf.name, text));
                 }
                 break;
@@ -170,7 +170,7 @@ class RowEditor {
 
     Result writeChannel(const Row *existing, const Row &row)
     {
-        const Row &carrier = *model_.interfaceRow(std::stoul(row.at("IfIndex")));
+        const Row &carrier = *model_.interfaceRow(static_cast<uint32_t>(storedNumber(row.at("IfIndex"))));
         const std::string &carrierName = carrier.at("Name");
         if (!isCellularName(carrierName)) {
             return refuseEdit(ErrorTag::InvalidValue, edit_.path,
@@ -186,7 +186,7 @@ class RowEditor {
             }
             return {};
         }
-        std::string channel = channelNameOf(carrierName, std::stoul(row.at("ChannelNum")));
+        std::string channel = channelNameOf(carrierName, static_cast<uint32_t>(storedNumber(row.at("ChannelNum"))));
         if (model_.ifIndexOf(channel) != 0) {
             return refuseEdit(ErrorTag::OperationFailed, edit_.path, "interface " + channel + " exists already");
         }
@@ -212,8 +212,9 @@ class RowEditor {
             return refuseEdit(ErrorTag::OperationFailed, edit_.path,
                               "interface " + row.at("Name") + " belongs to the device and cannot be removed");
         case TableId::CellularChannel: {
-            const Row &carrier = *model_.interfaceRow(std::stoul(row.at("IfIndex")));
-            std::string channel = channelNameOf(carrier.at("Name"), std::stoul(row.at("ChannelNum")));
+            const Row &carrier = *model_.interfaceRow(static_cast<uint32_t>(storedNumber(row.at("IfIndex"))));
+            std::string channel =
+                channelNameOf(carrier.at("Name"), static_cast<uint32_t>(storedNumber(row.at("ChannelNum"))));
             rows_.erase(keyOf(table_, row));
             model_.removeInterface(model_.ifIndexOf(channel));
             return {};

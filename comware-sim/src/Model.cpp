@@ -137,7 +137,7 @@ uint32_t Model::ifIndexOf(const std::string &name) const
 {
     for (const auto &[key, row] : table(TableId::Interfaces)) {
         if (row.at("Name") == name) {
-            return static_cast<uint32_t>(std::stoul(key[0]));
+            return static_cast<uint32_t>(storedNumber(key[0]));
         }
     }
     return 0;
@@ -240,7 +240,9 @@ std::string consistencyError(const Model &model)
                 bool resolves = true;
                 switch (leaf.ref) {
                 case Ref::None: break;
-                case Ref::IfIndex: resolves = model.interfaceRow(std::stoul(value->second)) != nullptr; break;
+                case Ref::IfIndex:
+                    resolves = model.interfaceRow(static_cast<uint32_t>(storedNumber(value->second))) != nullptr;
+                    break;
                 case Ref::IfName: resolves = names.count(value->second) != 0; break;
                 case Ref::Zone: resolves = isKnownZone(value->second); break;
                 }
@@ -255,11 +257,12 @@ std::string consistencyError(const Model &model)
     }
     std::set<std::string> channelsWithRow;
     for (const auto &[key, row] : model.table(TableId::CellularChannel)) {
-        const Row *carrier = model.interfaceRow(std::stoul(row.at("IfIndex")));
+        const Row *carrier = model.interfaceRow(static_cast<uint32_t>(storedNumber(row.at("IfIndex"))));
         if (!isCellularName(carrier->at("Name"))) {
             return "cellular channel on " + carrier->at("Name") + ", which is not a cellular interface";
         }
-        std::string channel = channelNameOf(carrier->at("Name"), std::stoul(row.at("ChannelNum")));
+        std::string channel =
+            channelNameOf(carrier->at("Name"), static_cast<uint32_t>(storedNumber(row.at("ChannelNum"))));
         if (names.count(channel) == 0) {
             return "cellular channel row without its interface " + channel;
         }

@@ -1,13 +1,17 @@
 #include "qxComwareSim/Options.h"
 
 #include <limits>
+#include <optional>
 
 #include "Schema.h"
+#include "qxPosix/Decimal.h"
 
 namespace qx::sim {
 namespace {
 
 constexpr int defaultFaultCode = -5; // EIO
+// Counts, codes and indexes of the boot and fault texts, leading zeros counted.
+constexpr size_t maxNumberDigits = 10;
 
 const char *const editOpNames[] = {"merge", "replace", "create", "delete", "remove", "none"};
 
@@ -50,17 +54,11 @@ bool isKnownTableName(std::string_view name)
 
 bool parseUnsigned(std::string_view text, uint64_t max, uint64_t &value)
 {
-    if (text.empty() || text.size() > 10) {
-        return false;
+    std::optional<uint64_t> parsed = qx::posix::parseDecimal(text, max, maxNumberDigits);
+    if (parsed) {
+        value = *parsed;
     }
-    value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') {
-            return false;
-        }
-        value = value * 10 + static_cast<uint64_t>(c - '0');
-    }
-    return value <= max;
+    return parsed.has_value();
 }
 
 bool parseCode(std::string_view text, int &code)

@@ -33,7 +33,7 @@ struct Router::Impl {
     bool load(const std::string &path, bool &missing, std::string &error)
     {
         std::string text;
-        if (!readWholeFile(path, text, missing, error)) {
+        if (!readStateFile(path, text, missing, error)) {
             return false;
         }
         if (!modelFromJson(text, model, error)) {
@@ -54,7 +54,7 @@ struct Router::Impl {
         }
         std::string text;
         bool missing = false;
-        if (!readWholeFile(statePath, text, missing, error)) {
+        if (!readStateFile(statePath, text, missing, error)) {
             if (missing) { // gone: our model stands and is written with the next change
                 fileText.reset();
                 return true;
@@ -85,7 +85,7 @@ struct Router::Impl {
             return true;
         }
         std::string text = modelToJson(state);
-        if (!writeFileAtomically(statePath, text, error)) {
+        if (!writeStateFile(statePath, text, error)) {
             return false;
         }
         fileText = std::move(text);
@@ -276,7 +276,7 @@ bool Router::saveState(const std::string &path, std::string &error) const
         qx::posix::FileLock stateLock;
         return impl_->lockState(stateLock, error) && impl_->persist(impl_->model, error);
     }
-    return writeFileAtomically(path, modelToJson(impl_->model), error);
+    return writeStateFile(path, modelToJson(impl_->model), error);
 }
 
 bool Router::loadState(const std::string &path, std::string &error)
@@ -339,8 +339,8 @@ std::vector<InterfaceInfo> Router::interfaces() const
     impl_->refresh(ignored);
     std::vector<InterfaceInfo> list;
     for (const auto &[key, row] : impl_->model.table(TableId::Interfaces)) {
-        list.push_back(
-            {static_cast<uint32_t>(std::stoul(row.at("IfIndex"))), row.at("Name"), std::stoi(row.at("AdminStatus"))});
+        list.push_back({static_cast<uint32_t>(storedNumber(row.at("IfIndex"))), row.at("Name"),
+                        static_cast<int>(storedNumber(row.at("AdminStatus")))});
     }
     return list;
 }

@@ -4,12 +4,17 @@
 #include <array>
 #include <cassert>
 #include <limits>
+#include <optional>
+
+#include "qxPosix/Decimal.h"
 
 namespace qx::sim {
 namespace {
 
 constexpr int64_t maxIfIndex = std::numeric_limits<uint32_t>::max();
 constexpr std::string_view dialCharset = "0123456789*#+";
+// A number as the router takes it: leading zeros allowed, counted.
+constexpr size_t maxNumberDigits = 20;
 
 LeafSpec number(std::string_view name, int64_t min, int64_t max, Ref ref = Ref::None)
 {
@@ -114,24 +119,12 @@ bool numberValue(const LeafSpec &def, std::string_view text, std::string &canoni
     if (def.min == def.max) {
         range = "must be " + std::to_string(def.min);
     }
-    if (text.empty() || text.size() > 20 ||
-        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    std::optional<uint64_t> value = qx::posix::parseDecimal(text, static_cast<uint64_t>(def.max), maxNumberDigits);
+    if (!value || static_cast<int64_t>(*value) < def.min) {
         reason = range;
         return false;
     }
-    uint64_t value = 0;
-    for (char c : text) {
-        value = value * 10 + static_cast<uint64_t>(c - '0');
-        if (value > static_cast<uint64_t>(def.max)) {
-            reason = range;
-            return false;
-        }
-    }
-    if (static_cast<int64_t>(value) < def.min) {
-        reason = range;
-        return false;
-    }
-    canonical = std::to_string(value);
+    canonical = std::to_string(*value);
     return true;
 }
 
@@ -244,6 +237,11 @@ bool isCellularName(std::string_view name)
 bool isChannelName(std::string_view name)
 {
     return name.substr(0, 11) == "Eth-channel";
+}
+
+uint64_t storedNumber(std::string_view canonical)
+{
+    return qx::posix::parseDecimal(canonical, std::numeric_limits<int64_t>::max()).value_or(0);
 }
 
 std::string channelNameOf(std::string_view cellularIfName, uint32_t channelNum)

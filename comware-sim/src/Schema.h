@@ -67,6 +67,10 @@ bool isKnownZone(std::string_view zone);
 // On failure returns false with the reason ("must be a number from 1 to 2").
 bool canonicalValue(const LeafSpec &def, std::string_view text, std::string &canonical, std::string &reason);
 
+// A Number leaf's stored value (canonical, checked by canonicalValue on its
+// way in: digits, at most the leaf's max) as a number; 0 for any other text.
+uint64_t storedNumber(std::string_view canonical);
+
 // Interface names and kinds.
 inline constexpr std::string_view cellularName = "Cellular1/0/0";
 bool isCellularName(std::string_view name);

@@ -2,13 +2,11 @@
 
 #include <cerrno>
 
-#include "qxPosix/AtomicReplace.h"
-#include "qxPosix/RegularFile.h"
+#include "qxPosix/WholeFile.h"
 
 namespace qx::sim {
 namespace {
 
-constexpr size_t maxStateFileSize = 16 << 20;
 // Shared with other processes that serve the same router.
 constexpr mode_t stateFileMode = 0644;
 
@@ -38,21 +36,22 @@ bool lockStateFile(const std::string &statePath, qx::posix::FileLock &lock, std:
     return true;
 }
 
-bool readWholeFile(const std::string &path, std::string &text, bool &missing, std::string &error)
+bool readStateFile(const std::string &path, std::string &text, bool &missing, std::string &error)
 {
-    qx::posix::Status status = qx::posix::readRegularFile(path, maxStateFileSize, text);
+    qx::posix::Status status = qx::posix::readWholeFile(path, text);
     missing = status.error == ENOENT;
     if (status.error == EFBIG) {
-        error = path + ": larger than " + std::to_string(maxStateFileSize) + " bytes, the most a state file may hold";
+        error = path + ": larger than " + std::to_string(qx::posix::kWholeFileLimit) +
+                " bytes, the most a state file may hold";
     } else if (!status.ok()) {
         error = status.message;
     }
     return status.ok();
 }
 
-bool writeFileAtomically(const std::string &path, const std::string &text, std::string &error)
+bool writeStateFile(const std::string &path, const std::string &text, std::string &error)
 {
-    qx::posix::Status status = qx::posix::replaceFile(path, text, stateFileMode);
+    qx::posix::Status status = qx::posix::writeFileAtomically(path, text, stateFileMode);
     if (!status.ok()) {
         error = status.message;
     }

@@ -1,5 +1,5 @@
-// The state file on disk: read whole (a regular file of bounded size), written
-// atomically (qx::posix::replaceFile), and the lock beside it that every
+// The state file on disk: read whole and written atomically
+// (qx::posix::WholeFile.h), and the lock beside it that every
 // process serving the router holds for a read-modify-write of it.
 #pragma once
 
@@ -22,7 +22,7 @@ std::string lockFileOf(const std::string &statePath);
 bool lockStateFile(const std::string &statePath, qx::posix::FileLock &lock, std::string &error);
 
 // False with "PATH: reason" on failure. Missing is set when the file does not exist.
-bool readWholeFile(const std::string &path, std::string &text, bool &missing, std::string &error);
-bool writeFileAtomically(const std::string &path, const std::string &text, std::string &error);
+bool readStateFile(const std::string &path, std::string &text, bool &missing, std::string &error);
+bool writeStateFile(const std::string &path, const std::string &text, std::string &error);
 
 } // namespace qx::sim

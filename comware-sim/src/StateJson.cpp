@@ -23,7 +23,7 @@ using JsonPtr = std::unique_ptr<json_object, JsonPut>;
 json_object *leafToJson(const LeafSpec &def, const std::string &value)
 {
     switch (def.kind) {
-    case ValueKind::Number: return json_object_new_int64(std::stoll(value));
+    case ValueKind::Number: return json_object_new_int64(static_cast<int64_t>(storedNumber(value)));
     case ValueKind::Boolean: return json_object_new_boolean(value == "true");
     case ValueKind::Text: return json_object_new_string(value.c_str());
     }

@@ -1,24 +1,23 @@
 #include "qxNetconf/Hello.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <optional>
 
 #include "qxNetconf/Xml.h"
+#include "qxPosix/Decimal.h"
 
 namespace qx::netconf {
 namespace {
 
+constexpr size_t maxSessionIdDigits = 10; // a uint32_t, leading zeros counted
+
 bool parseSessionId(const std::string &text, uint32_t &id)
 {
-    if (text.empty() || text.size() > 10 ||
-        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    std::optional<uint64_t> value = posix::parseDecimal(text, UINT32_MAX, maxSessionIdDigits);
+    if (!value || *value == 0) {
         return false;
     }
-    unsigned long long value = std::strtoull(text.c_str(), nullptr, 10);
-    if (value == 0 || value > UINT32_MAX) {
-        return false;
-    }
-    id = static_cast<uint32_t>(value);
+    id = static_cast<uint32_t>(*value);
     return true;
 }
 

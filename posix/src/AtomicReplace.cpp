@@ -12,6 +12,7 @@
 #include "qxPosix/Directory.h"
 #include "qxPosix/Fd.h"
 #include "qxPosix/Io.h"
+#include "qxPosix/Proc.h"
 
 namespace qx::posix {
 namespace {
@@ -38,19 +39,12 @@ pid_t writerOf(std::string_view fileName)
     if (dot == 0 || dot == std::string_view::npos || rest.size() - dot - 1 != kRandomLength) {
         return 0;
     }
-    long pid = 0;
-    for (char c : rest.substr(0, dot)) {
-        if (c < '0' || c > '9' || pid > 99999999) {
-            return 0;
-        }
-        pid = pid * 10 + (c - '0');
-    }
     for (char c : rest.substr(dot + 1)) {
         if (!isAsciiAlnum(c)) {
             return 0;
         }
     }
-    return static_cast<pid_t>(pid);
+    return pidFromText(rest.substr(0, dot));
 }
 
 bool writerGone(pid_t pid)

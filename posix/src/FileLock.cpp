@@ -8,11 +8,15 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cinttypes>
-#include <cstdio>
+#include <charconv>
+#include <limits>
+#include <optional>
+#include <string_view>
 #include <thread>
 
+#include "qxPosix/Decimal.h"
 #include "qxPosix/Io.h"
+#include "qxPosix/Proc.h"
 
 namespace qx::posix {
 namespace {
@@ -28,25 +32,47 @@ constexpr size_t kPidTextLimit = 32;
 constexpr char kLocksTable[] = "/proc/locks";
 constexpr size_t kLocksTableLimit = 4 << 20;
 
+// Text all hex digits as a number; a device number of /proc/locks.
+std::optional<uint64_t> hexNumber(std::string_view text)
+{
+    uint64_t value = 0;
+    const char *end = text.data() + text.size();
+    auto [stop, error] = std::from_chars(text.data(), end, value, 16);
+    if (text.empty() || error != std::errc() || stop != end) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 // The holder's pid on a line of /proc/locks for a flock on the file with
 // Device and Inode; 0 for another lock or a waiter's line ("1: -> FLOCK ...").
 //   1: FLOCK  ADVISORY  WRITE 21690 fe:00:10953104 0 EOF
-pid_t flockHolderOnLine(const std::string &line, dev_t device, ino_t inode)
+pid_t flockHolderOnLine(std::string_view line, dev_t device, ino_t inode)
 {
-    char kind[16] = {};
-    long pid = 0;
-    unsigned int major = 0;
-    unsigned int minor = 0;
-    uintmax_t lineInode = 0;
-    if (std::sscanf(line.c_str(), "%*d: %15s %*s %*s %ld %x:%x:%" SCNuMAX, kind, &pid, &major, &minor, &lineInode) !=
-        5) {
+    enum Field { Number, Kind, Advisory, Access, Pid, FileId, FieldCount };
+    std::string_view fields[FieldCount];
+    size_t count = 0;
+    for (size_t start = line.find_first_not_of(' '); start != std::string_view::npos && count < FieldCount;
+         start = line.find_first_not_of(' ', start)) {
+        size_t end = std::min(line.find(' ', start), line.size());
+        fields[count++] = line.substr(start, end - start);
+        start = end;
+    }
+    if (count != FieldCount || fields[Kind] != "FLOCK") {
         return 0;
     }
-    if (std::string(kind) != "FLOCK" || major != ::major(device) || minor != ::minor(device) ||
-        lineInode != static_cast<uintmax_t>(inode) || pid <= 0) {
+    // "fe:00:10953104": the device's major and minor in hex, then the inode.
+    std::string_view fileId = fields[FileId];
+    size_t first = fileId.find(':');
+    size_t second = first == std::string_view::npos ? first : fileId.find(':', first + 1);
+    if (second == std::string_view::npos ||
+        hexNumber(fileId.substr(0, first)) != std::optional<uint64_t>(::major(device)) ||
+        hexNumber(fileId.substr(first + 1, second - first - 1)) != std::optional<uint64_t>(::minor(device)) ||
+        parseDecimal(fileId.substr(second + 1), std::numeric_limits<uint64_t>::max()) !=
+            std::optional<uint64_t>(static_cast<uint64_t>(inode))) {
         return 0;
     }
-    return static_cast<pid_t>(pid);
+    return pidFromText(fields[Pid]);
 }
 
 int openLockFile(const std::string &path, mode_t mode)
@@ -134,17 +160,7 @@ pid_t FileLock::holderOf(const std::string &path)
     if (readAll(fd.get(), text, kPidTextLimit) != 0) {
         return 0;
     }
-    long pid = 0;
-    for (char c : text) {
-        if (c == '\n') {
-            break;
-        }
-        if (c < '0' || c > '9' || pid > 99999999) {
-            return 0;
-        }
-        pid = pid * 10 + (c - '0');
-    }
-    return static_cast<pid_t>(pid);
+    return pidFromText(std::string_view(text).substr(0, text.find('\n')));
 }
 
 pid_t FileLock::flockHolderOf(const std::string &path)
@@ -165,7 +181,7 @@ pid_t FileLock::flockHolderOf(const std::string &path)
     }
     for (size_t start = 0; start < table.size();) {
         size_t end = table.find('\n', start);
-        std::string line = table.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::string_view line = std::string_view(table).substr(start, end == std::string::npos ? end : end - start);
         if (pid_t holder = flockHolderOnLine(line, info.st_dev, info.st_ino); holder > 0) {
             return holder;
         }

@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
+#include "qxPosix/Decimal.h"
 #include "qxPosix/Fd.h"
 #include "qxPosix/Io.h"
 
@@ -18,21 +20,6 @@ namespace {
 // few hundred bytes of numbers; the fields read here come early.
 constexpr size_t kStatLineSize = 1024;
 
-pid_t processIdOf(const char *name)
-{
-    if (*name == '\0') {
-        return 0;
-    }
-    long pid = 0;
-    for (const char *c = name; *c != '\0'; ++c) {
-        if (*c < '0' || *c > '9' || pid > 99999999) {
-            return 0;
-        }
-        pid = pid * 10 + (*c - '0');
-    }
-    return static_cast<pid_t>(pid);
-}
-
 // Path of /proc/<pid>/<leaf>.
 void procPath(char (&path)[64], pid_t pid, const char *leaf)
 {
@@ -40,6 +27,11 @@ void procPath(char (&path)[64], pid_t pid, const char *leaf)
 }
 
 } // namespace
+
+pid_t pidFromText(std::string_view text)
+{
+    return static_cast<pid_t>(parseDecimal(text, kMaxPidText).value_or(0));
+}
 
 int forEachProcess(const std::function<void(pid_t)> &each)
 {
@@ -49,7 +41,7 @@ int forEachProcess(const std::function<void(pid_t)> &each)
     }
     errno = 0;
     while (const dirent *entry = readdir(proc)) {
-        pid_t pid = processIdOf(entry->d_name);
+        pid_t pid = pidFromText(entry->d_name);
         if (pid > 0) {
             each(pid);
         }
@@ -93,14 +85,20 @@ bool readProcessStat(pid_t pid, ProcessStat &stat)
     if (open == nullptr || close == nullptr || close < open) {
         return false;
     }
-    char state = '\0';
-    int parent = 0;
-    if (std::sscanf(close + 1, " %c %d", &state, &parent) != 2) {
+    // ") S 1234 ...": the state, then the parent's pid (0 for the first
+    // processes).
+    std::string_view rest(close + 1);
+    if (rest.size() < 4 || rest[0] != ' ' || rest[1] == ' ' || rest[2] != ' ') {
+        return false;
+    }
+    std::string_view parentText = rest.substr(3, rest.find(' ', 3) - 3);
+    std::optional<uint64_t> parent = parseDecimal(parentText, kMaxPidText);
+    if (!parent) {
         return false;
     }
     stat.name.assign(open + 1, close);
-    stat.state = state;
-    stat.parent = static_cast<pid_t>(parent);
+    stat.state = rest[1];
+    stat.parent = static_cast<pid_t>(*parent);
     return true;
 }
 

@@ -48,6 +48,24 @@ TEST(FileLock, OneHolderAtATimeAndTheGiverUpNamesIt)
     EXPECT_EQ(info.st_mode & 0777, kMode);
 }
 
+// /proc/locks, by the file's device and inode, for a holder that wrote no pid.
+TEST(FileLock, TheLockTableNamesAHolderThatRecordsNothing)
+{
+    ScratchDir dir;
+    const std::string path = dir / "state.lock";
+    const std::string other = dir / "other.lock";
+    FileLock lock;
+    FileLock otherLock;
+    ASSERT_TRUE(FileLock::acquire(path, kMode, milliseconds(0), lock).ok());
+    ASSERT_TRUE(FileLock::acquire(other, kMode, milliseconds(0), otherLock).ok());
+    otherLock.release();
+    EXPECT_EQ(FileLock::holderOf(path), 0);
+    EXPECT_EQ(FileLock::flockHolderOf(path), getpid());
+    EXPECT_EQ(FileLock::flockHolderOf(other), 0) << "a file of the same folder without a lock";
+    lock.release();
+    EXPECT_EQ(FileLock::flockHolderOf(path), 0);
+}
+
 TEST(FileLock, AWaiterGetsTheLockOnceTheHolderLetsItGo)
 {
     ScratchDir dir;

@@ -1,6 +1,9 @@
 #include "Misbehaviour.h"
 
+#include <optional>
+
 #include "qxNetconf/ErrorTags.h"
+#include "qxPosix/Decimal.h"
 
 namespace qx::sim {
 namespace {
@@ -10,6 +13,8 @@ namespace netconf = qx::netconf;
 constexpr unsigned long maxRpcNumber = 1000000;
 constexpr unsigned long maxDelayMs = 600000;
 constexpr unsigned long maxCount = 1000000;
+// Rpc numbers, delays and counts, leading zeros counted.
+constexpr size_t maxNumberDigits = 9;
 
 // What follows the '=' of an item.
 enum class Value {
@@ -56,17 +61,12 @@ constexpr Item items[] = {
 
 bool readNumber(std::string_view text, unsigned long max, unsigned long &value)
 {
-    if (text.empty() || text.size() > 9) {
+    std::optional<uint64_t> parsed = posix::parseDecimal(text, max, maxNumberDigits);
+    if (!parsed || *parsed == 0) {
         return false;
     }
-    value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') {
-            return false;
-        }
-        value = value * 10 + static_cast<unsigned long>(c - '0');
-    }
-    return value >= 1 && value <= max;
+    value = static_cast<unsigned long>(*parsed);
+    return true;
 }
 
 bool knownTag(std::string_view tag)

@@ -23,6 +23,7 @@ enum class ParseOutcome { Run, Help, Error };
 // Error: a one-line reason in Error. Help: the usage is to be printed.
 ParseOutcome parseServerOptions(int argc, char **argv, ServerOptions &options, std::string &error);
 
-extern const char *const usageText;
+// The usage line and every option with its help, written from the option table.
+std::string usageText();
 
 } // namespace qx::sim

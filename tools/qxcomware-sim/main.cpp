@@ -18,9 +18,9 @@ int main(int argc, char **argv)
     qx::sim::ServerOptions options;
     std::string error;
     switch (qx::sim::parseServerOptions(argc, argv, options, error)) {
-    case qx::sim::ParseOutcome::Help: (void)std::fputs(qx::sim::usageText, stdout); return 0;
+    case qx::sim::ParseOutcome::Help: (void)std::fputs(qx::sim::usageText().c_str(), stdout); return 0;
     case qx::sim::ParseOutcome::Error:
-        (void)std::fprintf(stderr, "qxcomware-sim: %s\n%s", error.c_str(), qx::sim::usageText);
+        (void)std::fprintf(stderr, "qxcomware-sim: %s\n%s", error.c_str(), qx::sim::usageText().c_str());
         return 2;
     case qx::sim::ParseOutcome::Run: break;
     }

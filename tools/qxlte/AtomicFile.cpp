@@ -7,13 +7,11 @@
 
 #include "Errors.h"
 #include "qxPosix/AtomicReplace.h"
-#include "qxPosix/RegularFile.h"
+#include "qxPosix/WholeFile.h"
 
 namespace qx::cli {
 namespace {
 
-// An interface's layer-3 object is a few kilobytes.
-constexpr size_t kMaxFileSize = 16 << 20;
 // A private file: the layer-3 object may hold more than LTE settings.
 constexpr mode_t kFileMode = 0600;
 
@@ -26,7 +24,7 @@ std::string reason(const std::string &path, int error)
 
 bool readWholeFile(const std::string &path, std::string &content)
 {
-    qx::posix::Status status = qx::posix::readRegularFile(path, kMaxFileSize, content);
+    qx::posix::Status status = qx::posix::readWholeFile(path, content);
     if (status.error == ENOENT) {
         return false;
     }
@@ -39,7 +37,7 @@ bool readWholeFile(const std::string &path, std::string &content)
 
 void writeFileAtomically(const std::string &path, const std::string &content)
 {
-    qx::posix::Status status = qx::posix::replaceFile(path, content, kFileMode);
+    qx::posix::Status status = qx::posix::writeFileAtomically(path, content, kFileMode);
     if (status.ok()) {
         return;
     }

@@ -1,5 +1,5 @@
-// Whole-file reads of the store, and writes that either replace a file
-// completely or leave it as it was (qx::posix::replaceFile).
+// The store's whole-file reads and atomic writes (qx::posix::WholeFile.h),
+// their failures thrown as Failure.
 #pragma once
 
 #include <string>
@@ -7,7 +7,7 @@
 namespace qx::cli {
 
 // False when Path does not exist; Failure ("<path>: <reason>") when it
-// exists but cannot be read, is not a regular file or is over 16 MiB.
+// exists but cannot be read, is not a regular file or is over qx::posix::kWholeFileLimit.
 bool readWholeFile(const std::string &path, std::string &content);
 
 // Replaces Path with Content; on failure the old file is untouched, the

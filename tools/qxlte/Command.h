@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "CommandLine.h"
 #include "Device.h"
 #include "StateDir.h"
 #include "Terminal.h"
+#include "qxCliOptions/OptionTable.h"
 
 namespace qx::cli {
 

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "qxCliOptions/UsageError.h"
+
 namespace qx::cli {
 
 enum ExitStatus : int {
@@ -19,12 +21,6 @@ enum ExitStatus : int {
 class Failure : public std::runtime_error {
   public:
     explicit Failure(const std::string &message) : std::runtime_error(message) {}
-};
-
-// The command line cannot be carried out as written.
-class UsageError : public std::runtime_error {
-  public:
-    explicit UsageError(const std::string &message) : std::runtime_error(message) {}
 };
 
 // Results written with the router's numbers: "EOVERFLOW (-79)", "EINVAL (-22)",

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "Command.h"
-#include "CommandLine.h"
+#include "qxCliOptions/OptionTable.h"
 
 namespace qx::cli {
 

@@ -6,6 +6,7 @@
 #include "Errors.h"
 #include "LteMessage.h"
 #include "StateDir.h"
+#include "qxPosix/WholeFile.h"
 
 namespace qx::cli {
 namespace {
@@ -14,10 +15,11 @@ constexpr char kProgram[] = "qxlte";
 constexpr size_t kHelpWidth = 80;
 
 // The man page's FILES section: the state directory and an interface by these
-// words, the state files' bound (AtomicFile.cpp) and the installed schema.
+// words, the state files' bound (qxPosix/WholeFile.h) and the installed schema.
 constexpr char kStateDirWord[] = "DIR";
 constexpr char kInterfaceWord[] = "NAME";
-constexpr char kStateFileLimit[] = "16 MiB";
+constexpr size_t kStateFileLimitMiB = qx::posix::kWholeFileLimit >> 20;
+static_assert(kStateFileLimitMiB << 20 == qx::posix::kWholeFileLimit, "the help gives the bound in whole MiB");
 constexpr char kSchemaFile[] = "qxlte-json.schema.json";
 // A shell's status for a process a signal ended: this plus the signal.
 constexpr int kSignalStatusBase = 128;
@@ -148,7 +150,8 @@ std::vector<ManItem> exampleItems()
 std::vector<ManItem> fileItems()
 {
     const StateDir dir(kStateDirWord);
-    const std::string stateFiles = "a regular file of at most " + std::string(kStateFileLimit) + ", written atomically";
+    const std::string stateFiles =
+        "a regular file of at most " + std::to_string(kStateFileLimitMiB) + " MiB, written atomically";
     return {
         {dir.path(), "The state directory: --state-dir, else $QXLTE_STATE_DIR, else $XDG_STATE_HOME/qxlte, else "
                      "~/.local/state/qxlte; created private to the user when missing."},

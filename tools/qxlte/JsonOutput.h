@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "CommandLine.h"
 #include "Json.h"
 #include "RequestView.h"
 #include "SentRequests.h"
 #include "Terminal.h"
+#include "qxCliOptions/OptionTable.h"
 #include "qxCtrlLte.h"
 
 namespace qx::cli {

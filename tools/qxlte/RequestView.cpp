@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "CommandLine.h"
 #include "Errors.h"
+#include "qxCliOptions/OptionTable.h"
 #include "qxNetconf/Xml.h"
 
 namespace qx::cli {

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
+
+#include "qxPosix/Decimal.h"
 
 namespace qx::cli {
 namespace {
@@ -57,11 +60,7 @@ constexpr char kSimulatorRepair[] = "qxlte --sim-boot default monitor --count 1"
 // Over NETCONF an index may come with leading zeros.
 bool sameIndex(const std::string &text, uint32_t ifIndex)
 {
-    if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        return false;
-    }
-    size_t first = std::min(text.find_first_not_of('0'), text.size() - 1);
-    return text.substr(first) == std::to_string(ifIndex);
+    return qx::posix::parseDecimal(text, UINT32_MAX) == std::optional<uint64_t>(ifIndex);
 }
 
 bool rowMatches(const TableRow &row, const RowNeed &need, uint32_t channelIfIndex)

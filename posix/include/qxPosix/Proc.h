@@ -5,10 +5,20 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace qx::posix {
+
+// The largest pid taken from text: nine digits, far above any pid_max of Linux
+// (at most 2^22), and within pid_t everywhere.
+inline constexpr uint64_t kMaxPidText = 999999999;
+
+// Text that is all digits and at most kMaxPidText as a pid_t; 0 for any other
+// text (a pid file, a /proc entry or a temporary file's name part).
+pid_t pidFromText(std::string_view text);
 
 // Calls Each for every entry of /proc whose name is all digits. 0, or the
 // errno of opendir / readdir.

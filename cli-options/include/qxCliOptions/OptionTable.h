@@ -1,5 +1,6 @@
-// Options of the command line: what an option is in the command table, and
-// the parse of an argument list against the options one command accepts.
+// Options of a command line: what an option is in a program's table of them,
+// the parse of an argument list against the options one command accepts, and
+// the help written from the table.
 #pragma once
 
 #include <map>
@@ -27,6 +28,8 @@ class ParsedOptions {
     int count(const std::string &longName) const;
     // The last value given, or Fallback.
     std::string value(const std::string &longName, const std::string &fallback = {}) const;
+    // Every value given, in order; none when the option was not given.
+    std::vector<std::string> values(const std::string &longName) const;
     // The last value of a number option, or the table's fallback; UsageError
     // naming the option for text that is no number in its range.
     unsigned long number(const std::string &longName) const;
@@ -47,7 +50,8 @@ class ParsedOptions {
 // "-x value", "-xvalue", bundles ("-vq"), "--" ends the options; everything
 // else is an operand, in its place whatever POSIXLY_CORRECT says. Long names
 // are taken whole only: an abbreviation is an unknown option. An unknown
-// option or a missing value throws UsageError naming Context ("qxlte apply").
+// option, a missing value or a value where none goes throws OptionError
+// naming Context ("qxlte apply").
 ParsedOptions parseOptions(const std::vector<std::string> &args, const std::vector<const OptionSpec *> &specs,
                            const std::string &context);
 

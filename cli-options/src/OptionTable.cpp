@@ -1,13 +1,13 @@
-#include "CommandLine.h"
+#include "qxCliOptions/OptionTable.h"
 
 #include <getopt.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
+#include <optional>
 #include <stdexcept>
 
-#include "Errors.h"
+#include "qxCliOptions/UsageError.h"
+#include "qxPosix/Decimal.h"
 
 namespace qx::cli {
 namespace {
@@ -44,14 +44,11 @@ std::string seeHelp(const std::string &context)
 unsigned long parseNumber(const std::string &text, const std::string &optionName, unsigned long min, unsigned long max)
 {
     std::string range = std::to_string(min) + " to " + std::to_string(max);
-    bool digitsOnly =
-        !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-    errno = 0;
-    unsigned long value = digitsOnly ? std::strtoul(text.c_str(), nullptr, 10) : 0;
-    if (!digitsOnly || errno == ERANGE || value < min || value > max) {
+    std::optional<uint64_t> value = qx::posix::parseDecimal(text, max);
+    if (!value || *value < min) {
         throw UsageError("--" + optionName + " must be a number from " + range + ", not '" + text + "'");
     }
-    return value;
+    return static_cast<unsigned long>(*value);
 }
 
 } // namespace
@@ -71,6 +68,12 @@ std::string ParsedOptions::value(const std::string &longName, const std::string 
 {
     auto found = values_.find(longName);
     return found == values_.end() ? fallback : found->second.back();
+}
+
+std::vector<std::string> ParsedOptions::values(const std::string &longName) const
+{
+    auto found = values_.find(longName);
+    return found == values_.end() ? std::vector<std::string>() : found->second;
 }
 
 unsigned long ParsedOptions::number(const std::string &longName) const
@@ -106,7 +109,7 @@ ParsedOptions parseOptions(const std::vector<std::string> &args, const std::vect
 
     std::vector<std::string> words;
     words.reserve(args.size() + 1);
-    words.emplace_back("qxlte");
+    words.push_back(context); // argv[0]: getopt_long prints nothing (opterr = 0)
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char *> argv;
     argv.reserve(words.size() + 1);
@@ -137,14 +140,15 @@ ParsedOptions parseOptions(const std::vector<std::string> &args, const std::vect
         int which = failed ? optopt : code;
         const OptionSpec *entry = nullptr;
         std::string shown;
+        const std::string written = argv[static_cast<size_t>(at)];
         if (which == 0 || which >= kLongOptionBase) {
             // The name as written: an abbreviation getopt_long expanded is refused.
-            std::string name = std::string(argv[static_cast<size_t>(at)]).substr(2);
+            std::string name = written.substr(2);
             name.erase(std::min(name.find('='), name.size()));
             entry = findLong(specs, name);
             shown = "--" + name;
             if (entry != nullptr && code == '?') {
-                throw UsageError("option '" + shown + "' takes no value" + seeHelp(context));
+                throw OptionError("option '" + shown + "' takes no value" + seeHelp(context), written);
             }
         } else {
             entry = findShort(specs, static_cast<char>(which));
@@ -152,10 +156,11 @@ ParsedOptions parseOptions(const std::vector<std::string> &args, const std::vect
             entry = code == '?' ? nullptr : entry;
         }
         if (entry == nullptr) {
-            throw UsageError("unknown option '" + shown + "'" + seeHelp(context));
+            throw OptionError("unknown option '" + shown + "'" + seeHelp(context), written);
         }
         if (code == ':') {
-            throw UsageError("option '" + shown + "' needs a value (" + entry->valueName + ")" + seeHelp(context));
+            throw OptionError("option '" + shown + "' needs a value (" + entry->valueName + ")" + seeHelp(context),
+                              written);
         }
         parsed.values_[entry->longName].push_back(optarg != nullptr ? optarg : "");
     }
