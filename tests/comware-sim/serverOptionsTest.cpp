@@ -104,7 +104,7 @@ TEST_P(ServerOptionRefusal, SaysWhatIsWrong)
 }
 
 INSTANTIATE_TEST_SUITE_P(Args, ServerOptionRefusal, ::testing::ValuesIn(kRefusals),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &testInfo) { return std::string(testInfo.param.name); });
 
 TEST(ServerUsage, ListsEveryOptionWithinEightyColumns)
 {

@@ -59,7 +59,7 @@ TEST_P(DecimalTest, TakesDigitsWithinItsBoundsOnly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, DecimalTest, ::testing::ValuesIn(kDecimalCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &testInfo) { return std::string(testInfo.param.name); });
 
 // A view into a longer buffer is read to its own end only.
 TEST(DecimalView, StopsAtTheEndOfTheView)
@@ -92,7 +92,7 @@ TEST_P(PidTest, IsZeroForAnythingButAPid)
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, PidTest, ::testing::ValuesIn(kPidCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &testInfo) { return std::string(testInfo.param.name); });
 
 } // namespace
 } // namespace qx::posix::test
