@@ -1,0 +1,34 @@
+// Escaping of text on its way into a log line.
+//
+// Message arguments come from outside (an APN from the controller, a process's
+// command line): a newline in one must not start a forged line, and an escape
+// sequence must not reach a terminal. The message format is the module's own
+// text, whose newlines end lines.
+#pragma once
+
+#include <cstddef>
+
+#include "qxAgentBoundedText.h"
+
+namespace qx::agent {
+
+enum class TextOrigin {
+    // Every control byte (newline included), DEL, backslash, bytes that are
+    // not valid UTF-8 and the C1 controls become \n, \r, \t, \\ or \xNN.
+    Argument,
+    // Newline and tab stay; other control bytes and DEL become \xNN.
+    FormatText,
+};
+
+void AppendEscaped(BoundedText &Out, const char *Text, size_t Length, TextOrigin Origin);
+
+// Appends an argument up to its terminator when it fits in Out's room and
+// none of its bytes needs escaping, a word at a time; false, with nothing
+// appended, otherwise.
+bool AppendPlainArgument(BoundedText &Out, const char *Text);
+
+// Appends a format's own text from Text up to its next '%' or its end, as
+// FormatText; returns where it stopped.
+const char *AppendFormatTextUntilPercent(BoundedText &Out, const char *Text);
+
+} // namespace qx::agent
