@@ -45,7 +45,7 @@ enum class ArgType {
 // What a length modifier makes of each kind of conversion. Several are one
 // type on x86-64 (long, ssize_t, intmax_t) but not on the router's MIPS32.
 struct LengthModifier {
-    const char *Spelling;
+    char Spelling[3];
     ArgType Signed;   // d i
     ArgType Unsigned; // o u x X
     ArgType Floating; // e E f F g G a A
@@ -54,7 +54,8 @@ struct LengthModifier {
 };
 
 using AT = ArgType;
-// Longest spellings first; the last row is no modifier.
+constexpr LengthModifier kNoLengthModifier = {"", AT::Int, AT::UnsignedInt, AT::Double, AT::Char, AT::Text};
+// Longest spellings first.
 constexpr LengthModifier kLengthModifiers[] = {
     {"hh", AT::Int, AT::UnsignedInt, AT::Double, AT::Char, AT::Text},
     {"ll", AT::LongLong, AT::UnsignedLongLong, AT::Double, AT::Char, AT::Text},
@@ -66,35 +67,71 @@ constexpr LengthModifier kLengthModifiers[] = {
     {"Z", AT::SignedSize, AT::Size, AT::Double, AT::Char, AT::Text},
     {"t", AT::PtrDiff, AT::PtrDiff, AT::Double, AT::Char, AT::Text},
     {"L", AT::LongLong, AT::UnsignedLongLong, AT::LongDouble, AT::Char, AT::Text},
-    {"", AT::Int, AT::UnsignedInt, AT::Double, AT::Char, AT::Text},
+};
+
+// What a conversion letter is.
+enum class Letter : unsigned char {
+    None, // not a conversion this formatter takes
+    Signed,
+    Unsigned,
+    Floating,
+    Character,
+    String,
+    WideCharacter, // C
+    WideString,    // S
+    Pointer,
+    Unwritten,
+    Errno,
+};
+
+struct LetterSpelling {
+    const char *Letters;
+    Letter Is;
+};
+
+constexpr LetterSpelling kLetters[] = {
+    {"di", Letter::Signed},   {"ouxX", Letter::Unsigned},   {"eEfFgGaA", Letter::Floating}, {"c", Letter::Character},
+    {"s", Letter::String},    {"C", Letter::WideCharacter}, {"S", Letter::WideString},      {"p", Letter::Pointer},
+    {"n", Letter::Unwritten}, {"m", Letter::Errno},
 };
 
 constexpr char kFlagChars[] = "-+ #0'I";
 
-ArgType TypeOf(char Letter, const LengthModifier &Length)
+// What each byte of a conversion is, looked up without a call.
+struct ConversionBytes {
+    bool Flag[256] = {};
+    Letter Of[256] = {};
+};
+
+constexpr ConversionBytes MakeConversionBytes()
 {
-    switch (Letter) {
-    case 'd':
-    case 'i': return Length.Signed;
-    case 'o':
-    case 'u':
-    case 'x':
-    case 'X': return Length.Unsigned;
-    case 'e':
-    case 'E':
-    case 'f':
-    case 'F':
-    case 'g':
-    case 'G':
-    case 'a':
-    case 'A': return Length.Floating;
-    case 'c': return Length.Character;
-    case 'C': return AT::WideChar;
-    case 's': return Length.String;
-    case 'S': return AT::WideText;
-    case 'p': return AT::Pointer;
-    case 'n': return AT::Unwritten;
-    default: return AT::None; // 'm'
+    ConversionBytes bytes;
+    for (size_t i = 0; kFlagChars[i] != '\0'; ++i) {
+        bytes.Flag[static_cast<unsigned char>(kFlagChars[i])] = true;
+    }
+    for (const LetterSpelling &spelling : kLetters) {
+        for (size_t i = 0; spelling.Letters[i] != '\0'; ++i) {
+            bytes.Of[static_cast<unsigned char>(spelling.Letters[i])] = spelling.Is;
+        }
+    }
+    return bytes;
+}
+
+constexpr ConversionBytes kConversionBytes = MakeConversionBytes();
+
+ArgType TypeOf(Letter Is, const LengthModifier &Length)
+{
+    switch (Is) {
+    case Letter::Signed: return Length.Signed;
+    case Letter::Unsigned: return Length.Unsigned;
+    case Letter::Floating: return Length.Floating;
+    case Letter::Character: return Length.Character;
+    case Letter::String: return Length.String;
+    case Letter::WideCharacter: return AT::WideChar;
+    case Letter::WideString: return AT::WideText;
+    case Letter::Pointer: return AT::Pointer;
+    case Letter::Unwritten: return AT::Unwritten;
+    default: return AT::None; // %m
     }
 }
 
@@ -123,12 +160,25 @@ const char *SkipDigits(const char *P)
     return P;
 }
 
+const LengthModifier &TakeLengthModifier(const char *&P)
+{
+    for (const LengthModifier &length : kLengthModifiers) {
+        if (P[0] == length.Spelling[0] && (length.Spelling[1] == '\0' || P[1] == length.Spelling[1])) {
+            P += length.Spelling[1] == '\0' ? 1 : 2;
+            return length;
+        }
+    }
+    return kNoLengthModifier;
+}
+
 // Parses the conversion at Percent; false for one this formatter does not
 // take: a positional one ("%1$s") or an unknown letter.
 bool ParseConversion(const char *Percent, Conversion *Out)
 {
     const char *p = Percent + 1;
-    p += strspn(p, kFlagChars);
+    while (kConversionBytes.Flag[static_cast<unsigned char>(*p)]) {
+        ++p;
+    }
     if (*p == '*') {
         Out->StarWidth = true;
         ++Out->StarCount;
@@ -148,17 +198,14 @@ bool ParseConversion(const char *Percent, Conversion *Out)
     if (*p == '$') {
         return false;
     }
-    const LengthModifier *length = kLengthModifiers;
-    while (strncmp(p, length->Spelling, strlen(length->Spelling)) != 0) {
-        ++length; // the last row, no modifier, always matches
-    }
-    p += strlen(length->Spelling);
-    if (*p == '\0' || strchr("diouxXeEfFgGaAcCsSpnm", *p) == nullptr) {
+    const LengthModifier &length = TakeLengthModifier(p);
+    const Letter letter = kConversionBytes.Of[static_cast<unsigned char>(*p)];
+    if (letter == Letter::None) {
         return false;
     }
     Out->Begin = Percent;
     Out->End = p + 1;
-    Out->Type = TypeOf(*p, *length);
+    Out->Type = TypeOf(letter, length);
     return true;
 }
 
