@@ -22,33 +22,21 @@
 
 #include "qxAgentSafeFormat.h"
 
-std::string LegacyVFormat(size_t MaxBytes, bool *Truncated, const char *Trusted, const char *Format, va_list Args);
-
 namespace {
 
 constexpr size_t kLineBytes = 8192;
-
-// Which engine the helpers below format with.
-bool g_legacy = false;
 
 // The text, followed by "|cut" when something was left out.
 std::string Formatted(size_t MaxBytes, const char *Trusted, const char *Format, ...)
 {
     va_list args;
     va_start(args, Format);
-    bool truncated = false;
-    std::string text;
-    if (g_legacy) {
-        text = LegacyVFormat(MaxBytes, &truncated, Trusted, Format, args);
-    } else {
-        std::string storage(MaxBytes + 1, '\0');
-        qx::agent::BoundedText out(&storage[0], MaxBytes);
-        qx::agent::SafeVFormat(out, Format, args, Trusted);
-        truncated = out.Truncated();
-        text.assign(storage.data(), out.Size());
-    }
+    std::string storage(MaxBytes + 1, '\0');
+    qx::agent::BoundedText out(&storage[0], MaxBytes);
+    qx::agent::SafeVFormat(out, Format, args, Trusted);
     va_end(args);
-    return truncated ? text + "|cut" : text;
+    const std::string text(storage.data(), out.Size());
+    return out.Truncated() ? text + "|cut" : text;
 }
 
 const char kTrail[] = "one\ntwo\n"; // stands for the flex-log trail
@@ -198,27 +186,6 @@ TEST(SafeFormat, RowsAreCutToAPrefixOfTheirText)
                 << "format \"" << row.Format << "\" size " << size << ": " << text;
         }
     }
-}
-
-TEST(SafeFormat, RowsMatchTheLegacyEngineAtEveryLineSize)
-{
-    int wrong = 0;
-    for (const Row &row : kRows) {
-        for (size_t size : kRowSizes) {
-            g_legacy = true;
-            errno = ENOENT;
-            const std::string legacy = row.Print(size, row.Format);
-            g_legacy = false;
-            errno = ENOENT;
-            const std::string now = row.Print(size, row.Format);
-            if (legacy != now) {
-                ++wrong;
-                ADD_FAILURE() << "format \"" << row.Format << "\" size " << size << "\n legacy: " << legacy
-                              << "\n now:    " << now;
-            }
-        }
-    }
-    EXPECT_EQ(wrong, 0);
 }
 
 // Generated conversions: flags, width, precision and length modifier drawn
@@ -393,32 +360,6 @@ TEST(SafeFormat, GeneratedCasesPrintTheRecordedTexts)
         }
     }
     EXPECT_EQ(i, kGeneratedCases) << "cases recorded";
-    EXPECT_EQ(wrong, 0);
-}
-
-TEST(SafeFormat, GeneratedCasesMatchTheLegacyEngine)
-{
-    std::mt19937 random(kSeed);
-    const char *out = getenv("QX_FORMAT_CASES_OUT");
-    std::ofstream record;
-    if (out != nullptr) {
-        record.open(out);
-    }
-    int wrong = 0;
-    for (int i = 0; i < kGeneratedCases; ++i) {
-        const GeneratedCase c = Generate(random);
-        g_legacy = true;
-        const std::string legacy = Print(c);
-        g_legacy = false;
-        const std::string now = Print(c);
-        if (legacy != now) {
-            ++wrong;
-            ADD_FAILURE() << "case " << i << ": " << RecordedLine(c, legacy) << "\n now: " << Recorded(now);
-        }
-        if (record.is_open()) {
-            record << RecordedLine(c, legacy) << "\n";
-        }
-    }
     EXPECT_EQ(wrong, 0);
 }
 
