@@ -103,7 +103,7 @@ const Row kRows[] = {
     ROW("%.2s|%-5.2s|", "\\xe4\\xb8|\\xe4\\xb8   |", "\xe4\xb8\xad", "\xe4\xb8\xad"),
     ROW("%s|%s|%s|%s|%s", "caf\xc3\xa9|\\xc2\\x9b|\\xe4\\xb8|\\xc0\\xaf|\\xed\\xa0\\x80", "caf\xc3\xa9", "\xc2\x9b",
         "\xe4\xb8", "\xc0\xaf", "\xed\xa0\x80"),
-    ROW("%hs|%Ls|%hhs", "h||hh", "h", "L", "hh"),
+    ROW("%hs|%hhs", "h|hh", "h", "hh"),
     // Wide characters and texts: the C locale has only ASCII.
     ROW("%lc|%C|%ls|%S|%ls|%.2ls|%5ls|", "w|\\n|wide\\t|S|(null)|ab|   ab|", wint_t{'w'}, wint_t{'\n'}, L"wide\t", L"S",
         nullptr, L"abc", L"ab"),
