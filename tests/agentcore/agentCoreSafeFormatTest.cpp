@@ -1,10 +1,13 @@
 // The log formatter on its own: each row's text, escaping and cut, at line
 // sizes from none to a whole line; then a loop of generated conversions
-// against the texts recorded in agentCoreFormatCases.txt.
+// against the texts recorded in agentCoreFormatCases.txt. The rows' texts
+// and the recorded ones are what the formatter's earlier engine, which had
+// paths of its own for common conversions, printed.
 #include <gtest/gtest.h>
 
 #include <sys/types.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cfloat>
 #include <climits>
@@ -14,7 +17,6 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
-#include <algorithm>
 #include <fstream>
 #include <random>
 #include <string>
@@ -76,10 +78,12 @@ const Row kRows[] = {
         255u, 255u, 255u, 8u, 0u),
     ROW("%hhd|%hhu|%hd|%hu|%hhx", "44|44|4464|4464|ff", 300, 300, 70000, 70000, -1),
     ROW("%ld|%lu|%lld|%llu|%qd|%Ld|%Lu",
-        "-9223372036854775808|18446744073709551615|-9223372036854775808|18446744073709551615|-3|-4|5", LONG_MIN,
-        ULONG_MAX, LLONG_MIN, ULLONG_MAX, -3LL, -4LL, 5ULL),
-    ROW("%zu|%zd|%Zu|%jd|%ju|%td|%tx", "18446744073709551615|-5|6|-9223372036854775808|18446744073709551615|-7|ff",
-        SIZE_MAX, ssize_t{-5}, size_t{6}, INTMAX_MIN, UINTMAX_MAX, ptrdiff_t{-7}, ptrdiff_t{255}),
+        std::to_string(LONG_MIN) + "|" + std::to_string(ULONG_MAX) +
+            "|-9223372036854775808|18446744073709551615|-3|-4|5",
+        LONG_MIN, ULONG_MAX, LLONG_MIN, ULLONG_MAX, -3LL, -4LL, 5ULL),
+    ROW("%zu|%zd|%Zu|%jd|%ju|%td|%tx",
+        std::to_string(SIZE_MAX) + "|-5|6|-9223372036854775808|18446744073709551615|-7|ff", SIZE_MAX, ssize_t{-5},
+        size_t{6}, INTMAX_MIN, UINTMAX_MAX, ptrdiff_t{-7}, ptrdiff_t{255}),
     ROW("%.0d|%.3d|%8.3d|%-+8.3d|%0-5d|%--5d|%'d|%Id", "|007|    -007|+007    |3    |4    |1234567|89", 0, 7, -7, 7, 3,
         4, 1234567, 89),
     ROW("%.00000000000000000003d|%0000000000000000000000000000000000000000000000000000000000000000000005d", "001|00002",
@@ -88,8 +92,8 @@ const Row kRows[] = {
     ROW("%f|%.2f|%e|%E|%g|%G|%10.3f|%-10.1e|%+.0f|%#.0f",
         "1.500000|2.35|1.000000e+10|-1.000000E-10|0.0001|1E+20|     3.142|2.5e+00   |+2|3.", 1.5, 2.345, 1e10, -1e-10,
         0.0001, 1e20, 3.14159, 2.5, 2.5, 3.0),
-    ROW("%a|%A|%f|%f|%F|%Lf|%Lg|%lf", "0x1p+0|-0X1P-1|nan|-inf|INF|2.500000|1.18973e+4932|0.250000", 1.0, -0.5, NAN,
-        -INFINITY, INFINITY, 2.5L, LDBL_MAX, 0.25),
+    ROW("%a|%A|%f|%f|%F|%Lf|%Lg|%lf", "0x1p+0|-0X1P-1|nan|-inf|INF|2.500000|1e+300|0.250000", 1.0, -0.5, NAN, -INFINITY,
+        INFINITY, 2.5L, 1e300L, 0.25),
     ROW("%.40f", "0.1000000000000000055511151231257827021182", 0.1),
     // Characters and texts.
     ROW("%c|%c|%c|%c|%c|%5c|%-3c|", "Z|\\n|\\x1b|\\\\|\\x00|    r|l  |", 'Z', '\n', '\x1b', '\\', 0, 'r', 'l'),
@@ -252,8 +256,12 @@ GeneratedCase Generate(std::mt19937 &Random)
         }
     }
     const char letter = kind.Letters[Random() % strlen(kind.Letters)];
-    c.Format = std::string(kTexts[Pick(Random, kTexts)]) + "%" + kFlags[Pick(Random, kFlags)] + width + precision +
-               c.Length + letter + kTexts[Pick(Random, kTexts)] + "%s" + kTexts[Pick(Random, kTexts)];
+    // Drawn in this order, the one the recorded cases were made in.
+    const char *after = kTexts[Pick(Random, kTexts)];
+    const char *between = kTexts[Pick(Random, kTexts)];
+    const char *flags = kFlags[Pick(Random, kFlags)];
+    const char *before = kTexts[Pick(Random, kTexts)];
+    c.Format = std::string(before) + "%" + flags + width + precision + c.Length + letter + between + "%s" + after;
     switch (c.Of) {
     case Kind::Signed:
     case Kind::Unsigned: c.Value = Pick(Random, kIntegers); break;
@@ -345,6 +353,20 @@ std::string RecordedLine(const GeneratedCase &C, const std::string &Text)
     return Recorded(C.Format) + "\t" + std::to_string(C.MaxBytes) + "\t" + Recorded(Text);
 }
 
+// The texts were recorded on x86-64: where long (size_t, ptrdiff_t) is 32
+// bits, or long double another format, those conversions print otherwise.
+bool PrintsAsRecorded(const GeneratedCase &C)
+{
+    const bool integer = C.Of == Kind::Signed || C.Of == Kind::Unsigned;
+    if (integer && (C.Length == "l" || C.Length == "z" || C.Length == "t")) {
+        return sizeof(long) == 8;
+    }
+    if (C.Of == Kind::Floating && C.Length == "L") {
+        return LDBL_MANT_DIG == 64;
+    }
+    return true;
+}
+
 TEST(SafeFormat, GeneratedCasesPrintTheRecordedTexts)
 {
     std::ifstream recorded(QX_FORMAT_CASES);
@@ -354,6 +376,9 @@ TEST(SafeFormat, GeneratedCasesPrintTheRecordedTexts)
     int i = 0;
     for (std::string line; i < kGeneratedCases && std::getline(recorded, line); ++i) {
         const GeneratedCase c = Generate(random);
+        if (!PrintsAsRecorded(c)) {
+            continue;
+        }
         const std::string printed = RecordedLine(c, Print(c));
         if (printed != line && ++wrong <= 10) {
             ADD_FAILURE() << "case " << i << "\n recorded: " << line << "\n printed:  " << printed;
