@@ -175,38 +175,9 @@ void AppendEscaped(BoundedText &Out, const char *Text, size_t Length, TextOrigin
     }
 }
 
-bool AppendPlainArgument(BoundedText &Out, const char *Text)
+bool IsPlainArgument(const char *Text, size_t Length)
 {
-    const size_t room = Out.Room();
-    const size_t length = strnlen(Text, room + 1);
-    if (length > room) {
-        return false;
-    }
-    const auto *bytes = reinterpret_cast<const unsigned char *>(Text);
-    char *tail = Out.Tail(); // written ahead, kept only when every byte is plain
-    if (length >= sizeof(uint64_t)) {
-        // Whole words, the last one overlapping the one before.
-        for (size_t i = 0;; i += sizeof(uint64_t)) {
-            size_t at = i + sizeof(uint64_t) <= length ? i : length - sizeof(uint64_t);
-            uint64_t word = LoadWord(bytes + at);
-            if (!WordIsPlainArgument(word)) {
-                return false;
-            }
-            memcpy(tail + at, &word, sizeof(word));
-            if (at + sizeof(uint64_t) == length) {
-                break;
-            }
-        }
-    } else {
-        for (size_t i = 0; i < length; ++i) {
-            if ((kByteClasses.Of[bytes[i]] & kPlainArgument) == 0) {
-                return false;
-            }
-            tail[i] = static_cast<char>(bytes[i]);
-        }
-    }
-    Out.Commit(length);
-    return true;
+    return PlainRun(reinterpret_cast<const unsigned char *>(Text), 0, Length, kPlainArgument) == Length;
 }
 
 const char *AppendFormatTextUntilPercent(BoundedText &Out, const char *Text)

@@ -22,10 +22,9 @@ enum class TextOrigin {
 
 void AppendEscaped(BoundedText &Out, const char *Text, size_t Length, TextOrigin Origin);
 
-// Appends an argument up to its terminator when it fits in Out's room and
-// none of its bytes needs escaping, a word at a time; false, with nothing
-// appended, otherwise.
-bool AppendPlainArgument(BoundedText &Out, const char *Text);
+// Whether no byte of an argument's text needs escaping (every byte at or
+// above 0x80 is taken to need it).
+bool IsPlainArgument(const char *Text, size_t Length);
 
 // Appends a format's own text from Text up to its next '%' or its end, as
 // FormatText; returns where it stopped.

@@ -1,8 +1,9 @@
 // printf-style formatting with escaped conversions, into the caller's bounded
-// buffer.
+// buffer: the format is walked here, each conversion is the C library's.
 #include "qxAgentSafeFormat.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -11,542 +12,354 @@
 #include <memory>
 #include <new>
 #include <sys/types.h>
-#include <type_traits>
 
 #include "qxAgentLogEscape.h"
 
 namespace qx::agent {
 namespace {
 
-enum class LengthModifier { None, Char, Short, Long, LongLong, IntMax, Size, PtrDiff, LongDouble };
-
-struct LengthSpelling {
-    const char *Text;
-    size_t TextLength;
-    LengthModifier Modifier;
+// The type a conversion reads its argument as.
+enum class ArgType {
+    Int,
+    Long,
+    LongLong,
+    IntMax,
+    SignedSize,
+    PtrDiff,
+    UnsignedInt,
+    UnsignedLong,
+    UnsignedLongLong,
+    UintMax,
+    Size,
+    Double,
+    LongDouble,
+    Char,
+    WideChar,
+    Text,
+    WideText,
+    Pointer,
+    Unwritten, // %n: its pointer is read, never written through
+    None,      // %m
 };
 
+// What a length modifier makes of each kind of conversion. Several are one
+// type on x86-64 (long, ssize_t, intmax_t) but not on the router's MIPS32.
+struct LengthModifier {
+    char Spelling[3];
+    ArgType Signed;   // d i
+    ArgType Unsigned; // o u x X
+    ArgType Floating; // e E f F g G a A
+    ArgType Character;
+    ArgType String;
+};
+
+using AT = ArgType;
+constexpr LengthModifier kNoLengthModifier = {"", AT::Int, AT::UnsignedInt, AT::Double, AT::Char, AT::Text};
 // Longest spellings first.
-constexpr LengthSpelling kLengthSpellings[] = {
-    {"hh", 2, LengthModifier::Char},      {"ll", 2, LengthModifier::LongLong}, {"h", 1, LengthModifier::Short},
-    {"l", 1, LengthModifier::Long},       {"q", 1, LengthModifier::LongLong},  {"j", 1, LengthModifier::IntMax},
-    {"z", 1, LengthModifier::Size},       {"Z", 1, LengthModifier::Size},      {"t", 1, LengthModifier::PtrDiff},
-    {"L", 1, LengthModifier::LongDouble},
+constexpr LengthModifier kLengthModifiers[] = {
+    {"hh", AT::Int, AT::UnsignedInt, AT::Double, AT::Char, AT::Text},
+    {"ll", AT::LongLong, AT::UnsignedLongLong, AT::Double, AT::Char, AT::Text},
+    {"h", AT::Int, AT::UnsignedInt, AT::Double, AT::Char, AT::Text},
+    {"l", AT::Long, AT::UnsignedLong, AT::Double, AT::WideChar, AT::WideText},
+    {"q", AT::LongLong, AT::UnsignedLongLong, AT::Double, AT::Char, AT::Text},
+    {"j", AT::IntMax, AT::UintMax, AT::Double, AT::Char, AT::Text},
+    {"z", AT::SignedSize, AT::Size, AT::Double, AT::Char, AT::Text},
+    {"Z", AT::SignedSize, AT::Size, AT::Double, AT::Char, AT::Text},
+    {"t", AT::PtrDiff, AT::PtrDiff, AT::Double, AT::Char, AT::Text},
+    {"L", AT::LongLong, AT::UnsignedLongLong, AT::LongDouble, AT::Char, AT::Text},
 };
 
-// Flag i of a conversion is bit i.
-constexpr char kFlagChars[] = "-+ #0'I";
-constexpr unsigned kFlagLeft = 1U << 0;
-constexpr char kConversionChars[] = "diouxXeEfFgGaAcCsSpnm";
+// What a conversion letter is.
+enum class Letter : unsigned char {
+    None, // not a conversion this formatter takes
+    Signed,
+    Unsigned,
+    Floating,
+    Character,
+    String,
+    WideCharacter, // C
+    WideString,    // S
+    Pointer,
+    Unwritten,
+    Errno,
+};
 
-// What each byte is in a conversion: its flag bit, whether it is a
-// conversion letter.
+struct LetterSpelling {
+    const char *Letters;
+    Letter Is;
+};
+
+constexpr LetterSpelling kLetters[] = {
+    {"di", Letter::Signed},   {"ouxX", Letter::Unsigned},   {"eEfFgGaA", Letter::Floating}, {"c", Letter::Character},
+    {"s", Letter::String},    {"C", Letter::WideCharacter}, {"S", Letter::WideString},      {"p", Letter::Pointer},
+    {"n", Letter::Unwritten}, {"m", Letter::Errno},
+};
+
+constexpr char kFlagChars[] = "-+ #0'I";
+
+// What each byte of a conversion is, looked up without a call.
 struct ConversionBytes {
-    unsigned char FlagBits[256] = {};
-    bool Letter[256] = {};
+    bool Flag[256] = {};
+    Letter Of[256] = {};
 };
 
 constexpr ConversionBytes MakeConversionBytes()
 {
     ConversionBytes bytes;
     for (size_t i = 0; kFlagChars[i] != '\0'; ++i) {
-        bytes.FlagBits[static_cast<unsigned char>(kFlagChars[i])] = static_cast<unsigned char>(1U << i);
+        bytes.Flag[static_cast<unsigned char>(kFlagChars[i])] = true;
     }
-    for (size_t i = 0; kConversionChars[i] != '\0'; ++i) {
-        bytes.Letter[static_cast<unsigned char>(kConversionChars[i])] = true;
+    for (const LetterSpelling &spelling : kLetters) {
+        for (size_t i = 0; spelling.Letters[i] != '\0'; ++i) {
+            bytes.Of[static_cast<unsigned char>(spelling.Letters[i])] = spelling.Is;
+        }
     }
     return bytes;
 }
 
 constexpr ConversionBytes kConversionBytes = MakeConversionBytes();
 
-unsigned FlagBit(char Byte)
+ArgType TypeOf(Letter Is, const LengthModifier &Length)
 {
-    return kConversionBytes.FlagBits[static_cast<unsigned char>(Byte)];
+    switch (Is) {
+    case Letter::Signed: return Length.Signed;
+    case Letter::Unsigned: return Length.Unsigned;
+    case Letter::Floating: return Length.Floating;
+    case Letter::Character: return Length.Character;
+    case Letter::String: return Length.String;
+    case Letter::WideCharacter: return AT::WideChar;
+    case Letter::WideString: return AT::WideText;
+    case Letter::Pointer: return AT::Pointer;
+    case Letter::Unwritten: return AT::Unwritten;
+    default: return AT::None; // %m
+    }
 }
 
-// A width or precision beyond this many digits is beyond INT_MAX, which the
-// C library refuses: the conversion prints nothing.
-constexpr size_t kMaxLibraryDigits = 10;
-// Widths and precisions formatted here; larger ones are the C library's.
-constexpr size_t kMaxOwnDigits = 9;
-// "%" flags width "." precision length letter, each at its longest.
-constexpr size_t kSingleFormatBytes = 48;
-// A conversion the C library formats goes here; only a longer one takes a
-// heap block.
-constexpr size_t kLibraryPieceBytes = 512;
-// The digits of a 64-bit number in octal, the longest base.
-constexpr size_t kIntegerDigitsBytes = 24;
-
-struct DigitSpan {
-    const char *Begin = nullptr;
-    size_t Length = 0;
-};
-
 struct Conversion {
-    unsigned Flags = 0;
-    bool WidthFromArg = false;
-    DigitSpan Width;
-    int WidthArg = 0;
-    bool HasPrecision = false;
-    bool PrecisionFromArg = false;
-    DigitSpan Precision;
-    int PrecisionArg = 0;
-    const char *LengthText = "";
-    LengthModifier Length = LengthModifier::None;
-    char Letter = 0;
+    const char *Begin; // its '%'
+    const char *End;   // after its letter
+    int StarCount = 0; // '*' width and precision, read before the argument
+    bool StarWidth = false;
+    ArgType Type = AT::None;
 };
 
-DigitSpan TakeDigits(const char *&P)
+// The values of a conversion's '*' width and precision.
+struct StarValues {
+    int Values[2] = {0, 0};
+    int Count = 0;
+    // A width of INT_MIN has no magnitude: the C library would pad until its
+    // count overflowed, seconds later, and then print nothing.
+    bool WidthRefused = false;
+};
+
+const char *SkipDigits(const char *P)
 {
-    const char *start = P;
     while (*P >= '0' && *P <= '9') {
         ++P;
     }
-    return DigitSpan{start, static_cast<size_t>(P - start)};
+    return P;
 }
 
-DigitSpan WithoutLeadingZeros(DigitSpan Digits)
+const LengthModifier &TakeLengthModifier(const char *&P)
 {
-    while (Digits.Length > 0 && *Digits.Begin == '0') {
-        ++Digits.Begin;
-        --Digits.Length;
+    for (const LengthModifier &length : kLengthModifiers) {
+        if (P[0] == length.Spelling[0] && (length.Spelling[1] == '\0' || P[1] == length.Spelling[1])) {
+            P += length.Spelling[1] == '\0' ? 1 : 2;
+            return length;
+        }
     }
-    return Digits;
+    return kNoLengthModifier;
 }
 
-// The value of at most kMaxOwnDigits digits; false for more.
-bool SmallValue(DigitSpan Digits, size_t *Value)
+// Parses the conversion at Percent; false for one this formatter does not
+// take: a positional one ("%1$s") or an unknown letter.
+bool ParseConversion(const char *Percent, Conversion *Out)
 {
-    Digits = WithoutLeadingZeros(Digits);
-    if (Digits.Length > kMaxOwnDigits) {
+    const char *p = Percent + 1;
+    while (kConversionBytes.Flag[static_cast<unsigned char>(*p)]) {
+        ++p;
+    }
+    if (*p == '*') {
+        Out->StarWidth = true;
+        ++Out->StarCount;
+        ++p;
+    } else {
+        p = SkipDigits(p);
+    }
+    if (*p == '.') {
+        ++p;
+        if (*p == '*') {
+            ++Out->StarCount;
+            ++p;
+        } else {
+            p = SkipDigits(p);
+        }
+    }
+    if (*p == '$') {
         return false;
     }
-    size_t value = 0;
-    for (size_t i = 0; i < Digits.Length; ++i) {
-        value = value * 10 + static_cast<size_t>(Digits.Begin[i] - '0');
+    const LengthModifier &length = TakeLengthModifier(p);
+    const Letter letter = kConversionBytes.Of[static_cast<unsigned char>(*p)];
+    if (letter == Letter::None) {
+        return false;
     }
-    *Value = value;
+    Out->Begin = Percent;
+    Out->End = p + 1;
+    Out->Type = TypeOf(letter, length);
     return true;
 }
 
-// Parses the conversion after a '%'; the position after it, or nullptr when
-// it is one this formatter does not take.
-const char *ParseConversion(const char *P, Conversion *Out)
-{
-    for (; FlagBit(*P) != 0; ++P) {
-        Out->Flags |= FlagBit(*P);
+// A conversion's own text is formatted straight into the line; one that must
+// be escaped, or does not fit, is formatted again into a buffer of its own,
+// a heap block only when it is longer than this.
+constexpr size_t kPieceBytes = 512;
+// Conversions as written are rarely longer; a longer one is copied to the heap.
+constexpr size_t kSpecBytes = 64;
+
+// One conversion with its '*' values and its argument.
+template <typename Value> class Piece {
+  public:
+    Piece(const char *Spec, const StarValues &Stars, Value V, int CallerErrno)
+        : spec_(Spec), stars_(Stars), value_(V), callerErrno_(CallerErrno)
+    {
     }
-    if (*P == '*') {
-        Out->WidthFromArg = true;
-        ++P;
-    } else {
-        Out->Width = TakeDigits(P);
-    }
-    if (*P == '.') {
-        ++P;
-        Out->HasPrecision = true;
-        if (*P == '*') {
-            Out->PrecisionFromArg = true;
-            ++P;
-        } else {
-            Out->Precision = TakeDigits(P);
+
+    // The length of its whole text, of which Buf gets what fits in Size; -1
+    // when the C library refuses it.
+    int Format(char *Buf, size_t Size) const
+    {
+        if (stars_.WidthRefused) {
+            return -1;
         }
-    }
-    if (*P == '$') {
-        return nullptr; // positional arguments
-    }
-    for (const LengthSpelling &spelling : kLengthSpellings) {
-        if (*P == spelling.Text[0] && (spelling.TextLength == 1 || P[1] == spelling.Text[1])) {
-            Out->LengthText = spelling.Text;
-            Out->Length = spelling.Modifier;
-            P += spelling.TextLength;
-            break;
-        }
-    }
-    if (!kConversionBytes.Letter[static_cast<unsigned char>(*P)]) {
-        return nullptr;
-    }
-    Out->Letter = *P;
-    return P + 1;
-}
-
-// Reads the '*' arguments, width first, as printf does.
-void ReadStarArguments(Conversion &Conv, va_list *Ap)
-{
-    if (Conv.WidthFromArg) {
-        Conv.WidthArg = va_arg(*Ap, int);
-    }
-    if (Conv.PrecisionFromArg) {
-        Conv.PrecisionArg = va_arg(*Ap, int);
-    }
-}
-
-// No flag, width or precision: the value's own text.
-bool IsBare(const Conversion &Conv)
-{
-    return Conv.Flags == 0 && !Conv.WidthFromArg && Conv.Width.Length == 0 && !Conv.HasPrecision;
-}
-
-// Value in decimal, at the end of Digits; where it starts.
-char *DecimalDigits(char (&Digits)[kIntegerDigitsBytes], int Value)
-{
-    char *start = Digits + sizeof(Digits);
-    long long value = Value;
-    unsigned long long magnitude = value < 0 ? 0ULL - static_cast<unsigned long long>(value) : value;
-    do {
-        *--start = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    if (value < 0) {
-        *--start = '-';
-    }
-    return start;
-}
-
-char *WriteDecimal(char *P, int Value)
-{
-    char digits[kIntegerDigitsBytes];
-    const char *start = DecimalDigits(digits, Value);
-    size_t length = static_cast<size_t>(digits + sizeof(digits) - start);
-    memcpy(P, start, length);
-    return P + length;
-}
-
-// The conversion as a format of its own for the C library, '*' replaced by
-// the argument's value (a negative width reads as the '-' flag); false when
-// a width or precision is one the library refuses.
-bool SingleFormat(const Conversion &Conv, char (&Format)[kSingleFormatBytes])
-{
-    char *p = Format;
-    *p++ = '%';
-    for (size_t i = 0; kFlagChars[i] != '\0'; ++i) {
-        if ((Conv.Flags & (1U << i)) != 0) {
-            *p++ = kFlagChars[i];
-        }
-    }
-    if (Conv.WidthFromArg) {
-        p = WriteDecimal(p, Conv.WidthArg);
-    } else {
-        if (Conv.Width.Length > kMaxLibraryDigits) {
-            return false;
-        }
-        memcpy(p, Conv.Width.Begin, Conv.Width.Length);
-        p += Conv.Width.Length;
-    }
-    if (Conv.HasPrecision) {
-        if (!Conv.PrecisionFromArg) {
-            DigitSpan precision = WithoutLeadingZeros(Conv.Precision);
-            if (precision.Length > kMaxLibraryDigits) {
-                return false;
-            }
-            *p++ = '.';
-            memcpy(p, precision.Begin, precision.Length);
-            p += precision.Length;
-        } else if (Conv.PrecisionArg >= 0) { // a negative precision is as if none was given
-            *p++ = '.';
-            p = WriteDecimal(p, Conv.PrecisionArg);
-        }
-    }
-    size_t lengthText = strlen(Conv.LengthText);
-    memcpy(p, Conv.LengthText, lengthText);
-    p += lengthText;
-    *p++ = Conv.Letter;
-    *p = '\0';
-    return true;
-}
-
-template <typename Value> int LibraryFormat(char *Buf, size_t Size, const char *Format, Value V)
-{
+        errno = callerErrno_; // what %m prints
+        const int *star = stars_.Values;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    // Format is one conversion rebuilt by SingleFormat from a parsed format,
-    // and V was read with the type that conversion names.
-    return snprintf(Buf, Size, Format, V);
+        // spec_ is one conversion parsed from the caller's format, whose '*'
+        // values and argument were read with the types it names.
+        switch (stars_.Count) {
+        case 0: return snprintf(Buf, Size, spec_, value_);
+        case 1: return snprintf(Buf, Size, spec_, star[0], value_);
+        default: return snprintf(Buf, Size, spec_, star[0], star[1], value_);
+        }
 #pragma GCC diagnostic pop
-}
+    }
 
-// One conversion formatted by the C library; a piece that cannot fit is
-// never built.
-template <typename Value>
-void AppendLibraryFormatted(BoundedText &Out, const Conversion &Conv, Value V, int CallerErrno, bool Trusted = false)
+  private:
+    const char *spec_;
+    const StarValues &stars_;
+    Value value_;
+    int callerErrno_;
+};
+
+// Appends the piece's text, escaped unless Trusted (then whole or not at
+// all); a text longer than Out's whole size is left out whole.
+template <typename Value> void AppendPiece(BoundedText &Out, const Piece<Value> &P, bool Trusted)
 {
-    char format[kSingleFormatBytes];
-    if (!SingleFormat(Conv, format)) {
-        return;
-    }
-    char small[kLibraryPieceBytes];
-    errno = CallerErrno; // what %m prints
-    int needed = LibraryFormat(small, sizeof(small), format, V);
+    const size_t room = Out.Room();
+    const int needed = P.Format(Out.Tail(), room + 1); // Out's storage holds a terminator
     if (needed < 0) {
-        return; // an encoding error (e.g. a wide string) prints nothing
+        return; // an encoding error (e.g. a wide string) or a width beyond INT_MAX prints nothing
     }
-    auto length = static_cast<size_t>(needed);
+    const auto length = static_cast<size_t>(needed);
     if (length > Out.MaxBytes()) {
         Out.MarkTruncated();
         return;
     }
-    const char *piece = small;
+    if (length <= room && (Trusted || IsPlainArgument(Out.Tail(), length))) {
+        Out.Commit(length);
+        return;
+    }
+    if (Trusted) {
+        Out.MarkTruncated();
+        return;
+    }
+    char small[kPieceBytes];
     std::unique_ptr<char[]> large;
+    char *text = small;
     if (length >= sizeof(small)) {
         large.reset(new (std::nothrow) char[length + 1]);
         if (large == nullptr) {
             Out.MarkTruncated();
             return;
         }
-        errno = CallerErrno;
-        (void)LibraryFormat(large.get(), length + 1, format, V);
-        piece = large.get();
+        text = large.get();
     }
-    if (Trusted) {
-        Out.Append(piece, length);
-    } else {
-        AppendEscaped(Out, piece, length, TextOrigin::Argument);
-    }
+    (void)P.Format(text, length + 1);
+    AppendEscaped(Out, text, length, TextOrigin::Argument);
 }
 
-// A piece formatted here that needs no escaping: like a piece of the C
-// library's, left out whole when it is longer than the whole text may be.
-void AppendOwnPiece(BoundedText &Out, const char *Piece, size_t Length)
+template <typename Value>
+void AppendConversion(BoundedText &Out, const char *Spec, const StarValues &Stars, Value V, int CallerErrno,
+                      bool Trusted = false)
 {
-    if (Length > Out.MaxBytes()) {
-        Out.MarkTruncated();
-        return;
-    }
-    Out.AppendBytes(Piece, Length);
+    AppendPiece(Out, Piece<Value>(Spec, Stars, V, CallerErrno), Trusted);
 }
 
-unsigned long long NarrowUnsigned(LengthModifier Length, unsigned long long V)
+// Reads the conversion's '*' values and argument and appends its text.
+void FormatConversion(BoundedText &Out, const Conversion &Conv, const char *Spec, va_list *Ap, const char *TrustedText,
+                      int CallerErrno)
 {
-    switch (Length) {
-    case LengthModifier::Char: return static_cast<unsigned char>(V);
-    case LengthModifier::Short: return static_cast<unsigned short>(V);
-    default: return V;
+    StarValues stars;
+    stars.Count = Conv.StarCount;
+    for (int i = 0; i < stars.Count; ++i) {
+        stars.Values[i] = va_arg(*Ap, int);
     }
-}
-
-long long NarrowSigned(LengthModifier Length, long long V)
-{
-    switch (Length) {
-    case LengthModifier::Char: return static_cast<signed char>(V);
-    case LengthModifier::Short: return static_cast<short>(V);
-    default: return V;
-    }
-}
-
-// A bare integer conversion formatted here; the rest by the C library.
-template <typename Value> void AppendInteger(BoundedText &Out, const Conversion &Conv, Value V, int CallerErrno)
-{
-    if (!IsBare(Conv)) {
-        AppendLibraryFormatted(Out, Conv, V, CallerErrno);
-        return;
-    }
-    bool signedLetter = Conv.Letter == 'd' || Conv.Letter == 'i';
-    bool negative = false;
-    unsigned long long magnitude = 0;
-    if (signedLetter) {
-        long long value = NarrowSigned(Conv.Length, static_cast<long long>(V));
-        negative = value < 0;
-        magnitude = negative ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
-    } else {
-        magnitude = NarrowUnsigned(Conv.Length, static_cast<std::make_unsigned_t<Value>>(V));
-    }
-    unsigned base = Conv.Letter == 'o' ? 8 : (Conv.Letter == 'x' || Conv.Letter == 'X') ? 16 : 10;
-    const char *digitChars = Conv.Letter == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
-    char digits[kIntegerDigitsBytes];
-    char *start = digits + sizeof(digits);
-    do {
-        *--start = digitChars[magnitude % base];
-        magnitude /= base;
-    } while (magnitude != 0);
-    if (negative) {
-        *--start = '-';
-    }
-    AppendOwnPiece(Out, start, static_cast<size_t>(digits + sizeof(digits) - start));
-}
-
-// Each modifier reads its own type; several are the same type on one ABI
-// (long, ssize_t, intmax_t on x86-64) but not on another (the router's MIPS32).
-void FormatSigned(BoundedText &Out, const Conversion &Conv, va_list *Ap, int CallerErrno)
-{
-    // NOLINTBEGIN(bugprone-branch-clone)
-    switch (Conv.Length) {
-    case LengthModifier::Long: AppendInteger(Out, Conv, va_arg(*Ap, long), CallerErrno); break;
-    case LengthModifier::LongLong:
-    case LengthModifier::LongDouble: AppendInteger(Out, Conv, va_arg(*Ap, long long), CallerErrno); break;
-    case LengthModifier::IntMax: AppendInteger(Out, Conv, va_arg(*Ap, intmax_t), CallerErrno); break;
-    case LengthModifier::Size: AppendInteger(Out, Conv, va_arg(*Ap, ssize_t), CallerErrno); break;
-    case LengthModifier::PtrDiff: AppendInteger(Out, Conv, va_arg(*Ap, ptrdiff_t), CallerErrno); break;
-    default: AppendInteger(Out, Conv, va_arg(*Ap, int), CallerErrno); break; // char and short arrive as int
-    }
-    // NOLINTEND(bugprone-branch-clone)
-}
-
-void FormatUnsigned(BoundedText &Out, const Conversion &Conv, va_list *Ap, int CallerErrno)
-{
-    // NOLINTBEGIN(bugprone-branch-clone)
-    switch (Conv.Length) {
-    case LengthModifier::Long: AppendInteger(Out, Conv, va_arg(*Ap, unsigned long), CallerErrno); break;
-    case LengthModifier::LongLong:
-    case LengthModifier::LongDouble: AppendInteger(Out, Conv, va_arg(*Ap, unsigned long long), CallerErrno); break;
-    case LengthModifier::IntMax: AppendInteger(Out, Conv, va_arg(*Ap, uintmax_t), CallerErrno); break;
-    case LengthModifier::Size: AppendInteger(Out, Conv, va_arg(*Ap, size_t), CallerErrno); break;
-    case LengthModifier::PtrDiff: AppendInteger(Out, Conv, va_arg(*Ap, ptrdiff_t), CallerErrno); break;
-    default: AppendInteger(Out, Conv, va_arg(*Ap, unsigned int), CallerErrno); break;
-    }
-    // NOLINTEND(bugprone-branch-clone)
-}
-
-// The width and precision of a %s formatted here: both small, and no flag
-// but '-' (the others change nothing for a string).
-bool OwnTextLayout(const Conversion &Conv, size_t *Width, bool *Left, size_t *Precision, bool *HasPrecision)
-{
-    if (Conv.Length != LengthModifier::None || (Conv.Flags & ~kFlagLeft) != 0) {
-        return false;
-    }
-    *Left = (Conv.Flags & kFlagLeft) != 0;
-    *Width = 0;
-    if (Conv.WidthFromArg) {
-        long long width = Conv.WidthArg;
-        if (width < 0) {
-            *Left = true;
-            width = -width;
-        }
-        if (width > 999999999) {
-            return false;
-        }
-        *Width = static_cast<size_t>(width);
-    } else if (!SmallValue(Conv.Width, Width)) {
-        return false;
-    }
-    *HasPrecision = false;
-    if (Conv.HasPrecision && Conv.PrecisionFromArg) {
-        *HasPrecision = Conv.PrecisionArg >= 0;
-        *Precision = *HasPrecision ? static_cast<size_t>(Conv.PrecisionArg) : 0;
-    } else if (Conv.HasPrecision) {
-        *HasPrecision = true;
-        return SmallValue(Conv.Precision, Precision);
-    }
-    return true;
-}
-
-void AppendText(BoundedText &Out, const Conversion &Conv, const char *Text, bool Trusted, int CallerErrno)
-{
-    size_t width = 0;
-    size_t precision = 0;
-    bool left = false;
-    bool hasPrecision = false;
-    if (!OwnTextLayout(Conv, &width, &left, &precision, &hasPrecision)) {
-        AppendLibraryFormatted(Out, Conv, Text, CallerErrno, Trusted);
-        return;
-    }
-    size_t limit = Out.MaxBytes() + 1; // enough to tell that it cannot fit
-    size_t length = strnlen(Text, hasPrecision && precision < limit ? precision : limit);
-    size_t total = length > width ? length : width;
-    if (total > Out.MaxBytes() || (Trusted && !Out.Fits(total))) {
-        Out.MarkTruncated();
-        return;
-    }
-    size_t padding = total - length;
-    if (!left) {
-        Out.AppendRepeated(' ', padding);
-    }
-    if (Trusted) {
-        Out.Append(Text, length);
-    } else {
-        AppendEscaped(Out, Text, length, TextOrigin::Argument);
-    }
-    if (left) {
-        Out.AppendRepeated(' ', padding);
-    }
-}
-
-// "%s" and "%d", most statements' only conversions, without parsing; false
-// for any other.
-bool FormatBareCommon(BoundedText &Out, char Letter, va_list *Ap, const char *TrustedText)
-{
-    if (Letter == 's') {
+    stars.WidthRefused = Conv.StarWidth && stars.Values[0] == INT_MIN;
+    const int e = CallerErrno;
+    // NOLINTBEGIN(bugprone-branch-clone): one type on one ABI, not on another
+    switch (Conv.Type) {
+    case AT::Int: AppendConversion(Out, Spec, stars, va_arg(*Ap, int), e); break;
+    case AT::Long: AppendConversion(Out, Spec, stars, va_arg(*Ap, long), e); break;
+    case AT::LongLong: AppendConversion(Out, Spec, stars, va_arg(*Ap, long long), e); break;
+    case AT::IntMax: AppendConversion(Out, Spec, stars, va_arg(*Ap, intmax_t), e); break;
+    case AT::SignedSize: AppendConversion(Out, Spec, stars, va_arg(*Ap, ssize_t), e); break;
+    case AT::PtrDiff: AppendConversion(Out, Spec, stars, va_arg(*Ap, ptrdiff_t), e); break;
+    case AT::UnsignedInt: AppendConversion(Out, Spec, stars, va_arg(*Ap, unsigned int), e); break;
+    case AT::UnsignedLong: AppendConversion(Out, Spec, stars, va_arg(*Ap, unsigned long), e); break;
+    case AT::UnsignedLongLong: AppendConversion(Out, Spec, stars, va_arg(*Ap, unsigned long long), e); break;
+    case AT::UintMax: AppendConversion(Out, Spec, stars, va_arg(*Ap, uintmax_t), e); break;
+    case AT::Size: AppendConversion(Out, Spec, stars, va_arg(*Ap, size_t), e); break;
+    case AT::Double: AppendConversion(Out, Spec, stars, va_arg(*Ap, double), e); break;
+    case AT::LongDouble: AppendConversion(Out, Spec, stars, va_arg(*Ap, long double), e); break;
+    case AT::Char: AppendConversion(Out, Spec, stars, va_arg(*Ap, int), e); break;
+    case AT::WideChar: AppendConversion(Out, Spec, stars, va_arg(*Ap, wint_t), e); break;
+    case AT::Text: {
+        // A text that is TrustedText itself (the same pointer) was built by
+        // the agent core from escaped pieces.
         const char *text = va_arg(*Ap, const char *);
-        const char *shown = text != nullptr ? text : "(null)";
-        bool trusted = text != nullptr && text == TrustedText;
-        if (!trusted && AppendPlainArgument(Out, shown)) {
-            return true;
-        }
-        size_t length = strnlen(shown, Out.MaxBytes() + 1);
-        if (length > Out.MaxBytes() || (trusted && !Out.Fits(length))) {
-            Out.MarkTruncated();
-        } else if (trusted) {
-            Out.Append(shown, length);
-        } else {
-            AppendEscaped(Out, shown, length, TextOrigin::Argument);
-        }
-        return true;
+        AppendConversion(Out, Spec, stars, text != nullptr ? text : "(null)", e,
+                         text != nullptr && text == TrustedText);
+        break;
     }
-    if (Letter == 'd') {
-        char digits[kIntegerDigitsBytes];
-        const char *start = DecimalDigits(digits, va_arg(*Ap, int));
-        AppendOwnPiece(Out, start, static_cast<size_t>(digits + sizeof(digits) - start));
-        return true;
+    case AT::WideText: {
+        const wchar_t *text = va_arg(*Ap, const wchar_t *);
+        AppendConversion(Out, Spec, stars, text != nullptr ? text : L"(null)", e);
+        break;
     }
-    return false;
+    case AT::Pointer: AppendConversion(Out, Spec, stars, va_arg(*Ap, void *), e); break;
+    case AT::Unwritten: (void)va_arg(*Ap, void *); break;
+    case AT::None: AppendConversion(Out, Spec, stars, 0, e); break; // %m reads no argument
+    }
+    // NOLINTEND(bugprone-branch-clone)
 }
 
-void FormatConversion(BoundedText &Out, Conversion &Conv, va_list *Ap, const char *TrustedText, int CallerErrno)
+// The conversion as a format of its own, terminated: in Small, or in Large
+// when longer; nullptr when no memory could be had.
+const char *SpecText(const Conversion &Conv, char (&Small)[kSpecBytes], std::unique_ptr<char[]> &Large)
 {
-    ReadStarArguments(Conv, Ap);
-    bool wide = Conv.Length == LengthModifier::Long;
-    switch (Conv.Letter) {
-    case 'd':
-    case 'i': FormatSigned(Out, Conv, Ap, CallerErrno); break;
-    case 'o':
-    case 'u':
-    case 'x':
-    case 'X': FormatUnsigned(Out, Conv, Ap, CallerErrno); break;
-    case 'e':
-    case 'E':
-    case 'f':
-    case 'F':
-    case 'g':
-    case 'G':
-    case 'a':
-    case 'A':
-        if (Conv.Length == LengthModifier::LongDouble) {
-            AppendLibraryFormatted(Out, Conv, va_arg(*Ap, long double), CallerErrno);
-        } else {
-            AppendLibraryFormatted(Out, Conv, va_arg(*Ap, double), CallerErrno);
+    const auto length = static_cast<size_t>(Conv.End - Conv.Begin);
+    char *spec = Small;
+    if (length >= sizeof(Small)) {
+        Large.reset(new (std::nothrow) char[length + 1]);
+        spec = Large.get();
+        if (spec == nullptr) {
+            return nullptr;
         }
-        break;
-    case 'c':
-    case 'C':
-        if (wide || Conv.Letter == 'C') {
-            AppendLibraryFormatted(Out, Conv, va_arg(*Ap, wint_t), CallerErrno);
-        } else if (IsBare(Conv) && Conv.Length == LengthModifier::None) {
-            const char byte = static_cast<char>(static_cast<unsigned char>(va_arg(*Ap, int)));
-            if (Out.MaxBytes() == 0) {
-                Out.MarkTruncated();
-            } else {
-                AppendEscaped(Out, &byte, 1, TextOrigin::Argument);
-            }
-        } else {
-            AppendLibraryFormatted(Out, Conv, va_arg(*Ap, int), CallerErrno);
-        }
-        break;
-    case 's':
-    case 'S':
-        if (wide || Conv.Letter == 'S') {
-            const wchar_t *text = va_arg(*Ap, const wchar_t *);
-            AppendLibraryFormatted(Out, Conv, text != nullptr ? text : L"(null)", CallerErrno);
-        } else {
-            const char *text = va_arg(*Ap, const char *);
-            AppendText(Out, Conv, text != nullptr ? text : "(null)", text != nullptr && text == TrustedText,
-                       CallerErrno);
-        }
-        break;
-    case 'p': AppendLibraryFormatted(Out, Conv, va_arg(*Ap, void *), CallerErrno); break;
-    case 'n': (void)va_arg(*Ap, void *); break;                         // never writes through a pointer
-    case 'm': AppendLibraryFormatted(Out, Conv, 0, CallerErrno); break; // the argument is not read
-    default: break;
     }
+    memcpy(spec, Conv.Begin, length);
+    spec[length] = '\0';
+    return spec;
 }
 
 } // namespace
@@ -568,18 +381,20 @@ void SafeVFormat(BoundedText &Out, const char *Format, va_list Args, const char 
             p = percent + 2;
             continue;
         }
-        if (FormatBareCommon(Out, percent[1], &ap, TrustedText)) {
-            p = percent + 2;
-            continue;
-        }
         Conversion conv;
-        const char *next = ParseConversion(percent + 1, &conv);
-        if (next == nullptr) {
+        if (!ParseConversion(percent, &conv)) {
             AppendEscaped(Out, percent, strlen(percent), TextOrigin::FormatText);
             break;
         }
-        FormatConversion(Out, conv, &ap, TrustedText, callerErrno);
-        p = next;
+        char small[kSpecBytes];
+        std::unique_ptr<char[]> large;
+        const char *spec = SpecText(conv, small, large);
+        if (spec == nullptr) {
+            Out.MarkTruncated();
+            break;
+        }
+        FormatConversion(Out, conv, spec, &ap, TrustedText, callerErrno);
+        p = conv.End;
     }
     va_end(ap);
     errno = callerErrno;

@@ -20,9 +20,10 @@ namespace qx::agent {
 // (the same pointer) is copied unescaped and whole: that is text the agent
 // core built from escaped pieces, the flex-log trail.
 //
-// Common conversions are formatted here, the others by the C library into a
-// bounded buffer; a heap block is taken only for a conversion whose own text
-// is longer than that buffer.
+// Each conversion, as written, is formatted by the C library with its one
+// argument straight into Out's free bytes; one whose text must be escaped or
+// does not fit is formatted again into a buffer of its own, a heap block
+// only when that text is longer than 511 bytes.
 void SafeVFormat(BoundedText &Out, const char *Format, va_list Args, const char *TrustedText);
 
 } // namespace qx::agent
