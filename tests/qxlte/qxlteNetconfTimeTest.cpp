@@ -19,7 +19,8 @@
 namespace qx::cli::test {
 namespace {
 
-// The bound for a monitor stopped during a router's silence.
+// A monitor stopped during a router's silence ends within this: the stop signal
+// cancels the wait, so it must not wait for the 30 s reply time-out.
 constexpr std::chrono::milliseconds kShutdownBound{2000};
 
 std::vector<std::string> DeviceArgs(const qx::agent::test::SshdServer &server, const std::vector<std::string> &args)

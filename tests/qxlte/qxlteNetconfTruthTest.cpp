@@ -50,7 +50,7 @@ TEST(QxlteApplyUnreadable, FailsAndNeverSaysTheInterfacesDoNotExist)
 }
 
 // The router refuses the third edit of the set-up: the tick's summary counts
-// it, where it used to say only what the module confirmed, and monitor fails.
+// it among the requests sent, and monitor fails.
 TEST(QxlteMonitorRefused, CountsTheRefusedRequestAndFails)
 {
     auto server = qx::agent::test::SshdServer::Start({"--faults", "fail-request=3"});

@@ -57,6 +57,11 @@ const std::vector<Command> &allCommands();
 // The options every subcommand takes, in the order --help lists them.
 const std::vector<const OptionSpec *> &globalOptionSpecs();
 
+// The "only" column of the global options: the kind of device that alone
+// takes an option.
+inline constexpr unsigned kSimulatorOnly = 1;
+inline constexpr unsigned kNetconfOnly = 2;
+
 int runDemo(Context &context, const ParsedOptions &options);
 int runApply(Context &context, const ParsedOptions &options);
 int runForget(Context &context, const ParsedOptions &options);

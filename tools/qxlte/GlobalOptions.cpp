@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "Command.h"
 #include "Errors.h"
 #include "LogSink.h"
 #include "NetconfDevice.h"
@@ -11,23 +12,6 @@
 
 namespace qx::cli {
 namespace {
-
-// Options that only one kind of device takes.
-struct DeviceOnlyOption {
-    const char *name;
-    DeviceKind kind;
-};
-constexpr DeviceOnlyOption kDeviceOnlyOptions[] = {
-    {"sim-boot", DeviceKind::Simulator},
-    {"sim-faults", DeviceKind::Simulator},
-    {"identity", DeviceKind::Netconf},
-    {"known-hosts", DeviceKind::Netconf},
-    {"accept-new-host-key", DeviceKind::Netconf},
-    {"connect-timeout", DeviceKind::Netconf},
-    {"reply-timeout", DeviceKind::Netconf},
-    {"hold-off", DeviceKind::Netconf},
-    {"deadline", DeviceKind::Netconf},
-};
 
 struct ColorWord {
     const char *word;
@@ -72,12 +56,14 @@ ColorMode colorModeOf(const ParsedOptions &parsed)
     throw UsageError("--color must be auto, always or never, not '" + word + "'");
 }
 
+// The option table says which options one kind of device alone takes.
 void checkDeviceOnlyOptions(const ParsedOptions &parsed, DeviceKind kind)
 {
-    for (const DeviceOnlyOption &option : kDeviceOnlyOptions) {
-        if (option.kind != kind && parsed.has(option.name)) {
-            throw UsageError(std::string("--") + option.name + " applies to " +
-                             (option.kind == DeviceKind::Simulator ? "--device sim" : "a netconf:// device") + " only");
+    const unsigned mine = kind == DeviceKind::Simulator ? kSimulatorOnly : kNetconfOnly;
+    for (const OptionSpec *option : globalOptionSpecs()) {
+        if (option->only != 0 && option->only != mine && parsed.has(option->longName)) {
+            throw UsageError(std::string("--") + option->longName + " applies to " +
+                             (option->only == kSimulatorOnly ? "--device sim" : "a netconf:// device") + " only");
         }
     }
 }

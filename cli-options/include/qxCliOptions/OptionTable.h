@@ -19,6 +19,9 @@ struct OptionSpec {
     unsigned long min = 0;
     unsigned long max = 0;
     unsigned long fallback = 0;
+    // For the program's own rules: the one variant of it (a kind of device,
+    // say) that alone takes the option; 0: every variant.
+    unsigned only = 0;
 };
 
 class ParsedOptions {
