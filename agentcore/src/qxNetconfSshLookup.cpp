@@ -10,6 +10,7 @@ namespace {
 constexpr std::string_view tablePath[] = {"top", "Ifmgr", "Interfaces"};
 constexpr std::string_view rowName = "Interface";
 
+// An interface index is from 1: 0 is how an answer says "no such interface".
 bool readIfIndex(const std::string &text, uint32_t &ifIndex)
 {
     if (text.empty() || text.size() > 10 ||
@@ -17,7 +18,7 @@ bool readIfIndex(const std::string &text, uint32_t &ifIndex)
         return false;
     }
     unsigned long long value = std::strtoull(text.c_str(), nullptr, 10);
-    if (value > UINT32_MAX) {
+    if (value == 0 || value > UINT32_MAX) {
         return false;
     }
     ifIndex = static_cast<uint32_t>(value);
@@ -83,8 +84,8 @@ LookupAnswer interfaceIndexFromReply(const netconf::RpcReply &reply)
     if (!readIfIndex(text, answer.ifIndex)) {
         answer.ifIndex = 0;
         answer.cause = QX_COMWARE_CAUSE_BAD_ROW;
-        answer.problem =
-            !reply.row.leaf ? "the interface row has no IfIndex" : "IfIndex '" + text + "' is not a number";
+        answer.problem = !reply.row.leaf ? "the interface row has no IfIndex"
+                                         : "IfIndex '" + text + "' is not a number from 1 to 4294967295";
     }
     return answer;
 }
