@@ -7,6 +7,7 @@
 // whose data lacks the row: never is a 0 taken for absence.
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <iterator>
 #include <optional>
 #include <set>
@@ -86,7 +87,8 @@ void CheckLookup(const RpcReply &Reply)
         QX_FUZZ_CHECK(answer.cause == QX_COMWARE_CAUSE_UNREADABLE);
     }
     if (answer.answered() && answer.ifIndex != 0) {
-        QX_FUZZ_CHECK(Reply.row.rowFound && Reply.row.leaf == std::to_string(answer.ifIndex));
+        QX_FUZZ_CHECK(Reply.row.rowFound && Reply.row.leaf);
+        QX_FUZZ_CHECK(std::strtoull(Reply.row.leaf->c_str(), nullptr, 10) == answer.ifIndex);
     }
 }
 

@@ -64,7 +64,8 @@ const char *const usageText =
     "                     refuse-at=N:TAG;\n"
     "                     hostile: no-base-hello, endless-hello, endless-reply-at=N,\n"
     "                     huge-chunk-at=N, long-reply-at=N:MB, cut-at=N,\n"
-    "                     trickle-at=N:MS, errors-at=N:COUNT, bad-encoding-at=N\n"
+    "                     trickle-at=N:MS, errors-at=N:COUNT, bad-encoding-at=N,\n"
+    "                     long-error-info=BYTES\n"
     "                     (rpcs counted from 1 in each session)\n";
 
 ParseOutcome parseServerOptions(int argc, char **argv, ServerOptions &options, std::string &error)
