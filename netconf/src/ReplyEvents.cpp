@@ -1,5 +1,7 @@
 #include "ReplyEvents.h"
 
+#include <iterator>
+
 #include "qxNetconf/Xml.h"
 
 namespace qx::netconf {
