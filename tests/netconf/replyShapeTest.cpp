@@ -226,6 +226,11 @@ const ShapeCase kCases[] = {
                                                            "</rpc-error>"),
      Errors({Error("", "error", "\xc3\xa9")})},
     {"Utf16WithByteOrderMark", Utf16Le(Reply("<ok/>")), Read(ReplyKind::Ok)},
+    // libxml2 2.9 reading from memory refused a name this long in Shift_JIS
+    // ("Couldn't find end of Start Tag"); the push parser reads it.
+    {"LongShiftJisName",
+     "<?xml version='1.0' encoding='shift_jis'?>" + Reply("<data><top " + std::string(100, '\xb1') + "='1'/></data>"),
+     Data()},
     {"UndeclaredPrefixKeptInTheName", Reply("<x:ok/>"), Read(ReplyKind::Empty)},
     {"DefaultNamespaceUndeclared", Reply("<data><top xmlns=''><x/></top></data>"), Data()},
     {"NulAfterTheRoot", Reply("<ok/>") + std::string("<!-- c -->\0<junk", 16), Read(ReplyKind::Ok)},
