@@ -253,26 +253,45 @@ NETCONF_KINDS = [
     ("get", "get (the interface lookup, QX_ComwareGetIfIndexByName)"),
     ("setup", "connection set-up (connect, host key, key auth, subsystem, hellos)"),
 ]
-# The client's goals against the bare libssh floor, median and p99.
+# The client's goals against the bare libssh floor, median and p99; a refused
+# edit's reply (its rpc-error read, then logged) may take a little more.
 NETCONF_GOALS = {"median": 1.1, "p99": 1.5}
+NETCONF_REFUSED_MEDIAN_GOAL = 1.2
 
 
-def netconf_rows(table, netconf, in_memory):
+# The refused edit against a router whose rpc-errors carry a long error-info
+# (qxcomware-sim --misbehave long-error-info=800).
+NETCONF_LONG_INFO_KINDS = [
+    ("refused", "refused edit-config, rpc-error with 800 more characters of error-info"),
+]
+
+
+def netconf_rows(table, netconf, in_memory, long_info=None):
     table.section("NETCONF over SSH to the served simulated router, one session per client, 127.0.0.1, "
                   "clients taking turns in one run")
     if not netconf or netconf.get("pending"):
         table.row("agent core's NETCONF-over-SSH client", "pending", (netconf or {}).get("pending", "not measured"))
         return
+    netconf_kind_rows(table, netconf, NETCONF_KINDS)
+    if long_info and not long_info.get("pending"):
+        netconf_kind_rows(table, long_info, NETCONF_LONG_INFO_KINDS)
+    if in_memory:
+        table.row("accepted edit-config through the agent core's channel to the simulated router in process "
+                  "(Google Benchmark)", fmt_time(in_memory["ns"]))
+
+
+def netconf_kind_rows(table, netconf, kinds):
     rows = netconf["rows"]
     tick_ms = netconf["tick_s"] * 1000
-    for kind, label in NETCONF_KINDS:
+    for kind, label in kinds:
         clients = rows.get(kind)
         if not clients:
             continue
         ours, floor = clients["project"], clients["floor"]
         goals = kind != "setup"
         for stat in ("median", "p99"):
-            goal = f", goal ≤ {NETCONF_GOALS[stat]}×" if goals else ""
+            bound = NETCONF_REFUSED_MEDIAN_GOAL if kind == "refused" and stat == "median" else NETCONF_GOALS[stat]
+            goal = f", goal ≤ {bound}×" if goals else ""
             table.row(f"{label}, agent core's client, {stat} of {ours['n']}", fmt_time(ours[f"{stat}_ns"]),
                       f"bare libssh client: {fmt_time(floor[f'{stat}_ns'])}{goal}",
                       fmt_ratio(ours[f"{stat}_ns"], floor[f"{stat}_ns"]))
@@ -298,9 +317,6 @@ def netconf_rows(table, netconf, in_memory):
                           "(share of our round trip)", fmt_time(own["median_ns"]),
                           f"our round trip: {fmt_time(ours['median_ns'])}",
                           fmt_ratio(own["median_ns"], ours["median_ns"]))
-    if in_memory:
-        table.row("accepted edit-config through the agent core's channel to the simulated router in process "
-                  "(Google Benchmark)", fmt_time(in_memory["ns"]))
 
 
 def main():
@@ -313,7 +329,8 @@ def main():
     if dialer:
         dialer_rows(table, dialer)
     footprint_rows(table, load(folder, "footprint.json"), module)
-    netconf_rows(table, load(folder, "netconf.json"), agent.get("simulated_router/edit_config_in_memory"))
+    netconf_rows(table, load(folder, "netconf.json"), agent.get("simulated_router/edit_config_in_memory"),
+                 load(folder, "netconf-long-error-info.json"))
     table.print()
 
 

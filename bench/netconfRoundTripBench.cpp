@@ -6,10 +6,12 @@
 // batches, the order turning every round, so that the machine's load falls on
 // all alike. Measured: an accepted edit (QX_NETCONF_CHANNEL_UP_XML), a
 // refused one (the same as create: data-exists), a get (the interface
-// lookup) and the connection set-up.
+// lookup) and the connection set-up; --kinds measures some of them only
+// (comma-separated), as against a router told to answer its refusals with a
+// long error-info.
 //
 //   qxbench_netconf --port PORT --fixture DIR --floor PATH [--ncclient SCRIPT --python PATH]
-//                   [--runs R] [--setups S] [--json FILE]
+//                   [--runs R] [--setups S] [--kinds LIST] [--json FILE]
 #include <signal.h>
 #include <unistd.h>
 
@@ -67,14 +69,21 @@ struct Options {
     std::string Python = "python3";
     int Runs = 200;
     int SetUps = 15;
+    std::string Kinds = "accepted,refused,get,setup";
     std::string JsonPath;
+
+    bool Measures(const std::string &Kind) const
+    {
+        return ("," + Kinds + ",").find("," + Kind + ",") != std::string::npos;
+    }
 };
 
 bool ParseOptions(int argc, char **argv, Options &Opts)
 {
     std::map<std::string, std::string *> texts = {{"--port", &Opts.Port},     {"--fixture", &Opts.Fixture},
                                                   {"--floor", &Opts.Floor},   {"--ncclient", &Opts.Ncclient},
-                                                  {"--python", &Opts.Python}, {"--json", &Opts.JsonPath}};
+                                                  {"--python", &Opts.Python}, {"--json", &Opts.JsonPath},
+                                                  {"--kinds", &Opts.Kinds}};
     std::map<std::string, int *> numbers = {{"--runs", &Opts.Runs}, {"--setups", &Opts.SetUps}};
     for (int i = 1; i + 1 < argc; i += 2) {
         if (texts.count(argv[i]) != 0) {
@@ -208,6 +217,9 @@ bool MeasureRouter(const Options &Opts, const Requests &Texts, int Runs, Samples
             {"accepted", &Texts.Accepted}, {"refused", &Texts.Refused}, {"get", &Texts.Get}};
         const char *expected[] = {"<ok/>", "rpc-error>", "<data"};
         for (size_t k = 0; k < 3; ++k) {
+            if (!Opts.Measures(kinds[k].first)) {
+                continue;
+            }
             std::vector<uint64_t> &times = Out.ByKind[kinds[k].first][variant];
             for (int run = 0; run < Runs; ++run) {
                 uint64_t start = MonotonicNs();
@@ -337,7 +349,7 @@ int main(int argc, char **argv)
     Options opts;
     if (!ParseOptions(argc, argv, opts)) {
         fprintf(stderr, "usage: qxbench_netconf --port PORT --fixture DIR --floor PATH [--ncclient SCRIPT --python "
-                        "PATH] [--runs R] [--setups S] [--json FILE]\n");
+                        "PATH] [--runs R] [--setups S] [--kinds LIST] [--json FILE]\n");
         return 2;
     }
     signal(SIGPIPE, SIG_IGN); // a peer that died is reported, not fatal
@@ -412,12 +424,15 @@ int main(int argc, char **argv)
     int rounds = (opts.Runs + kBatch - 1) / kBatch;
     bool measured = true;
     for (const char *kind : kKinds) {
+        if (!opts.Measures(kind)) {
+            continue;
+        }
         int kindRounds = std::string(kind) == "setup" ? opts.SetUps : rounds;
         measured =
             measured && Alternate(clients, kind, 1, warmUp, error) && Alternate(clients, kind, kindRounds, all, error);
     }
     for (const char *kind : {"accepted", "refused", "get"}) {
-        for (size_t c = 0; c < clients.size() && measured; ++c) {
+        for (size_t c = 0; c < clients.size() && measured && opts.Measures(kind); ++c) {
             if (clients[c].Name == kProject || clients[c].Name == kFloor) {
                 const std::string &name = clients[c].Name;
                 measured = clients[c].Run(std::string(kHeapPrefix) + kind, kHeapRuns, all.Heap[kind][name], error) &&

@@ -1,11 +1,13 @@
 // Text as a router's answer to an rpc. Whatever it holds, the edit's result
 // must be one of the codes quorvexNetconfSsh.h documents, and the reading
 // must agree with itself: the kind with the errors found, the result with
-// the first error that is not a warning. Where the plain reader reads the
-// text in place, it must say exactly what libxml2's reading says, and
-// libxml2 must have had nothing to remark on it.
+// the first error that is not a warning; a reader kept from input to input
+// must read each as a fresh one does. Taken as the answer to an interface
+// lookup, it says "no such interface" only when it is a well-formed reply
+// whose data lacks the row: never is a 0 taken for absence.
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <iterator>
 #include <optional>
 #include <set>
@@ -15,6 +17,7 @@
 #include "fuzzCheck.h"
 #include "qxNetconf/ErrorTags.h"
 #include "qxNetconf/ReplyReading.h"
+#include "qxNetconfSshLookup.h"
 
 namespace {
 
@@ -24,21 +27,6 @@ using qx::netconf::RpcReply;
 // The results of an edit as quorvexNetconfSsh.h lists them.
 const std::set<int> kDocumentedResults = {0,      -EPROTO, -ENOENT, -EINVAL, -E2BIG,  -EEXIST, -ENODATA,
                                           -EPERM, -EIO,    -EBUSY,  -EACCES, -EAGAIN, -ENOMEM};
-
-constexpr std::string_view kLookupPath[] = {"top", "Ifmgr", "Interfaces"};
-
-qx::netconf::RowQuery LookupQuery()
-{
-    qx::netconf::RowQuery query;
-    query.ns = "http://www.h3c.com/netconf/data:1.0";
-    query.path = kLookupPath;
-    query.pathLength = std::size(kLookupPath);
-    query.row = "Interface";
-    query.key = "Name";
-    query.keyValue = "Eth-channel1/0/0:0";
-    query.leaf = "IfIndex";
-    return query;
-}
 
 size_t g_diagnostics = 0;
 
@@ -84,6 +72,26 @@ void CheckReading(const RpcReply &Reply)
     }
 }
 
+// The lookup's answer: none only from a well-formed reply with data and no such row.
+void CheckLookup(const RpcReply &Reply)
+{
+    const qx::agent::LookupAnswer answer = qx::agent::interfaceIndexFromReply(Reply);
+    if (answer.answered() && answer.ifIndex == 0) {
+        QX_FUZZ_CHECK(Reply.kind != ReplyKind::Unreadable && Reply.kind != ReplyKind::Notification);
+        QX_FUZZ_CHECK(Reply.hasData && !Reply.row.rowFound);
+    }
+    if (!answer.answered()) {
+        QX_FUZZ_CHECK(answer.ifIndex == 0);
+    }
+    if (Reply.kind == ReplyKind::Unreadable) {
+        QX_FUZZ_CHECK(answer.cause == QX_COMWARE_CAUSE_UNREADABLE);
+    }
+    if (answer.answered() && answer.ifIndex != 0) {
+        QX_FUZZ_CHECK(Reply.row.rowFound && Reply.row.leaf);
+        QX_FUZZ_CHECK(std::strtoull(Reply.row.leaf->c_str(), nullptr, 10) == answer.ifIndex);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -96,15 +104,18 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
 {
     const std::string_view text(reinterpret_cast<const char *>(Data), Size);
-    const qx::netconf::RowQuery query = LookupQuery();
+    const qx::netconf::RowQuery query =
+        qx::agent::interfaceLookupQuery(QX_COMWARE_DATA_NS_DEFAULT, "Eth-channel1/0/0:0");
     g_diagnostics = 0;
-    const RpcReply reply = qx::netconf::readParsedRpcReply(text, &query);
-    const size_t parseDiagnostics = g_diagnostics;
+    const RpcReply reply = qx::netconf::readRpcReply(text, &query);
+    QX_FUZZ_CHECK(g_diagnostics <= qx::xml::maxDiagnosticsPerParse + 1);
     CheckReading(reply);
-    if (const std::optional<RpcReply> plain = qx::netconf::readPlainRpcReply(text, &query)) {
-        QX_FUZZ_CHECK(*plain == reply);
-        QX_FUZZ_CHECK(parseDiagnostics == 0);
-    }
+    CheckLookup(reply);
+    // The client's reader, kept across inputs as across a session's replies.
+    static qx::netconf::ReplyReader reader;
+    static RpcReply kept;
+    reader.read(text, &query, kept);
+    QX_FUZZ_CHECK(kept == reply);
     // A request (an rpc with the message-id its reply must carry) is never read as a reply.
     if (qx::netconf::requestMessageId(text)) {
         QX_FUZZ_CHECK(reply.kind == ReplyKind::Unreadable);

@@ -3,7 +3,8 @@
 # them and prints one table; bench/README.md says what each figure means.
 # Nothing here passes or fails on a time: the figures are printed.
 #
-#   scripts/bench.sh
+#   scripts/bench.sh            every benchmark
+#   scripts/bench.sh netconf    the NETCONF round trips alone (their rows)
 #
 # Progress goes to standard error, the table to standard output; the raw
 # results stay in build/bench/results.
@@ -24,6 +25,7 @@ packages=(
 build_dir=build/bench
 results=$build_dir/results
 fixture=""
+server=""
 python=/usr/bin/python3
 netconf_runs=200
 netconf_setups=15
@@ -129,7 +131,7 @@ netconf_pending() {
 
 # The three clients take turns on the same served router (bench/README.md).
 run_netconf_round_trip() {
-  local server=$build_dir/tools/qxcomware-sim/qxcomware-sim
+  server=$build_dir/tools/qxcomware-sim/qxcomware-sim
   [ -x "$server" ] || { netconf_pending "no qxcomware-sim"; return 0; }
   [ -x /usr/sbin/sshd ] || { netconf_pending "no sshd"; return 0; }
   [ -x scripts/sshd-fixture.sh ] || { netconf_pending "no scripts/sshd-fixture.sh"; return 0; }
@@ -145,15 +147,30 @@ run_netconf_round_trip() {
   # show, on a disk it adds the disk's sync time to all.
   local fixture_parent=$build_dir
   [ -d /dev/shm ] && [ -w /dev/shm ] && fixture_parent=/dev/shm
+  run_netconf_clients "$fixture_parent" "$results/netconf.json" "" "${peers[@]}"
+  # The refused edit again, against a router whose rpc-errors carry an
+  # error-info of 800 characters more: the reply's reading on a long reply.
+  note "running the refused edit against a router with a long error-info: agent core, bare libssh floor"
+  run_netconf_clients "$fixture_parent" "$results/netconf-long-error-info.json" "long-error-info=800" \
+    --kinds refused
+}
+
+run_netconf_clients() { # fixture-parent json misbehaviour [qxbench_netconf options...]
+  local fixture_parent=$1 json=$2 misbehave=$3
+  shift 3
+  local server_args=()
+  [ -n "$misbehave" ] && server_args=(-- --misbehave "$misbehave")
   fixture=$(mktemp -d "$fixture_parent/qxbench-sshd.XXXXXX")
   local port
-  port=$(scripts/sshd-fixture.sh start "$fixture" --server "$server" --owner $$)
+  port=$(scripts/sshd-fixture.sh start "$fixture" --server "$server" --owner $$ "${server_args[@]}")
   fixture_started=1
   "$build_dir/bench/qxbench_netconf" --port "$port" --fixture "$fixture" --runs "$netconf_runs" \
-    --setups "$netconf_setups" --floor "$build_dir/bench/qxbench_netconf_floor" "${peers[@]}" \
-    --json "$results/netconf.json" >"$results/netconf.txt"
+    --setups "$netconf_setups" --floor "$build_dir/bench/qxbench_netconf_floor" "$@" \
+    --json "$json" >"${json%.json}.txt"
   scripts/sshd-fixture.sh stop "$fixture"
   fixture_started=0
+  rm -rf "$fixture"
+  fixture=""
 }
 
 machine_line() {
@@ -171,10 +188,12 @@ cmake --build --preset bench -j "$(nproc)" >"$build_dir/build.log" 2>&1 ||
 rm -rf "$results"
 mkdir -p "$results"
 
-run_google_benchmark module qxbench_module
-run_google_benchmark agentcore qxbench_agentcore
-run_dialer_scan
-measure_footprint
+if [ "${1:-}" != netconf ]; then
+  run_google_benchmark module qxbench_module
+  run_google_benchmark agentcore qxbench_agentcore
+  run_dialer_scan
+  measure_footprint
+fi
 run_netconf_round_trip
 
 machine_line

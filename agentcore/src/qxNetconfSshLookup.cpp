@@ -13,10 +13,14 @@ constexpr std::string_view tablePath[] = {"top", "Ifmgr", "Interfaces"};
 constexpr std::string_view rowName = "Interface";
 constexpr size_t maxIfIndexDigits = 10; // a uint32_t, leading zeros counted
 
+// An interface index is from 1: 0 is how an answer says "no such interface".
 bool readIfIndex(const std::string &text, uint32_t &ifIndex)
 {
     std::optional<uint64_t> value = posix::parseDecimal(text, UINT32_MAX, maxIfIndexDigits);
     if (!value) {
+        return false;
+    }
+    if (*value == 0) {
         return false;
     }
     ifIndex = static_cast<uint32_t>(*value);
@@ -82,8 +86,8 @@ LookupAnswer interfaceIndexFromReply(const netconf::RpcReply &reply)
     if (!readIfIndex(text, answer.ifIndex)) {
         answer.ifIndex = 0;
         answer.cause = QX_COMWARE_CAUSE_BAD_ROW;
-        answer.problem =
-            !reply.row.leaf ? "the interface row has no IfIndex" : "IfIndex '" + text + "' is not a number";
+        answer.problem = !reply.row.leaf ? "the interface row has no IfIndex"
+                                         : "IfIndex '" + text + "' is not a number from 1 to 4294967295";
     }
     return answer;
 }

@@ -3,97 +3,12 @@
 #include <cerrno>
 #include <utility>
 
+#include "ReplyEvents.h"
 #include "qxNetconf/ErrorTags.h"
 #include "qxNetconf/Xml.h"
 
 namespace qx::netconf {
 namespace {
-
-using xml::ElementNode;
-using xml::ElementTree;
-
-constexpr std::string_view messageIdAttribute = "message-id";
-constexpr std::string_view notificationNamespace = "urn:ietf:params:xml:ns:netconf:notification:1.0";
-
-// The trimmed text of Parent's first child Name into Text (empty without one).
-void childText(const ElementTree &tree, uint32_t parent, std::string_view name, std::string &text)
-{
-    uint32_t leaf = tree.childElement(parent, name, baseNamespace);
-    if (leaf == ElementNode::none) {
-        text.clear();
-    } else {
-        tree.trimmedText(leaf, text);
-    }
-}
-
-void errorInfo(const ElementTree &tree, uint32_t parent, std::string &text)
-{
-    text.clear();
-    uint32_t info = tree.childElement(parent, "error-info", baseNamespace);
-    if (info == ElementNode::none) {
-        return;
-    }
-    for (uint32_t child = tree.node(info).firstChild; child != ElementNode::none; child = tree.node(child).next) {
-        if (!tree.node(child).element) {
-            continue;
-        }
-        text += text.empty() ? "" : ", ";
-        text += tree.node(child).name;
-        text += '=';
-        tree.appendTrimmedText(child, text);
-    }
-    if (text.empty()) {
-        tree.trimmedText(info, text);
-    }
-}
-
-// Into Error, whose strings keep their memory from an earlier reply.
-void readRpcError(const ElementTree &tree, uint32_t node, RpcError &error)
-{
-    childText(tree, node, "error-type", error.type);
-    childText(tree, node, "error-tag", error.tag);
-    childText(tree, node, "error-severity", error.severity);
-    if (error.severity.empty()) {
-        error.severity = "error";
-    }
-    childText(tree, node, "error-path", error.path);
-    childText(tree, node, "error-message", error.message);
-    errorInfo(tree, node, error.info);
-}
-
-bool isElement(const ElementTree &tree, uint32_t index, std::string_view name, std::string_view ns)
-{
-    const ElementNode &node = tree.node(index);
-    return node.element && node.name == name && node.ns == ns;
-}
-
-RowAnswer answerRowQuery(const ElementTree &tree, uint32_t data, const RowQuery &query)
-{
-    RowAnswer answer;
-    uint32_t table = data;
-    for (size_t step = 0; step < query.pathLength; step++) {
-        table = tree.childElement(table, query.path[step], query.ns);
-    }
-    if (table == ElementNode::none) {
-        return answer;
-    }
-    for (uint32_t row = tree.node(table).firstChild; row != ElementNode::none; row = tree.node(row).next) {
-        if (!isElement(tree, row, query.row, query.ns)) {
-            continue;
-        }
-        uint32_t key = tree.childElement(row, query.key, query.ns);
-        if (key != ElementNode::none && !tree.trimmedTextIs(key, query.keyValue)) {
-            continue;
-        }
-        answer.rowFound = true;
-        uint32_t leaf = tree.childElement(row, query.leaf, query.ns);
-        if (leaf != ElementNode::none) {
-            tree.trimmedText(leaf, answer.leaf.emplace());
-        }
-        return answer;
-    }
-    return answer;
-}
 
 // The root element's opening tag, read without building a document: the
 // request is sent as it is, and only its message-id is wanted.
@@ -227,88 +142,6 @@ bool readOpeningTag(std::string_view text, OpeningTag &tag)
     }
 }
 
-void unreadable(RpcReply &reply, std::string problem)
-{
-    reply = RpcReply();
-    reply.problem = std::move(problem);
-}
-
-// What the tree of a well-formed message says, into Reply: its strings and
-// kept errors reuse the memory of the reply read before.
-void readTree(const ElementTree &tree, const RowQuery *query, RpcReply &reply)
-{
-    constexpr uint32_t root = 0;
-    if (isElement(tree, root, "notification", notificationNamespace)) {
-        reply = RpcReply();
-        reply.kind = ReplyKind::Notification;
-        return;
-    }
-    if (!isElement(tree, root, "rpc-reply", baseNamespace)) {
-        unreadable(reply, "expected an rpc-reply, got <" + std::string(tree.node(root).name) + ">");
-        return;
-    }
-    reply.messageId = tree.rootAttribute();
-    reply.errorCount = 0;
-    reply.hasData = false;
-    reply.row = RowAnswer();
-    reply.problem.clear();
-    size_t kept = 0;
-    bool ok = false;
-    bool failureKept = false;
-    uint32_t data = ElementNode::none;
-    for (uint32_t child = tree.node(root).firstChild; child != ElementNode::none; child = tree.node(child).next) {
-        if (isElement(tree, child, "rpc-error", baseNamespace)) {
-            reply.errorCount++;
-            if (kept >= maxKeptRpcErrors && failureKept) {
-                continue; // past the kept ones, only a first failure is still wanted
-            }
-            if (kept == reply.errors.size()) {
-                reply.errors.emplace_back();
-            }
-            RpcError &error = reply.errors[kept];
-            readRpcError(tree, child, error);
-            if (kept < maxKeptRpcErrors || !error.isWarning()) {
-                kept++;
-                failureKept = failureKept || !error.isWarning();
-            }
-        } else if (isElement(tree, child, "ok", baseNamespace)) {
-            ok = true;
-        } else if (isElement(tree, child, "data", baseNamespace)) {
-            data = child;
-        }
-    }
-    reply.errors.resize(kept);
-    reply.hasData = data != ElementNode::none;
-    if (reply.hasData && query != nullptr) {
-        reply.row = answerRowQuery(tree, data, *query);
-    }
-    if (kept > 0) {
-        reply.kind = ReplyKind::Errors;
-    } else if (ok) {
-        reply.kind = ReplyKind::Ok;
-    } else if (reply.hasData) {
-        reply.kind = ReplyKind::Data;
-    } else {
-        reply.kind = ReplyKind::Empty;
-    }
-}
-
-void readParsed(std::string_view text, const RowQuery *query, ElementTree &tree, RpcReply &reply)
-{
-    std::string error;
-    XmlDocPtr doc = parseXml(text, error);
-    if (!doc) {
-        unreadable(reply, "reply is not well-formed XML: " + error);
-        return;
-    }
-    tree.readDocument(xmlDocGetRootElement(doc.get()), messageIdAttribute);
-    if (tree.empty()) {
-        unreadable(reply, "reply is not well-formed XML: no root element");
-        return;
-    }
-    readTree(tree, query, reply);
-}
-
 } // namespace
 
 bool operator==(const RpcError &left, const RpcError &right)
@@ -329,14 +162,20 @@ bool operator==(const RpcReply &left, const RpcReply &right)
            left.problem == right.problem;
 }
 
+ReplyReader::ReplyReader() : events_(std::make_unique<ReplyEvents>()) {}
+
+ReplyReader::~ReplyReader() = default;
+
 void ReplyReader::read(std::string_view text, const RowQuery *query, RpcReply &reply)
 {
-    if (tree_.readPlain(text, messageIdAttribute)) {
-        readTree(tree_, query, reply);
+    events_->begin(query, reply);
+    std::string error;
+    if (parser_.parse(text, *events_, error)) {
+        events_->finish();
     } else {
-        readParsed(text, query, tree_, reply);
+        events_->fail(error);
     }
-    tree_.releaseExcess();
+    events_->releaseExcess();
 }
 
 void releaseExcess(RpcReply &reply, size_t maxKeptBytes)
@@ -357,25 +196,6 @@ RpcReply readRpcReply(std::string_view text, const RowQuery *query)
 {
     RpcReply reply;
     ReplyReader().read(text, query, reply);
-    return reply;
-}
-
-std::optional<RpcReply> readPlainRpcReply(std::string_view text, const RowQuery *query)
-{
-    ElementTree tree;
-    if (!tree.readPlain(text, messageIdAttribute)) {
-        return std::nullopt;
-    }
-    RpcReply reply;
-    readTree(tree, query, reply);
-    return reply;
-}
-
-RpcReply readParsedRpcReply(std::string_view text, const RowQuery *query)
-{
-    ElementTree tree;
-    RpcReply reply;
-    readParsed(text, query, tree, reply);
     return reply;
 }
 

@@ -67,6 +67,7 @@ const LookupCase kLookupCases[] = {
     {"Unreadable", kReplyStart + "<data>", 0, QX_COMWARE_CAUSE_UNREADABLE},
     {"NothingInside", Reply(""), 0, QX_COMWARE_CAUSE_NO_DATA},
     {"IndexNotANumber", InterfaceData("<Interface><IfIndex>5x</IfIndex></Interface>"), 0, QX_COMWARE_CAUSE_BAD_ROW},
+    {"IndexZero", InterfaceData("<Interface><IfIndex>0</IfIndex></Interface>"), 0, QX_COMWARE_CAUSE_BAD_ROW},
     {"IndexAbove32Bits", InterfaceData("<Interface><IfIndex>4294967296</IfIndex></Interface>"), 0,
      QX_COMWARE_CAUSE_BAD_ROW},
     {"RowWithoutIndex", InterfaceData("<Interface><Name>Eth-channel1/0/0:0</Name></Interface>"), 0,
@@ -101,7 +102,6 @@ TEST(ReplyReading, LookupThroughTheRoutersNetconfAnswerMatchesItsDirectLookup)
         RpcReply read = readRpcReply(reply, &query);
         ASSERT_EQ(read.kind, ReplyKind::Data) << reply;
         EXPECT_EQ(read.messageId, "qx-lookup-1");
-        EXPECT_TRUE(qx::netconf::readPlainRpcReply(reply, &query)) << "read in place: " << reply;
         LookupAnswer answer = interfaceIndexFromReply(read);
         EXPECT_EQ(answer.ifIndex, router.lookupIfIndex(name));
         EXPECT_TRUE(answer.answered()) << answer.problem;

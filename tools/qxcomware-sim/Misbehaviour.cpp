@@ -24,6 +24,7 @@ enum class Value {
     RpcAndMs,    // N:MS
     RpcAndCount, // N:COUNT (MiB, rpc-errors)
     RpcAndTag,   // N:TAG
+    Count,       // COUNT (bytes)
 };
 
 struct Item {
@@ -57,6 +58,7 @@ constexpr Item items[] = {
     {"trickle-at", Value::RpcAndMs, nullptr, &Misbehaviour::trickleAt, &Misbehaviour::trickleMs, nullptr},
     {"errors-at", Value::RpcAndCount, nullptr, &Misbehaviour::errorsAt, &Misbehaviour::errorCount, nullptr},
     {"bad-encoding-at", Value::Rpc, nullptr, &Misbehaviour::badEncodingAt, nullptr, nullptr},
+    {"long-error-info", Value::Count, nullptr, nullptr, &Misbehaviour::longErrorInfoBytes, nullptr},
 };
 
 bool readNumber(std::string_view text, unsigned long max, unsigned long &value)
@@ -110,6 +112,11 @@ bool readValue(const Item &item, std::string_view value, Misbehaviour &parsed)
             return false;
         }
         break;
+    case Value::Count:
+        if (!readNumber(value, maxCount, ms)) {
+            return false;
+        }
+        break;
     case Value::RpcAndTag:
         if (colon == std::string_view::npos || !readNumber(first, maxRpcNumber, number) || !knownTag(second)) {
             return false;
@@ -152,7 +159,24 @@ const char *const misbehaviourNames = "no-hello, no-session-id, stall-at=N, dela
                                       "exit-at=N, garble-at=N, wrong-id-at=N, no-id-at=N, bad-chunk-at=N, "
                                       "ok-at=N, refuse-at=N:TAG, no-base-hello, endless-hello, endless-reply-at=N, "
                                       "huge-chunk-at=N, long-reply-at=N:MB, cut-at=N, trickle-at=N:MS, "
-                                      "errors-at=N:COUNT, bad-encoding-at=N";
+                                      "errors-at=N:COUNT, bad-encoding-at=N, long-error-info=BYTES";
+
+void padErrorInfo(std::string &reply, uint32_t bytes)
+{
+    constexpr std::string_view errorEnd = "</rpc-error>";
+    constexpr std::string_view infoEnd = "</error-info>";
+    const std::string padding = "<detail>" + std::string(bytes, 'x') + "</detail>";
+    for (size_t end = reply.find(errorEnd); end != std::string::npos; end = reply.find(errorEnd, end)) {
+        size_t start = reply.rfind("<rpc-error>", end);
+        size_t info = reply.find(infoEnd, start);
+        if (info != std::string::npos && info < end) {
+            reply.insert(info, padding);
+        } else {
+            reply.insert(end, "<error-info>" + padding + std::string(infoEnd));
+        }
+        end = reply.find(errorEnd, end) + errorEnd.size();
+    }
+}
 
 bool parseMisbehaviour(std::string_view text, Misbehaviour &misbehaviour, std::string &error)
 {

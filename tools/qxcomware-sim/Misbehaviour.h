@@ -33,6 +33,9 @@
 //                      rpc-errors (operation-failed)
 //   bad-encoding-at=N  answers with a reply that declares Shift_JIS and holds
 //                      bytes no Shift_JIS text has
+//   long-error-info=BYTES  every rpc-error it answers carries in its
+//                      error-info one more element, of BYTES characters of
+//                      text (the long error-info some routers send)
 #pragma once
 
 #include <cstdint>
@@ -68,10 +71,15 @@ struct Misbehaviour {
     unsigned errorsAt = 0;
     uint32_t errorCount = 0;
     unsigned badEncodingAt = 0;
+    uint32_t longErrorInfoBytes = 0;
 };
 
 // False with a one-line reason for a text that is not such a list.
 bool parseMisbehaviour(std::string_view text, Misbehaviour &misbehaviour, std::string &error);
+
+// Reply with long-error-info applied: the padding element added to each
+// rpc-error's error-info (an error-info made for an rpc-error without one).
+void padErrorInfo(std::string &reply, uint32_t bytes);
 
 // The list of names for usage texts and refusals.
 extern const char *const misbehaviourNames;

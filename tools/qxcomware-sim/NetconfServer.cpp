@@ -260,6 +260,9 @@ int NetconfServer::run()
         } else {
             reply = answer(rpc, closeSession);
         }
+        if (misbehave.longErrorInfoBytes != 0) {
+            padErrorInfo(reply, misbehave.longErrorInfoBytes);
+        }
         // Applied at once, answered late: the late reply is the only difference.
         if (rpcNumber == misbehave.delayAt) {
             std::this_thread::sleep_for(std::chrono::milliseconds(misbehave.delayMs));

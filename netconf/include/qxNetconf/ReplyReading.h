@@ -4,12 +4,13 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "qxXml/ElementTree.h"
+#include "qxXml/PushParser.h"
 
 namespace qx::netconf {
 
@@ -76,40 +77,43 @@ struct RpcReply {
     std::string problem;   // Unreadable: why
 };
 
-// Two readings that say the same (the plain and the parsed reading must).
+// Two readings that say the same (a kept reader's and a fresh one's must).
 bool operator==(const RpcError &left, const RpcError &right);
 bool operator==(const RowAnswer &left, const RowAnswer &right);
 bool operator==(const RpcReply &left, const RpcReply &right);
 
-// Reads one message; Query, when given, is answered from its data. A message
-// in the plain subset of XML (qxXml/ElementTree.h) is read in place, anything else
-// through libxml2, with the same result.
+// Reads one message; Query, when given, is answered from its data as the
+// message is parsed (libxml2's SAX2 push parser, no document built).
 RpcReply readRpcReply(std::string_view text, const RowQuery *query = nullptr);
 
-// The same, keeping its working memory from one message to the next, and
-// reading into a reply whose strings and errors keep theirs: the client's
-// steady path allocates nothing once both have grown.
+class ReplyEvents;
+
+// The same, keeping its parser and working memory from one message to the
+// next (given back after a large one), and reading into a reply whose
+// strings and errors keep theirs.
 class ReplyReader {
   public:
+    ReplyReader();
+    ~ReplyReader();
+    ReplyReader(const ReplyReader &) = delete;
+    ReplyReader &operator=(const ReplyReader &) = delete;
+
     void read(std::string_view text, const RowQuery *query, RpcReply &reply);
-    size_t treeNodeCapacity() const
+    // Whether the parser is kept for the next message, for tests.
+    bool keepsParser() const
     {
-        return tree_.nodeCapacity();
+        return parser_.keepsParser();
     }
 
   private:
-    xml::ElementTree tree_;
+    xml::PushParser parser_;
+    std::unique_ptr<ReplyEvents> events_;
 };
 
 // Gives Reply's memory back when its strings keep more than MaxKeptBytes: a
 // reply kept from request to request must not hold a hostile router's
 // megabyte for good.
 void releaseExcess(RpcReply &reply, size_t maxKeptBytes);
-
-// Each way alone, for tests and the fuzzer: the plain reading (nullopt when
-// the text is not plain) and libxml2's.
-std::optional<RpcReply> readPlainRpcReply(std::string_view text, const RowQuery *query = nullptr);
-RpcReply readParsedRpcReply(std::string_view text, const RowQuery *query = nullptr);
 
 // The message-id attribute of a request's rpc element, read from its opening
 // tag alone (no document is built); nullopt when that tag is not an rpc in the
