@@ -75,7 +75,7 @@ void CheckReading(const RpcReply &Reply)
 // The lookup's answer: none only from a well-formed reply with data and no such row.
 void CheckLookup(const RpcReply &Reply)
 {
-    const qx::agent::LookupAnswer answer = qx::agent::interfaceIndexFromReply(Reply);
+    const qx::netconfssh::LookupAnswer answer = qx::netconfssh::interfaceIndexFromReply(Reply);
     if (answer.answered() && answer.ifIndex == 0) {
         QX_FUZZ_CHECK(Reply.kind != ReplyKind::Unreadable && Reply.kind != ReplyKind::Notification);
         QX_FUZZ_CHECK(Reply.hasData && !Reply.row.rowFound);
@@ -105,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
 {
     const std::string_view text(reinterpret_cast<const char *>(Data), Size);
     const qx::netconf::RowQuery query =
-        qx::agent::interfaceLookupQuery(QX_COMWARE_DATA_NS_DEFAULT, "Eth-channel1/0/0:0");
+        qx::netconfssh::interfaceLookupQuery(QX_COMWARE_DATA_NS_DEFAULT, "Eth-channel1/0/0:0");
     g_diagnostics = 0;
     const RpcReply reply = qx::netconf::readRpcReply(text, &query);
     QX_FUZZ_CHECK(g_diagnostics <= qx::xml::maxDiagnosticsPerParse + 1);

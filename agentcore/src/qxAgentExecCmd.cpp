@@ -19,7 +19,7 @@
 
 #include "qxAgentCommandLine.h"
 #include "qxAgentCommandTimeout.h"
-#include "qxAgentDeadline.h"
+#include "qxPosix/Deadline.h"
 #include "qxPosix/Io.h"
 #include "quorvexPlatformIo.h"
 
@@ -156,7 +156,7 @@ enum class RunEnd { Exited, StatusUnknown, TimedOut };
 
 // Collects the output until the command exits or the deadline passes; the
 // command is reaped in every case.
-RunEnd CollectUntilExit(pid_t Pid, UniqueFd &ReadFd, OutputCapture &Capture, const qx::agent::Deadline &Deadline,
+RunEnd CollectUntilExit(pid_t Pid, UniqueFd &ReadFd, OutputCapture &Capture, const qx::posix::Deadline &Deadline,
                         int *Status)
 {
     bool pipeOpen = true;
@@ -170,7 +170,7 @@ RunEnd CollectUntilExit(pid_t Pid, UniqueFd &ReadFd, OutputCapture &Capture, con
             // so the command ended but its status is lost.
             return waited == Pid ? RunEnd::Exited : RunEnd::StatusUnknown;
         }
-        int64_t leftMs = Deadline.RemainingMs();
+        int64_t leftMs = Deadline.remainingMs();
         if (leftMs == 0) {
             break;
         }
@@ -221,7 +221,7 @@ extern "C" QX_EXPORT int QX_RTCExecCmd(const char *CmdLine, char *OutBuf, size_t
     UniqueFd writeEnd(pipeFds[1]);
     (void)fcntl(readEnd.Get(), F_SETFL, fcntl(readEnd.Get(), F_GETFL) | O_NONBLOCK);
 
-    qx::agent::Deadline deadline(qx::agent::CommandTimeout());
+    qx::posix::Deadline deadline(qx::agent::CommandTimeout());
     pid_t pid = -1;
     int spawnError = SpawnCommand(words, writeEnd.Get(), &pid);
     writeEnd.Reset(); // only the command writes: end of file comes when it is done

@@ -13,7 +13,7 @@
 #include <mutex>
 #include <thread>
 
-#include "qxAgentDeadline.h"
+#include "qxPosix/Deadline.h"
 #include "qxPosix/Io.h"
 #include "quorvexAgentKill.h"
 #include "quorvexPlatformIo.h"
@@ -72,9 +72,9 @@ bool ProcessIsGone(pid_t Pid)
 
 bool WaitUntilGone(pid_t Pid, std::chrono::milliseconds Budget)
 {
-    qx::agent::Deadline deadline(Budget);
+    qx::posix::Deadline deadline(Budget);
     while (!ProcessIsGone(Pid)) {
-        if (deadline.Passed()) {
+        if (deadline.passed()) {
             return false;
         }
         std::this_thread::sleep_for(kTermPollInterval);

@@ -7,7 +7,7 @@
 
 namespace {
 
-using namespace qx::agent;
+using namespace qx::netconfssh;
 using qx::netconf::readRpcReply;
 using qx::netconf::ReplyKind;
 using qx::netconf::RpcReply;

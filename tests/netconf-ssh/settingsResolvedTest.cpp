@@ -56,9 +56,9 @@ TEST_P(SettingsResolved, OnceWithEveryDefault)
     given.ReplyTimeoutMs = row.ReplyMs;
     given.HoldOffMs = row.HoldOffMs;
     given.OperationTimeoutMs = row.OperationMs;
-    qx::agent::NetconfSshSettings read;
+    qx::netconfssh::NetconfSshSettings read;
     std::string error;
-    ASSERT_TRUE(qx::agent::readNetconfSshSettings(given, read, error)) << error;
+    ASSERT_TRUE(qx::netconfssh::readNetconfSshSettings(given, read, error)) << error;
     EXPECT_EQ(read.connectTimeout, row.Connect);
     EXPECT_EQ(read.replyTimeout, row.Reply);
     EXPECT_EQ(read.holdOff, row.HoldOff);
@@ -74,9 +74,9 @@ TEST(NetconfSshSettings, AnOperationBoundAboveItsMaximumIsRefused)
     QX_NetconfSshSettingsInit(&given);
     given.Host = "router";
     given.OperationTimeoutMs = QX_NETCONF_SSH_OPERATION_TIMEOUT_MAX_MS + 1;
-    qx::agent::NetconfSshSettings read;
+    qx::netconfssh::NetconfSshSettings read;
     std::string error;
-    EXPECT_FALSE(qx::agent::readNetconfSshSettings(given, read, error));
+    EXPECT_FALSE(qx::netconfssh::readNetconfSshSettings(given, read, error));
     EXPECT_NE(error.find("operation time-out"), std::string::npos) << error;
 }
 

@@ -8,7 +8,7 @@
 
 #include "quorvexNetconfSsh.h"
 
-namespace qx::agent {
+namespace qx::netconfssh {
 
 struct NetconfSshSettings {
     std::string host;
@@ -33,4 +33,4 @@ struct NetconfSshSettings {
 // False with a one-line reason for settings the backend cannot use.
 bool readNetconfSshSettings(const QX_NETCONF_SSH_SETTINGS &given, NetconfSshSettings &settings, std::string &error);
 
-} // namespace qx::agent
+} // namespace qx::netconfssh

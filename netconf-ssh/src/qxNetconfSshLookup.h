@@ -10,7 +10,7 @@
 #include "qxNetconf/Xml.h"
 #include "quorvexComwareChannel.h"
 
-namespace qx::agent {
+namespace qx::netconfssh {
 
 std::string interfaceLookupRequest(std::string_view messageId, std::string_view dataNamespace, std::string_view ifName);
 // The same appended to Request, whose memory the client keeps.
@@ -38,4 +38,4 @@ netconf::RowQuery interfaceLookupQuery(std::string_view dataNamespace, std::stri
 // answers nothing, and an rpc-error refuses.
 LookupAnswer interfaceIndexFromReply(const netconf::RpcReply &reply);
 
-} // namespace qx::agent
+} // namespace qx::netconfssh

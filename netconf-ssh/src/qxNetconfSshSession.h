@@ -13,12 +13,13 @@
 #include <string>
 #include <string_view>
 
-#include "qxAgentDeadline.h"
+#include "qxNetconfSshImports.h"
+#include "qxPosix/Deadline.h"
 #include "qxNetconf/Framing.h"
 #include "qxNetconfSshSettings.h"
 #include "quorvexErrno.h"
 
-namespace qx::agent {
+namespace qx::netconfssh {
 
 struct SessionFailure {
     QX_ERR_T code = 0;
@@ -102,4 +103,4 @@ class NetconfSshSession {
     SetUpBound setUpBound_ = SetUpBound::ConnectTimeout;
 };
 
-} // namespace qx::agent
+} // namespace qx::netconfssh

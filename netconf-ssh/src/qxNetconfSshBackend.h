@@ -10,11 +10,12 @@
 #include <string_view>
 
 #include "qxComwareBackend.h"
+#include "qxNetconfSshImports.h"
 #include "qxNetconf/ReplyReading.h"
 #include "qxNetconfSshSession.h"
 #include "qxNetconfSshSettings.h"
 
-namespace qx::agent {
+namespace qx::netconfssh {
 
 class NetconfSshBackend : public ComwareBackend {
   public:
@@ -90,4 +91,4 @@ class NetconfSshBackend : public ComwareBackend {
     std::string decidedPath_;
 };
 
-} // namespace qx::agent
+} // namespace qx::netconfssh

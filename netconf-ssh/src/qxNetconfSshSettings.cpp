@@ -2,7 +2,7 @@
 
 #include "qxPosix/CString.h"
 
-namespace qx::agent {
+namespace qx::netconfssh {
 namespace {
 
 using posix::textOf;
@@ -64,4 +64,4 @@ bool readNetconfSshSettings(const QX_NETCONF_SSH_SETTINGS &given, NetconfSshSett
     return true;
 }
 
-} // namespace qx::agent
+} // namespace qx::netconfssh

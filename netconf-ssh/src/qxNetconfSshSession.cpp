@@ -14,7 +14,7 @@
 #include "qxComwareBackend.h"
 #include "qxNetconf/Hello.h"
 
-namespace qx::agent {
+namespace qx::netconfssh {
 namespace {
 
 constexpr const char *subsystemName = "netconf";
@@ -153,7 +153,7 @@ std::unique_ptr<NetconfSshSession> NetconfSshSession::open(const NetconfSshSetti
                   session->exchangeHellos(settings, deadline, failure);
     if (!opened) {
         // A step that ran out of time says so, whatever libssh made of it.
-        if (deadline.Passed() && failure.code != -ETIMEDOUT && failure.code != -EKEYREJECTED) {
+        if (deadline.passed() && failure.code != -ETIMEDOUT && failure.code != -EKEYREJECTED) {
             fail(failure, -ETIMEDOUT,
                  "no NETCONF session with " + settings.target() + session->outOfTime() + " (" + failure.reason + ")");
         }
@@ -200,7 +200,7 @@ NetconfSshSession::StepEnd NetconfSshSession::drive(Call call, int again, const 
         if (comwareCallCancelled()) {
             return StepEnd::Cancelled;
         }
-        if (deadline.Passed()) {
+        if (deadline.passed()) {
             return StepEnd::TimedOut;
         }
         result = call();
@@ -213,7 +213,7 @@ NetconfSshSession::StepEnd NetconfSshSession::drive(Call call, int again, const 
 
 void NetconfSshSession::awaitSocket(const Deadline &deadline)
 {
-    int waitMs = static_cast<int>(std::min(deadline.RemainingMs(), cancelCheckMs));
+    int waitMs = static_cast<int>(std::min(deadline.remainingMs(), cancelCheckMs));
     socket_t fd = ssh_get_fd(ssh_);
     if (fd == SSH_INVALID_SOCKET) {
         // Not yet a socket to watch: the slice passes all the same.
@@ -450,12 +450,12 @@ ExchangeStatus NetconfSshSession::write(std::string_view message, const Deadline
         detail = "message too long";
         return ExchangeStatus::Lost;
     }
-    boundLibsshWaits(deadline.RemainingMs());
+    boundLibsshWaits(deadline.remainingMs());
     int written = ssh_channel_write(channel_, framed_.data(), static_cast<uint32_t>(framed_.size()));
     if (written == static_cast<int>(framed_.size())) {
         return ExchangeStatus::Done;
     }
-    if (deadline.Passed()) {
+    if (deadline.passed()) {
         return ExchangeStatus::TimedOut;
     }
     detail = "cannot write to the session: " + lastError();
@@ -474,7 +474,7 @@ ExchangeStatus NetconfSshSession::read(std::string &message, const Deadline &dea
         if (comwareCallCancelled()) {
             return ExchangeStatus::Cancelled;
         }
-        int64_t left = deadline.RemainingMs();
+        int64_t left = deadline.remainingMs();
         if (left == 0) {
             return ExchangeStatus::TimedOut;
         }
@@ -507,12 +507,12 @@ void NetconfSshSession::drainStderr()
     }
 }
 
-} // namespace qx::agent
+} // namespace qx::netconfssh
 
 extern "C" QX_EXPORT QX_ERR_T QX_NetconfSshRecordedHostKey(char *Fingerprint, size_t FingerprintSize,
                                                            char *KnownHostsFile, size_t KnownHostsFileSize)
 {
-    using qx::agent::g_recorded;
+    using qx::netconfssh::g_recorded;
     if (Fingerprint == nullptr || FingerprintSize == 0 || (KnownHostsFile != nullptr && KnownHostsFileSize == 0)) {
         return -EINVAL;
     }
@@ -520,7 +520,7 @@ extern "C" QX_EXPORT QX_ERR_T QX_NetconfSshRecordedHostKey(char *Fingerprint, si
     if (KnownHostsFile != nullptr) {
         KnownHostsFile[0] = '\0';
     }
-    std::lock_guard<std::mutex> lock(qx::agent::g_recordedMutex);
+    std::lock_guard<std::mutex> lock(qx::netconfssh::g_recordedMutex);
     if (!g_recorded) {
         return -ENOENT;
     }

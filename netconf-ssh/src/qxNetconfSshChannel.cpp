@@ -14,7 +14,7 @@
 #include "quorvexNetconfSsh.h"
 #include "qxPosix/Decimal.h"
 
-namespace qx::agent {
+namespace qx::netconfssh {
 namespace {
 
 constexpr std::string_view targetScheme = "netconf://";
@@ -103,7 +103,7 @@ bool parseTarget(std::string_view text, std::string &user, std::string &host, ui
 }
 
 } // namespace
-} // namespace qx::agent
+} // namespace qx::netconfssh
 
 extern "C" QX_EXPORT void QX_NetconfSshSettingsInit(QX_NETCONF_SSH_SETTINGS *Settings)
 {
@@ -124,7 +124,7 @@ extern "C" QX_EXPORT QX_ERR_T QX_NetconfSshParseTarget(const char *Text, QX_NETC
     std::string host;
     uint16_t port = 0;
     std::string error;
-    if (!qx::agent::parseTarget(Text, user, host, port, error)) {
+    if (!qx::netconfssh::parseTarget(Text, user, host, port, error)) {
         return qx::agent::refuseSetUp(
             -EINVAL, std::string("'") + Text + "' is not netconf://[user@]host[:port]: " + error, ErrText, ErrTextSize);
     }
@@ -145,9 +145,9 @@ extern "C" QX_EXPORT QX_ERR_T QX_ComwareChannelUseNetconfSsh(const QX_NETCONF_SS
     if (Settings == nullptr) {
         return qx::agent::refuseSetUp(-EINVAL, "no settings", ErrText, ErrTextSize);
     }
-    qx::agent::NetconfSshSettings settings;
+    qx::netconfssh::NetconfSshSettings settings;
     std::string error;
-    if (!qx::agent::readNetconfSshSettings(*Settings, settings, error)) {
+    if (!qx::netconfssh::readNetconfSshSettings(*Settings, settings, error)) {
         return qx::agent::refuseSetUp(-EINVAL, error, ErrText, ErrTextSize);
     }
     std::chrono::milliseconds holdOff = settings.holdOff;
@@ -158,8 +158,8 @@ extern "C" QX_EXPORT QX_ERR_T QX_ComwareChannelUseNetconfSsh(const QX_NETCONF_SS
     if (!earlier || *earlier > std::chrono::steady_clock::now() + operationBound) {
         QX_ComwareChannelSetDeadline(static_cast<uint32_t>(operationBound.count()));
     }
-    auto backend = std::make_unique<qx::agent::NetconfSshBackend>(std::move(settings));
-    qx::agent::SessionFailure failure;
+    auto backend = std::make_unique<qx::netconfssh::NetconfSshBackend>(std::move(settings));
+    qx::netconfssh::SessionFailure failure;
     if (!backend->connect(failure)) {
         return qx::agent::refuseSetUp(failure.code, failure.reason, ErrText, ErrTextSize);
     }

@@ -8,7 +8,7 @@
 #include "qxNetconfSshLog.h"
 #include "qxNetconfSshLookup.h"
 
-namespace qx::agent {
+namespace qx::netconfssh {
 namespace {
 
 constexpr const char *lookupIdPrefix = "qx-lookup-";
@@ -430,4 +430,4 @@ void NetconfSshBackend::closeSession()
     QX_NETCONF_SSH_INFO("NETCONF session with %s closed\n", target_.c_str());
 }
 
-} // namespace qx::agent
+} // namespace qx::netconfssh

@@ -4,15 +4,15 @@
 #include <chrono>
 #include <cstdint>
 
-namespace qx::agent {
+namespace qx::posix {
 
 class Deadline {
   public:
-    explicit Deadline(std::chrono::milliseconds Budget) : end_(std::chrono::steady_clock::now() + Budget) {}
+    explicit Deadline(std::chrono::milliseconds budget) : end_(std::chrono::steady_clock::now() + budget) {}
 
     // Whole milliseconds left, rounded up so that a wait never wakes early;
     // 0 once the deadline has passed.
-    int64_t RemainingMs() const
+    int64_t remainingMs() const
     {
         auto left = end_ - std::chrono::steady_clock::now();
         if (left <= std::chrono::steady_clock::duration::zero()) {
@@ -21,7 +21,7 @@ class Deadline {
         return std::chrono::ceil<std::chrono::milliseconds>(left).count();
     }
 
-    bool Passed() const
+    bool passed() const
     {
         return std::chrono::steady_clock::now() >= end_;
     }
@@ -30,4 +30,4 @@ class Deadline {
     std::chrono::steady_clock::time_point end_;
 };
 
-} // namespace qx::agent
+} // namespace qx::posix

@@ -6,7 +6,7 @@
 
 #include "qxPosix/Decimal.h"
 
-namespace qx::agent {
+namespace qx::netconfssh {
 namespace {
 
 constexpr std::string_view tablePath[] = {"top", "Ifmgr", "Interfaces"};
@@ -92,4 +92,4 @@ LookupAnswer interfaceIndexFromReply(const netconf::RpcReply &reply)
     return answer;
 }
 
-} // namespace qx::agent
+} // namespace qx::netconfssh
