@@ -107,6 +107,11 @@ QX_EXPORT bool comwareCallCancelled();
 // backend's waits end there at the latest. Nullopt when none is set.
 QX_EXPORT std::optional<std::chrono::steady_clock::time_point> comwareOperationDeadline();
 
+// An operation of the tool begins with Bound (zero: none) as its deadline
+// (QX_ComwareChannelBeginOperation). With KeepToolsDeadline, a deadline the
+// tool set itself (QX_ComwareChannelSetDeadline) stays instead.
+QX_EXPORT void beginComwareOperation(std::chrono::milliseconds bound, bool keepToolsDeadline);
+
 // What the channel makes when it has no backend; null: no device.
 QX_EXPORT void setDefaultComwareBackend(ComwareBackendFactory factory);
 

@@ -19,6 +19,7 @@ static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler sets it"
 // and no signal handler touches the deadline.
 std::mutex g_deadlineMutex;
 std::optional<std::chrono::steady_clock::time_point> g_deadline;
+bool g_deadlineSetByTool = false; // QX_ComwareChannelSetDeadline, not an operation's own bound
 
 } // namespace
 
@@ -31,6 +32,20 @@ std::optional<std::chrono::steady_clock::time_point> comwareOperationDeadline()
 {
     std::lock_guard<std::mutex> lock(g_deadlineMutex);
     return g_deadline;
+}
+
+void beginComwareOperation(std::chrono::milliseconds bound, bool keepToolsDeadline)
+{
+    std::lock_guard<std::mutex> lock(g_deadlineMutex);
+    if (keepToolsDeadline && g_deadlineSetByTool) {
+        return;
+    }
+    g_deadlineSetByTool = false;
+    if (bound.count() > 0) {
+        g_deadline = std::chrono::steady_clock::now() + bound;
+    } else {
+        g_deadline.reset();
+    }
 }
 
 } // namespace qx::agent
@@ -49,10 +64,12 @@ extern "C" QX_EXPORT void QX_ComwareChannelSetDeadline(uint32_t Ms)
 {
     std::lock_guard<std::mutex> lock(qx::agent::g_deadlineMutex);
     qx::agent::g_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
+    qx::agent::g_deadlineSetByTool = true;
 }
 
 extern "C" QX_EXPORT void QX_ComwareChannelClearDeadline(void)
 {
     std::lock_guard<std::mutex> lock(qx::agent::g_deadlineMutex);
     qx::agent::g_deadline.reset();
+    qx::agent::g_deadlineSetByTool = false;
 }

@@ -285,11 +285,7 @@ extern "C" QX_EXPORT void QX_ComwareChannelBeginOperation(void)
         std::lock_guard<std::mutex> lock(g_channelMutex);
         bound = qx::agent::g_operationBound;
     }
-    if (bound.count() > 0) {
-        QX_ComwareChannelSetDeadline(static_cast<uint32_t>(bound.count()));
-    } else {
-        QX_ComwareChannelClearDeadline();
-    }
+    qx::agent::beginComwareOperation(bound, false);
 }
 
 extern "C" QX_EXPORT BOOL QX_ComwareChannelSendsHeld(void)

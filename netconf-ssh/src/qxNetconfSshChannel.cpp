@@ -153,11 +153,8 @@ extern "C" QX_EXPORT QX_ERR_T QX_ComwareChannelUseNetconfSsh(const QX_NETCONF_SS
     std::chrono::milliseconds holdOff = settings.holdOff;
     std::chrono::milliseconds operationBound = settings.operationTimeout;
     // Connecting is an operation's first step: its bound covers it, unless the
-    // tool has set an earlier deadline of its own.
-    std::optional<std::chrono::steady_clock::time_point> earlier = qx::agent::comwareOperationDeadline();
-    if (!earlier || *earlier > std::chrono::steady_clock::now() + operationBound) {
-        QX_ComwareChannelSetDeadline(static_cast<uint32_t>(operationBound.count()));
-    }
+    // tool has set a deadline of its own.
+    qx::agent::beginComwareOperation(operationBound, true);
     auto backend = std::make_unique<qx::netconfssh::NetconfSshBackend>(std::move(settings));
     qx::netconfssh::SessionFailure failure;
     if (!backend->connect(failure)) {

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <string>
@@ -355,6 +356,15 @@ std::string RecordedLine(const GeneratedCase &C, const std::string &Text)
 
 // The texts were recorded on x86-64: where long (size_t, ptrdiff_t) is 32
 // bits, or long double another format, those conversions print otherwise.
+// Whether long double is computed at its full 80 bits here: valgrind computes
+// it as a double, so the recorded texts of long double cases do not hold under
+// it (it preloads its own libraries into the program it runs).
+bool FullLongDouble()
+{
+    const char *preloaded = std::getenv("LD_PRELOAD");
+    return preloaded == nullptr || std::strstr(preloaded, "vgpreload") == nullptr;
+}
+
 bool PrintsAsRecorded(const GeneratedCase &C)
 {
     const bool integer = C.Of == Kind::Signed || C.Of == Kind::Unsigned;
@@ -362,7 +372,7 @@ bool PrintsAsRecorded(const GeneratedCase &C)
         return sizeof(long) == 8;
     }
     if (C.Of == Kind::Floating && C.Length == "L") {
-        return LDBL_MANT_DIG == 64;
+        return LDBL_MANT_DIG == 64 && FullLongDouble();
     }
     return true;
 }
