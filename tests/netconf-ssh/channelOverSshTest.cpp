@@ -435,6 +435,27 @@ TEST_F(ChannelOverSsh, RpcErrorLogLineCarriesInfoAndAPathOnlyWhenGiven)
     EXPECT_EQ(Log.Count("path :"), 0U) << Log.All();
 }
 
+// Four warnings come first; the error that decides the result is logged all
+// the same, and the record carries it.
+TEST_F(ChannelOverSsh, TheDecidingRpcErrorIsLoggedAfterAnyWarnings)
+{
+    StartServer({"--misbehave", "warnings-at=1:20"});
+    ASSERT_EQ(Use(Server->Settings()), 0) << ReasonText();
+    QX_ComwareChannelResetRecord();
+    EXPECT_EQ(Send(qx::lte::test::GoldenText(qx::lte::test::kCellularInit)), -EBUSY);
+    EXPECT_EQ(Log.Count("tag operation-failed, severity warning"), 4U) << Log.All();
+    EXPECT_EQ(Log.Count("tag in-use, severity error: held by another session"), 1U) << Log.All();
+    EXPECT_EQ(Log.Count("21 rpc-errors from 127.0.0.1:" + std::to_string(Server->Port()) +
+                        " in one reply, 5 of them logged (the deciding one included)"),
+              1U)
+        << Log.All();
+    QX_COMWARE_CALL_RECORD call;
+    ASSERT_EQ(QX_ComwareChannelGetRecord(&call, 1, nullptr), 1U);
+    EXPECT_EQ(call.Outcome, QX_COMWARE_CALL_REFUSED);
+    EXPECT_STREQ(call.ErrorTag, "in-use");
+    EXPECT_STREQ(call.ErrorMessage, "held by another session");
+}
+
 // Without a message-id no reply could be matched to the request: it never
 // leaves, and the session stays usable.
 TEST_F(ChannelOverSsh, RequestWithoutMessageIdIsRefusedUnsent)

@@ -129,6 +129,25 @@ std::string manyErrorsReply(const std::string *messageId, uint32_t count)
     return reply + std::string(replyEndTag);
 }
 
+std::string warningsThenErrorReply(const std::string *messageId, uint32_t warnings)
+{
+    std::string reply = "<rpc-reply xmlns='" + std::string(netconf::baseNamespace) + "'";
+    if (messageId != nullptr) {
+        reply += std::string(messageIdAttribute) + netconf::xmlEscape(*messageId) + "'";
+    }
+    reply += ">";
+    const std::string warning = "<rpc-error>" + netconf::textElement("error-type", netconf::applicationLayer) +
+                                netconf::textElement("error-tag", "operation-failed") +
+                                netconf::textElement("error-severity", "warning") + "</rpc-error>";
+    for (uint32_t i = 0; i < warnings; i++) {
+        reply += warning;
+    }
+    reply += "<rpc-error>" + netconf::textElement("error-type", netconf::protocolLayer) +
+             netconf::textElement("error-tag", "in-use") + netconf::textElement("error-severity", "error") +
+             netconf::textElement("error-message", "held by another session") + "</rpc-error>";
+    return reply + std::string(replyEndTag);
+}
+
 std::string badlyEncoded(std::string reply)
 {
     if (reply.compare(0, 5, "<?xml") == 0) {

@@ -31,6 +31,9 @@ void sendTrickle(StdioLink &link, netconf::Framing framing, const std::string &r
 
 // A reply to MessageId (none: no attribute) of Count rpc-errors.
 std::string manyErrorsReply(const std::string *messageId, uint32_t count);
+// COUNT rpc-errors of severity warning, then one in-use error: what decides
+// the result comes last.
+std::string warningsThenErrorReply(const std::string *messageId, uint32_t warnings);
 // Reply declared Shift_JIS, with a lead byte followed by no trail byte.
 std::string badlyEncoded(std::string reply);
 

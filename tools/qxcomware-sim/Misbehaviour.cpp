@@ -57,6 +57,7 @@ constexpr Item items[] = {
     {"cut-at", Value::Rpc, nullptr, &Misbehaviour::cutAt, nullptr, nullptr},
     {"trickle-at", Value::RpcAndMs, nullptr, &Misbehaviour::trickleAt, &Misbehaviour::trickleMs, nullptr},
     {"errors-at", Value::RpcAndCount, nullptr, &Misbehaviour::errorsAt, &Misbehaviour::errorCount, nullptr},
+    {"warnings-at", Value::RpcAndCount, nullptr, &Misbehaviour::warningsAt, &Misbehaviour::warningCount, nullptr},
     {"bad-encoding-at", Value::Rpc, nullptr, &Misbehaviour::badEncodingAt, nullptr, nullptr},
     {"long-error-info", Value::Count, nullptr, nullptr, &Misbehaviour::longErrorInfoBytes, nullptr},
 };
@@ -155,11 +156,12 @@ bool parseItem(std::string_view text, Misbehaviour &parsed)
 
 } // namespace
 
-const char *const misbehaviourNames = "no-hello, no-session-id, stall-at=N, delay-at=N:MS, delay-every=MS, "
-                                      "exit-at=N, garble-at=N, wrong-id-at=N, no-id-at=N, bad-chunk-at=N, "
-                                      "ok-at=N, refuse-at=N:TAG, no-base-hello, endless-hello, endless-reply-at=N, "
-                                      "huge-chunk-at=N, long-reply-at=N:MB, cut-at=N, trickle-at=N:MS, "
-                                      "errors-at=N:COUNT, bad-encoding-at=N, long-error-info=BYTES";
+const char *const misbehaviourNames =
+    "no-hello, no-session-id, stall-at=N, delay-at=N:MS, delay-every=MS, "
+    "exit-at=N, garble-at=N, wrong-id-at=N, no-id-at=N, bad-chunk-at=N, "
+    "ok-at=N, refuse-at=N:TAG, no-base-hello, endless-hello, endless-reply-at=N, "
+    "huge-chunk-at=N, long-reply-at=N:MB, cut-at=N, trickle-at=N:MS, "
+    "errors-at=N:COUNT, warnings-at=N:COUNT, bad-encoding-at=N, long-error-info=BYTES";
 
 void padErrorInfo(std::string &reply, uint32_t bytes)
 {

@@ -29,6 +29,8 @@
 //   long-reply-at=N:MB answers with a well-framed reply of MB MiB (padded)
 //   cut-at=N           sends half of the reply and ends the session
 //   trickle-at=N:MS    sends the reply one byte every MS milliseconds
+//   warnings-at=N:COUNT answers, without applying rpc N, with COUNT warnings
+//                      and then one in-use error
 //   errors-at=N:COUNT  answers, without applying rpc N, with COUNT
 //                      rpc-errors (operation-failed)
 //   bad-encoding-at=N  answers with a reply that declares Shift_JIS and holds
@@ -70,6 +72,8 @@ struct Misbehaviour {
     uint32_t trickleMs = 0;
     unsigned errorsAt = 0;
     uint32_t errorCount = 0;
+    unsigned warningsAt = 0;
+    uint32_t warningCount = 0;
     unsigned badEncodingAt = 0;
     uint32_t longErrorInfoBytes = 0;
 };

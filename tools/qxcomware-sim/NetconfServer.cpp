@@ -252,6 +252,9 @@ int NetconfServer::run()
         std::string reply;
         if (rpcNumber == misbehave.refuseAt) {
             reply = refusal(rpc, misbehave.refuseTag);
+        } else if (rpcNumber == misbehave.warningsAt) {
+            std::optional<std::string> messageId = netconf::requestMessageId(rpc);
+            reply = warningsThenErrorReply(messageId ? &*messageId : nullptr, misbehave.warningCount);
         } else if (rpcNumber == misbehave.errorsAt) {
             std::optional<std::string> messageId = netconf::requestMessageId(rpc);
             reply = manyErrorsReply(messageId ? &*messageId : nullptr, misbehave.errorCount);

@@ -32,7 +32,8 @@ const cli::OptionSpec kOptions[] = {
      "for testing clients: no-hello, no-session-id, stall-at=N, delay-at=N:MS, delay-every=MS, exit-at=N, "
      "garble-at=N, wrong-id-at=N, no-id-at=N, bad-chunk-at=N, ok-at=N, refuse-at=N:TAG; hostile: no-base-hello, "
      "endless-hello, endless-reply-at=N, huge-chunk-at=N, long-reply-at=N:MB, cut-at=N, trickle-at=N:MS, "
-     "errors-at=N:COUNT, bad-encoding-at=N, long-error-info=BYTES (rpcs counted from 1 in each session)"},
+     "errors-at=N:COUNT, warnings-at=N:COUNT, bad-encoding-at=N, long-error-info=BYTES (rpcs counted from 1 in each "
+     "session)"},
     {"help", 0, nullptr, "show this help and exit"},
 };
 
