@@ -134,7 +134,7 @@ constexpr int encodingProbeBytes = 4;
 bool Attributes::find(std::string_view name, std::string &value) const
 {
     for (int i = 0; i < count_; i++) {
-        const xmlChar **attribute = raw_ + 5 * i;
+        const xmlChar **attribute = raw_ + static_cast<ptrdiff_t>(5) * i;
         if (attribute[1] != nullptr || view(attribute[0]) != name) {
             continue;
         }

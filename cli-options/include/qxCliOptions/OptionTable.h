@@ -9,7 +9,7 @@
 
 namespace qx::cli {
 
-struct OptionSpec {
+struct OptionSpec {        // NOLINT(clang-analyzer-optin.performance.Padding): a table row, fields in reading order
     const char *longName;  // "interface" for --interface
     char shortName;        // 'i' for -i, or 0
     const char *valueName; // "NAME" when the option takes a value, nullptr for a flag
