@@ -64,7 +64,12 @@ fi
 
 build=build/fuzz
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$(nproc)" >/dev/null
+mkdir -p "$build"
+if ! cmake --build --preset fuzz -j "$(nproc)" >"$build/build.log" 2>&1; then
+  grep -E "error|FAILED" "$build/build.log" | head -20 >&2
+  echo "fuzz: the fuzz targets did not build (the whole log: $build/build.log)" >&2
+  exit 1
+fi
 mkdir -p "$build/artifacts" "$build/results"
 
 # Runs one target; writes "status runs exec/s cov ft seconds added" to its result file.
