@@ -8,10 +8,12 @@
 // refused one (the same as create: data-exists), a get (the interface
 // lookup) and the connection set-up; --kinds measures some of them only
 // (comma-separated), as against a router told to answer its refusals with a
-// long error-info.
+// long error-info. --samples DIR also writes every counted round trip, one
+// file per client (DIR/CLIENT.csv: kind,round_trip_ns, in the order taken),
+// for the plot of their spread.
 //
 //   qxbench_netconf --port PORT --fixture DIR --floor PATH [--ncclient SCRIPT --python PATH]
-//                   [--runs R] [--setups S] [--kinds LIST] [--json FILE]
+//                   [--runs R] [--setups S] [--kinds LIST] [--json FILE] [--samples DIR]
 #include <signal.h>
 #include <unistd.h>
 
@@ -71,6 +73,7 @@ struct Options {
     int SetUps = 15;
     std::string Kinds = "accepted,refused,get,setup";
     std::string JsonPath;
+    std::string SamplesDir;
 
     bool Measures(const std::string &Kind) const
     {
@@ -83,7 +86,7 @@ bool ParseOptions(int argc, char **argv, Options &Opts)
     std::map<std::string, std::string *> texts = {{"--port", &Opts.Port},     {"--fixture", &Opts.Fixture},
                                                   {"--floor", &Opts.Floor},   {"--ncclient", &Opts.Ncclient},
                                                   {"--python", &Opts.Python}, {"--json", &Opts.JsonPath},
-                                                  {"--kinds", &Opts.Kinds}};
+                                                  {"--kinds", &Opts.Kinds},   {"--samples", &Opts.SamplesDir}};
     std::map<std::string, int *> numbers = {{"--runs", &Opts.Runs}, {"--setups", &Opts.SetUps}};
     for (int i = 1; i + 1 < argc; i += 2) {
         if (texts.count(argv[i]) != 0) {
@@ -342,6 +345,40 @@ void PrintAndStore(const Samples &All, const Options &Opts, size_t RequestChars)
     }
 }
 
+// Each client's counted round trips, as taken; the router's own work is not a
+// round trip and stays out.
+bool WriteSamples(const Samples &All, const std::string &Dir, std::string &Error)
+{
+    std::map<std::string, std::ofstream> files;
+    for (const char *kind : kKinds) {
+        auto found = All.ByKind.find(kind);
+        if (found == All.ByKind.end()) {
+            continue;
+        }
+        for (const auto &[client, times] : found->second) {
+            if (client == kRouterInMemory || client == kRouterStateFile) {
+                continue;
+            }
+            std::ofstream &out = files[client];
+            if (!out.is_open()) {
+                out.open(Dir + "/" + client + ".csv");
+                out << "kind,round_trip_ns\n";
+            }
+            for (uint64_t ns : times) {
+                out << kind << ',' << ns << '\n';
+            }
+        }
+    }
+    for (auto &[client, out] : files) {
+        out.close();
+        if (!out) {
+            Error = "cannot write " + Dir + "/" + client + ".csv";
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -349,7 +386,7 @@ int main(int argc, char **argv)
     Options opts;
     if (!ParseOptions(argc, argv, opts)) {
         fprintf(stderr, "usage: qxbench_netconf --port PORT --fixture DIR --floor PATH [--ncclient SCRIPT --python "
-                        "PATH] [--runs R] [--setups S] [--kinds LIST] [--json FILE]\n");
+                        "PATH] [--runs R] [--setups S] [--kinds LIST] [--json FILE] [--samples DIR]\n");
         return 2;
     }
     signal(SIGPIPE, SIG_IGN); // a peer that died is reported, not fatal
@@ -447,5 +484,9 @@ int main(int argc, char **argv)
         return 1;
     }
     PrintAndStore(all, opts, texts.Accepted.size());
+    if (!opts.SamplesDir.empty() && !WriteSamples(all, opts.SamplesDir, error)) {
+        fprintf(stderr, "qxbench_netconf: %s\n", error.c_str());
+        return 1;
+    }
     return 0;
 }

@@ -7,7 +7,8 @@
 #   scripts/bench.sh netconf    the NETCONF round trips alone (their rows)
 #
 # Progress goes to standard error, the table to standard output; the raw
-# results stay in build/bench/results.
+# results stay in build/bench/results, with the plot of the NETCONF round
+# trips' spread beside the table (netconf-round-trips.svg).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,6 +22,8 @@ packages=(
   libbenchmark-dev strace procps time binutils python3
   openssh-server openssh-client python3-ncclient
 )
+# Only the plot needs it: without it the table is printed all the same.
+plot_packages=(python3-matplotlib)
 
 build_dir=build/bench
 results=$build_dir/results
@@ -32,9 +35,9 @@ netconf_setups=15
 
 note() { echo "bench: $*" >&2; }
 
-install_packages() {
+install_packages() { # package...
   local missing=() pkg
-  for pkg in "${packages[@]}"; do
+  for pkg in "$@"; do
     dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -147,7 +150,8 @@ run_netconf_round_trip() {
   # show, on a disk it adds the disk's sync time to all.
   local fixture_parent=$build_dir
   [ -d /dev/shm ] && [ -w /dev/shm ] && fixture_parent=/dev/shm
-  run_netconf_clients "$fixture_parent" "$results/netconf.json" "" "${peers[@]}"
+  mkdir -p "$results/samples"
+  run_netconf_clients "$fixture_parent" "$results/netconf.json" "" "${peers[@]}" --samples "$results/samples"
   # The refused edit again, against a router whose rpc-errors carry an
   # error-info of 800 characters more: the reply's reading on a long reply.
   note "running the refused edit against a router with a long error-info: agent core, bare libssh floor"
@@ -173,6 +177,18 @@ run_netconf_clients() { # fixture-parent json misbehaviour [qxbench_netconf opti
   fixture=""
 }
 
+# The round trips' spread, from the samples the NETCONF run wrote; a plot
+# that cannot be made is said so, and the table printed all the same.
+plot_round_trips() { # title
+  local svg=$results/netconf-round-trips.svg
+  [ -d "$results/samples" ] || return 0
+  if "$python" bench/plotRoundTrips.py "$results/samples" "$svg" --title "$1" 2>"$results/plot.err"; then
+    note "plotted the round trips: $svg"
+  else
+    note "no plot of the round trips: $(tail -n 1 "$results/plot.err")"
+  fi
+}
+
 machine_line() {
   local cpu
   cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
@@ -180,7 +196,8 @@ machine_line() {
     "commit $(git rev-parse --short HEAD 2>/dev/null || echo unknown), $(date -u +%Y-%m-%d)"
 }
 
-install_packages
+install_packages "${packages[@]}"
+install_packages "${plot_packages[@]}" || note "could not install ${plot_packages[*]}: no plot"
 note "building $build_dir (Release)"
 cmake --preset bench >/dev/null
 cmake --build --preset bench -j "$(nproc)" >"$build_dir/build.log" 2>&1 ||
@@ -196,6 +213,8 @@ if [ "${1:-}" != netconf ]; then
 fi
 run_netconf_round_trip
 
-machine_line
+machine=$(machine_line)
+plot_round_trips "${machine#Machine: }"
+echo "$machine"
 echo
 "$python" bench/benchTable.py "$results" | tee "$results/table.md"
