@@ -113,10 +113,10 @@ TableFigures MeasureTable(const Options &Opts, const std::string &Self)
         }
         pgrep.push_back(RunChild(PgrepArgv()).ElapsedNs);
         if (!Opts.QxltePath.empty()) {
-            ChildRun run = RunChild(QxlteArgv(Opts));
-            qxlte.push_back(run.ElapsedNs);
-            if (run.ExitStatus != 0) {
-                fprintf(stderr, "qxbench_dialer: qxlte dialer stop exited with %d\n", run.ExitStatus);
+            ChildRun whole = RunChild(QxlteArgv(Opts));
+            qxlte.push_back(whole.ElapsedNs);
+            if (whole.ExitStatus != 0) {
+                fprintf(stderr, "qxbench_dialer: qxlte dialer stop exited with %d\n", whole.ExitStatus);
             }
         }
     }

@@ -5,6 +5,9 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdlib>
+
+#include <malloc.h>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define QX_BENCH_COUNT_HEAP 0 // the sanitizer's allocator must stay in place
