@@ -46,11 +46,11 @@ missing=0
 for file in "${expected[@]}"; do
   echo "$installed" | grep -qxF "$file" || { echo "module component: $file missing"; missing=1; }
 done
-# Nothing of the stand-ins: no agent core or simulator library or their
+# Nothing of the stand-ins: no agent core, NETCONF client or simulator library or their
 # imported targets, no program, and of the platform headers only those the
 # module's interface includes.
 standins=$(echo "$installed" |
-  grep -E "(libqxagentcore|libqxcomwaresim|Standins|^bin/|quorvexComwareChannel\.h|quorvexNetconfSsh\.h|quorvexAgentCore\.h)" ||
+  grep -E "(libqxagentcore|libqxcomwaresim|libqxnetconfssh|Standins|^bin/|quorvexComwareChannel\.h|quorvexNetconfSsh\.h|quorvexAgentCore\.h)" ||
   true)
 if [ -n "$standins" ]; then
   echo "module component holds stand-ins:"
