@@ -36,10 +36,10 @@ std::string Formatted(size_t MaxBytes, const char *Trusted, const char *Format, 
     va_start(args, Format);
     std::string storage(MaxBytes + 1, '\0');
     qx::agent::BoundedText out(&storage[0], MaxBytes);
-    qx::agent::SafeVFormat(out, Format, args, Trusted);
+    qx::agent::safeVFormat(out, Format, args, Trusted);
     va_end(args);
-    const std::string text(storage.data(), out.Size());
-    return out.Truncated() ? text + "|cut" : text;
+    const std::string text(storage.data(), out.size());
+    return out.truncated() ? text + "|cut" : text;
 }
 
 const char kTrail[] = "one\ntwo\n"; // stands for the flex-log trail
