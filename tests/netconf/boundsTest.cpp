@@ -54,12 +54,12 @@ TEST_P(MessageBound, RefusesAMessageOverItsBoundAndBuffersNoMore)
 }
 
 const SizeCase kSizeCases[] = {
-    {"HelloAtItsBound", Framing::EndOfMessage, maxHelloBytes, maxHelloBytes, false},
-    {"HelloOverItsBound", Framing::EndOfMessage, maxHelloBytes, maxHelloBytes + 1, true},
-    {"EndlessHello", Framing::EndOfMessage, maxHelloBytes, size_t{8} << 20, true},
-    {"ReplyAtItsBound", Framing::Chunked, maxReplyBytes, maxReplyBytes, false},
-    {"ReplyOverItsBound", Framing::Chunked, maxReplyBytes, maxReplyBytes + 1, true},
-    {"ReplyOverItsBoundEndOfMessage", Framing::EndOfMessage, maxReplyBytes, maxReplyBytes + 1, true},
+    {"HelloAtItsBound", Framing::EndOfMessage, kMaxHelloBytes, kMaxHelloBytes, false},
+    {"HelloOverItsBound", Framing::EndOfMessage, kMaxHelloBytes, kMaxHelloBytes + 1, true},
+    {"EndlessHello", Framing::EndOfMessage, kMaxHelloBytes, size_t{8} << 20, true},
+    {"ReplyAtItsBound", Framing::Chunked, kMaxReplyBytes, kMaxReplyBytes, false},
+    {"ReplyOverItsBound", Framing::Chunked, kMaxReplyBytes, kMaxReplyBytes + 1, true},
+    {"ReplyOverItsBoundEndOfMessage", Framing::EndOfMessage, kMaxReplyBytes, kMaxReplyBytes + 1, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Bounds, MessageBound, testing::ValuesIn(kSizeCases),
@@ -67,13 +67,13 @@ INSTANTIATE_TEST_SUITE_P(Bounds, MessageBound, testing::ValuesIn(kSizeCases),
 
 TEST(Bounds, AHugeChunkIsRefusedByTheReplyBoundAfterTheHello)
 {
-    FrameDecoder decoder(Framing::EndOfMessage, maxHelloBytes);
+    FrameDecoder decoder(Framing::EndOfMessage, kMaxHelloBytes);
     decoder.setFraming(Framing::Chunked);
-    decoder.setMaxMessageBytes(maxReplyBytes);
-    decoder.feed("\n#" + std::to_string(maxReplyBytes + 1) + "\n");
+    decoder.setMaxMessageBytes(kMaxReplyBytes);
+    decoder.feed("\n#" + std::to_string(kMaxReplyBytes + 1) + "\n");
     std::string message;
     EXPECT_EQ(decoder.next(message), DecodeStatus::Error);
-    EXPECT_EQ(decoder.bufferedBytes(), std::to_string(maxReplyBytes + 1).size() + 3);
+    EXPECT_EQ(decoder.bufferedBytes(), std::to_string(kMaxReplyBytes + 1).size() + 3);
 }
 
 std::string HelloWith(size_t Capabilities)
@@ -87,8 +87,8 @@ TEST(Bounds, AHelloOfTooManyCapabilitiesIsRefused)
 {
     PeerHello hello;
     std::string error;
-    EXPECT_TRUE(parseHello(HelloWith(maxHelloCapabilities), hello, error)) << error;
-    EXPECT_FALSE(parseHello(HelloWith(maxHelloCapabilities + 1), hello, error));
+    EXPECT_TRUE(parseHello(HelloWith(kMaxHelloCapabilities), hello, error)) << error;
+    EXPECT_FALSE(parseHello(HelloWith(kMaxHelloCapabilities + 1), hello, error));
     EXPECT_NE(error.find("capabilities"), std::string::npos) << error;
 }
 
@@ -128,18 +128,18 @@ TEST_P(ManyRpcErrors, KeepsABoundedNumberCountsAllAndResultsByTheFirstError)
         text += Error("operation-failed", "error");
     }
     text += "</rpc-reply>";
-    ASSERT_LE(text.size(), maxReplyBytes);
+    ASSERT_LE(text.size(), kMaxReplyBytes);
     RpcReply reply = readRpcReply(text);
     ASSERT_EQ(reply.kind, ReplyKind::Errors) << reply.problem;
     EXPECT_EQ(reply.errorCount, row.Warnings + (row.Tag != nullptr ? 1 : 0) + row.MoreErrors);
-    EXPECT_LE(reply.errors.size(), maxKeptRpcErrors + 1);
+    EXPECT_LE(reply.errors.size(), kMaxKeptRpcErrors + 1);
     EXPECT_EQ(editResult(reply), row.Result);
 }
 
 const ManyErrorsCase kManyErrorsCases[] = {
     {"TenThousandErrors", 0, "data-exists", 9999, -EEXIST},
     {"FirstErrorPastTheCap", 9999, "data-missing", 0, -ENODATA},
-    {"FirstErrorJustPastTheCap", maxKeptRpcErrors, "too-big", 5000, -E2BIG},
+    {"FirstErrorJustPastTheCap", kMaxKeptRpcErrors, "too-big", 5000, -E2BIG},
     {"TenThousandWarnings", 10000, nullptr, 0, 0},
 };
 

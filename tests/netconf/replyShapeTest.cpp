@@ -132,7 +132,7 @@ const ShapeCase kCases[] = {
     {"Ok", okReply(std::string_view("7")), Read(ReplyKind::Ok, "7")},
     {"Refusal",
      errorReply(std::string_view("7"),
-                Result{-17, NetconfError{ErrorTag::DataExists, applicationLayer, "/rpc/edit-config/config/top/DDR",
+                Result{-17, NetconfError{ErrorTag::DataExists, kApplicationLayer, "/rpc/edit-config/config/top/DDR",
                                          "it's <there> & \"so\""}}),
      Errors(
          {Error("data-exists", "error", "it's <there> & \"so\"", "", "application", "/rpc/edit-config/config/top/DDR")},
@@ -162,10 +162,10 @@ const ShapeCase kCases[] = {
     {"RefusalBeforeOk", Reply(kRefusal + "<ok/>"), Errors({kRefusalRead})},
     {"WarningsWithOk", Reply(kWarning + "<ok/>"), Errors({kWarningRead})},
     {"WarningsThenAnError", Reply(kWarning + kWarning + kRefusal), Errors({kWarningRead, kWarningRead, kRefusalRead})},
-    {"ManyWarningsThenAFailure", Reply(Repeated(kWarning, maxKeptRpcErrors + 4) + kRefusal + kWarning),
-     Errors(Then(RepeatedErrors(kWarningRead, maxKeptRpcErrors), kRefusalRead), maxKeptRpcErrors + 6)},
-    {"TooManyFailures", Reply(Repeated(kRefusal, maxKeptRpcErrors + 2)),
-     Errors(RepeatedErrors(kRefusalRead, maxKeptRpcErrors), maxKeptRpcErrors + 2)},
+    {"ManyWarningsThenAFailure", Reply(Repeated(kWarning, kMaxKeptRpcErrors + 4) + kRefusal + kWarning),
+     Errors(Then(RepeatedErrors(kWarningRead, kMaxKeptRpcErrors), kRefusalRead), kMaxKeptRpcErrors + 6)},
+    {"TooManyFailures", Reply(Repeated(kRefusal, kMaxKeptRpcErrors + 2)),
+     Errors(RepeatedErrors(kRefusalRead, kMaxKeptRpcErrors), kMaxKeptRpcErrors + 2)},
     {"ErrorWithoutSeverity", Reply("<rpc-error><error-tag>in-use</error-tag></rpc-error>"), Errors({Error("in-use")})},
     {"FirstOfEachField",
      Reply("<rpc-error><error-tag>a</error-tag><error-tag>b</error-tag><error-info>x</error-info>"
