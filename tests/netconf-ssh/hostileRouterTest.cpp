@@ -154,10 +154,10 @@ class HostileRouter : public testing::TestWithParam<HostileRow> {
         for (const std::vector<std::string> &args :
              {std::vector<std::string>{"--sim-boot", kServedBoot, "apply", "--enable", "--apn", "cmnet"},
               std::vector<std::string>{"monitor", "--count", "1", "--interval", "1"}}) {
-            Outcome done = qxlte.Run(args);
-            ASSERT_EQ(done.status, 0) << qx::cli::test::Describe(args, done);
+            Outcome done = qxlte.run(args);
+            ASSERT_EQ(done.status, 0) << qx::cli::test::describe(args, done);
         }
-        CopyFile(qxlte.StateDir() + "/router.json", server.StateFile());
+        CopyFile(qxlte.stateDir() + "/router.json", server.StateFile());
     }
 
     Qxlte qxlte;
@@ -190,9 +190,9 @@ TEST_P(HostileRouter, FailsInTimeWithinBoundsAndTellsTheTruth)
                                      "--apn",
                                      "ctnet"};
     auto started = std::chrono::steady_clock::now();
-    Outcome applied = qxlte.Run(args);
+    Outcome applied = qxlte.run(args);
     auto took = std::chrono::steady_clock::now() - started;
-    std::string described = qx::cli::test::Describe(args, applied);
+    std::string described = qx::cli::test::describe(args, applied);
 
     EXPECT_EQ(applied.status, 1) << described;
     EXPECT_TRUE(Holds(applied.err, row.cause)) << described;
@@ -217,7 +217,7 @@ TEST_P(HostileRouter, FailsInTimeWithinBoundsAndTellsTheTruth)
     }
     // The new setting is stored once a session is open, whatever the router
     // did then; without a session the command stops before.
-    std::string stored = qx::cli::test::ReadFile(qxlte.StateDir() + "/" + kChannelFile);
+    std::string stored = qx::cli::test::readFile(qxlte.stateDir() + "/" + kChannelFile);
     EXPECT_TRUE(Holds(stored, row.stage == Stage::Hello ? "\"cmnet\"" : "\"ctnet\"")) << stored;
 }
 
@@ -244,14 +244,14 @@ TEST_P(StalledHandshakeStop, SigintEndsMonitorAtOnce)
     std::vector<std::string> args = {"--device",
                                      "netconf://127.0.0.1:" + std::to_string(server->Port()),
                                      "--known-hosts",
-                                     qxlte.StateDir() + "/known_hosts",
+                                     qxlte.stateDir() + "/known_hosts",
                                      "--connect-timeout",
                                      "60000",
                                      "monitor",
                                      "--interval",
                                      "1000",
                                      "--no-restore"};
-    Qxlte::Background monitor = qxlte.Start(args);
+    Qxlte::Background monitor = qxlte.start(args);
     ASSERT_GT(monitor.pid, 0);
     // Bounded: the connection comes within a second on an idle machine.
     for (int i = 0; i < 1000 && server->Accepted() == 0; i++) {
@@ -263,12 +263,12 @@ TEST_P(StalledHandshakeStop, SigintEndsMonitorAtOnce)
     }
     auto signalled = std::chrono::steady_clock::now();
     ASSERT_EQ(kill(monitor.pid, SIGINT), 0);
-    Outcome stopped = Qxlte::Finish(monitor);
+    Outcome stopped = Qxlte::finish(monitor);
     auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - signalled);
     ASSERT_TRUE(connected) << "qxlte never connected";
     RecordProperty("took_ms", static_cast<int>(took.count()));
-    EXPECT_LT(took.count(), std::chrono::milliseconds(kStopBound).count()) << qx::cli::test::Describe(args, stopped);
-    EXPECT_EQ(stopped.status, 1) << qx::cli::test::Describe(args, stopped);
+    EXPECT_LT(took.count(), std::chrono::milliseconds(kStopBound).count()) << qx::cli::test::describe(args, stopped);
+    EXPECT_EQ(stopped.status, 1) << qx::cli::test::describe(args, stopped);
 }
 
 INSTANTIATE_TEST_SUITE_P(NetconfSsh, StalledHandshakeStop,
