@@ -33,21 +33,21 @@ class QxlteDialer : public ::testing::Test {
     // Started under the dialer's name; its command line is Argv's.
     pid_t startDialer(const std::vector<std::string> &argv)
     {
-        return children_.Start(dialer_, argv);
+        return children_.start(dialer_, argv);
     }
 
     qx::lte::test::ScratchDir scratch_;
-    std::string dialer_ = scratch_.Link(qx::lte::test::kDialerMarker);
+    std::string dialer_ = scratch_.link(qx::lte::test::kDialerMarker);
     qx::lte::test::Children children_;
     Qxlte qxlte_;
 };
 
 TEST_F(QxlteDialer, ListShowsWhatStopEndsAndStopEndsOnlyThat)
 {
-    std::string lookAlike = scratch_.Link("ECM_DEMX");
+    std::string lookAlike = scratch_.link("ECM_DEMX");
     pid_t first = startDialer({dialer_, "300"});
     pid_t second = startDialer({dialer_, "301"});
-    pid_t spared = children_.Start(lookAlike, {lookAlike, "302"});
+    pid_t spared = children_.start(lookAlike, {lookAlike, "302"});
     ASSERT_GT(first, 0);
     ASSERT_GT(second, 0);
     ASSERT_GT(spared, 0);
@@ -71,9 +71,9 @@ TEST_F(QxlteDialer, ListShowsWhatStopEndsAndStopEndsOnlyThat)
     EXPECT_NE(stop.out.find("  ended  " + secondLine), std::string::npos) << stop.out;
     EXPECT_NE(stop.out.find("_QXCtrl_LteSinglePdnDisable returned 0: ended 2 dialer processes, "), std::string::npos)
         << stop.out;
-    EXPECT_EQ(children_.Fate(first), "SIGTERM");
-    EXPECT_EQ(children_.Fate(second), "SIGTERM");
-    EXPECT_EQ(children_.Fate(spared), qx::lte::test::kStillRunning);
+    EXPECT_EQ(children_.fate(first), "SIGTERM");
+    EXPECT_EQ(children_.fate(second), "SIGTERM");
+    EXPECT_EQ(children_.fate(spared), qx::lte::test::kStillRunning);
 
     Outcome again = qxlte_.run({"dialer", "stop"});
     EXPECT_NE(again.out.find("returned 0: ended 0 dialer processes, "), std::string::npos) << again.out;
@@ -87,9 +87,9 @@ TEST_F(QxlteDialer, CommandLinesTooLongToExamineAreCounted)
     Outcome before = qxlte_.run({"dialer", "list"});
     long unexamined = unexaminedCount(before.out);
     ASSERT_GE(unexamined, 0) << before.out;
-    pid_t examined = startDialer(qx::lte::test::ArgvOfLength(dialer_, kExaminedCmdLineLimit - 1));
-    pid_t fillsTheRead = startDialer(qx::lte::test::ArgvOfLength(dialer_, kExaminedCmdLineLimit));
-    pid_t longer = startDialer(qx::lte::test::ArgvOfLength(dialer_, 3 * kExaminedCmdLineLimit));
+    pid_t examined = startDialer(qx::lte::test::argvOfLength(dialer_, kExaminedCmdLineLimit - 1));
+    pid_t fillsTheRead = startDialer(qx::lte::test::argvOfLength(dialer_, kExaminedCmdLineLimit));
+    pid_t longer = startDialer(qx::lte::test::argvOfLength(dialer_, 3 * kExaminedCmdLineLimit));
     ASSERT_GT(examined, 0);
     ASSERT_GT(fillsTheRead, 0);
     ASSERT_GT(longer, 0);
@@ -105,9 +105,9 @@ TEST_F(QxlteDialer, CommandLinesTooLongToExamineAreCounted)
     EXPECT_EQ(unexaminedCount(stop.out), unexamined + 2) << stop.out;
     EXPECT_NE(stop.out.find("ended 1 dialer process, "), std::string::npos) << stop.out;
     EXPECT_NE(stop.out.find("  ended  " + std::to_string(examined) + "  "), std::string::npos) << stop.out;
-    EXPECT_EQ(children_.Fate(examined), "SIGTERM");
-    EXPECT_EQ(children_.Fate(fillsTheRead), qx::lte::test::kStillRunning);
-    EXPECT_EQ(children_.Fate(longer), qx::lte::test::kStillRunning);
+    EXPECT_EQ(children_.fate(examined), "SIGTERM");
+    EXPECT_EQ(children_.fate(fillsTheRead), qx::lte::test::kStillRunning);
+    EXPECT_EQ(children_.fate(longer), qx::lte::test::kStillRunning);
 }
 
 // Each backslash as the terminal and --json show it.
@@ -126,11 +126,11 @@ std::string shownBackslashes(const std::string &text)
 // then made printable like every text from outside.
 TEST_F(QxlteDialer, CommandLineIsShownAsTheModuleLogsIt)
 {
-    const std::string hostile = scratch_.Link(std::string(qx::lte::test::kDialerMarker) + "\\\x1b\x7f\xff"
+    const std::string hostile = scratch_.link(std::string(qx::lte::test::kDialerMarker) + "\\\x1b\x7f\xff"
                                                                                           "\xc3\xa9");
-    pid_t pid = children_.Start(hostile, {hostile, "\n\t300"}); // sleep skips the leading blanks
+    pid_t pid = children_.start(hostile, {hostile, "\n\t300"}); // sleep skips the leading blanks
     ASSERT_GT(pid, 0);
-    const std::string logged = scratch_.Path() + "/" + qx::lte::test::kDialerMarker +
+    const std::string logged = scratch_.path() + "/" + qx::lte::test::kDialerMarker +
                                "\\\\"
                                "\\x1b"
                                "\\x7f"
@@ -144,7 +144,7 @@ TEST_F(QxlteDialer, CommandLineIsShownAsTheModuleLogsIt)
         << list.out;
     Outcome json = qxlte_.run({"dialer", "list", "--json"});
     EXPECT_NE(json.out.find("\"commandLine\":\"" + shownBackslashes(shown) + "\""), std::string::npos) << json.out;
-    EXPECT_EQ(children_.Fate(pid), qx::lte::test::kStillRunning);
+    EXPECT_EQ(children_.fate(pid), qx::lte::test::kStillRunning);
 }
 
 // A state directory named after the dialer puts the marker into qxlte's own
@@ -153,7 +153,7 @@ TEST_F(QxlteDialer, NeverEndsItself)
 {
     pid_t dialer = startDialer({dialer_, "300"});
     ASSERT_GT(dialer, 0);
-    const std::string stateDir = scratch_.Path() + "/st-ECM_DEMO";
+    const std::string stateDir = scratch_.path() + "/st-ECM_DEMO";
 
     for (const char *action : {"list", "stop"}) {
         std::vector<std::string> args = {"--state-dir", stateDir, "dialer", action};
@@ -162,7 +162,7 @@ TEST_F(QxlteDialer, NeverEndsItself)
         EXPECT_NE(outcome.out.find("1 dialer process, "), std::string::npos) << describe(args, outcome);
         EXPECT_EQ(outcome.out.find("st-ECM_DEMO"), std::string::npos) << describe(args, outcome);
     }
-    EXPECT_EQ(children_.Fate(dialer), "SIGTERM");
+    EXPECT_EQ(children_.fate(dialer), "SIGTERM");
 }
 
 } // namespace

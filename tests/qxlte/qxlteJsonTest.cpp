@@ -367,8 +367,8 @@ TEST_F(QxlteJson, DialerListAndStopNameEachProcess)
     QX_SKIP_UNLESS_PRIVATE_PROCESS_TABLE();
     qx::lte::test::ScratchDir scratch;
     qx::lte::test::Children children;
-    std::string dialer = scratch.Link(qx::lte::test::kDialerMarker);
-    pid_t pid = children.Start(dialer, {dialer, "300"});
+    std::string dialer = scratch.link(qx::lte::test::kDialerMarker);
+    pid_t pid = children.start(dialer, {dialer, "300"});
     ASSERT_GT(pid, 0);
 
     struct Step {
@@ -393,7 +393,7 @@ TEST_F(QxlteJson, DialerListAndStopNameEachProcess)
                     {"examinedBytes", json_type_int, "128"}},
                    step.action);
     }
-    EXPECT_EQ(children.Fate(pid), "SIGTERM");
+    EXPECT_EQ(children.fate(pid), "SIGTERM");
 }
 
 } // namespace
