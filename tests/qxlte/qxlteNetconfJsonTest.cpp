@@ -16,8 +16,8 @@ std::vector<std::string> deviceArgs(const qx::agent::test::SshdServer &server)
 {
     const passwd *user = getpwuid(getuid());
     std::string target = std::string("netconf://") + (user != nullptr ? user->pw_name : "") +
-                         "@127.0.0.1:" + std::to_string(server.Port());
-    return {"--device", target, "--identity", server.IdentityFile(), "--known-hosts", server.KnownHostsFile()};
+                         "@127.0.0.1:" + std::to_string(server.port());
+    return {"--device", target, "--identity", server.identityFile(), "--known-hosts", server.knownHostsFile()};
 }
 
 // The one line of Out as compact JSON, strictly parsed; "" when it is not one
@@ -42,7 +42,7 @@ std::string onlyLine(const std::string &out)
 
 TEST(QxlteJsonOverNetconf, ShowOfAGarblingRouterSaysUnreadAndFails)
 {
-    auto server = qx::agent::test::SshdServer::Start({"--misbehave", "garble-at=1"});
+    auto server = qx::agent::test::SshdServer::start({"--misbehave", "garble-at=1"});
     ASSERT_NE(server, nullptr);
     std::vector<std::string> args = deviceArgs(*server);
     args.insert(args.end(), {"show", "--json"});
@@ -59,7 +59,7 @@ TEST(QxlteJsonOverNetconf, ShowOfAGarblingRouterSaysUnreadAndFails)
 
 TEST(QxlteJsonOverNetconf, MonitorTickListsEveryRequestWithWhatTheRouterMadeOfIt)
 {
-    auto server = qx::agent::test::SshdServer::Start({"--faults", "fail-request=3"});
+    auto server = qx::agent::test::SshdServer::start({"--faults", "fail-request=3"});
     ASSERT_NE(server, nullptr);
     std::vector<std::string> args = deviceArgs(*server);
     args.insert(args.end(), {"monitor", "--json", "--count", "1", "--interval", "1", "--no-restore"});

@@ -21,8 +21,8 @@ Args deviceArgs(const qx::agent::test::SshdServer &server, const Args &args)
 {
     const passwd *user = getpwuid(getuid());
     std::string target = std::string("netconf://") + (user != nullptr ? user->pw_name : "") +
-                         "@127.0.0.1:" + std::to_string(server.Port());
-    Args full = {"--device", target, "--identity", server.IdentityFile(), "--known-hosts", server.KnownHostsFile()};
+                         "@127.0.0.1:" + std::to_string(server.port());
+    Args full = {"--device", target, "--identity", server.identityFile(), "--known-hosts", server.knownHostsFile()};
     full.insert(full.end(), args.begin(), args.end());
     return full;
 }
@@ -38,7 +38,7 @@ void setUpServedRouter(const qx::agent::test::SshdServer &server, const Qxlte &s
     ASSERT_EQ(scratch.run({"monitor", "--count", "1", "--interval", "1"}).status, 0);
     qx::sim::Router router(boot);
     ASSERT_TRUE(router.loadState(scratch.stateDir() + "/router.json", error)) << error;
-    ASSERT_TRUE(router.saveState(server.StateFile(), error)) << error;
+    ASSERT_TRUE(router.saveState(server.stateFile(), error)) << error;
 }
 
 bool isEdit(const std::string &rpc)
@@ -104,11 +104,11 @@ class QxlteUnansweredLookup : public ::testing::TestWithParam<UnansweredLookupCa
 TEST_P(QxlteUnansweredLookup, FailsNamingItAndSendsNothingOnARememberedIndex)
 {
     const UnansweredLookupCase &row = GetParam();
-    auto server = qx::agent::test::SshdServer::Start({"--misbehave", row.misbehave});
+    auto server = qx::agent::test::SshdServer::start({"--misbehave", row.misbehave});
     ASSERT_NE(server, nullptr);
     Qxlte qxlte;
     ASSERT_NO_FATAL_FAILURE(setUpServedRouter(*server, qxlte));
-    const std::string before = server->ServedStateJson();
+    const std::string before = server->servedStateJson();
     ASSERT_NE(before.find("\"Name\": \"Eth-channel1/0/0:0\""), std::string::npos) << before;
 
     Args args = deviceArgs(*server, row.args);
@@ -120,7 +120,7 @@ TEST_P(QxlteUnansweredLookup, FailsNamingItAndSendsNothingOnARememberedIndex)
     }
     EXPECT_NE(outcome.err.find(row.errPart), std::string::npos) << row.errPart << "\n" << described;
 
-    std::vector<std::string> rpcs = server->ReceivedRpcs();
+    std::vector<std::string> rpcs = server->receivedRpcs();
     ASSERT_GE(rpcs.size(), row.rpc) << described;
     EXPECT_NE(rpcs[row.rpc - 1].find("<get>"), std::string::npos) << rpcs[row.rpc - 1];
     if (rpcs.size() > row.rpc) {
@@ -129,7 +129,7 @@ TEST_P(QxlteUnansweredLookup, FailsNamingItAndSendsNothingOnARememberedIndex)
     }
     if (row.routerUnchanged) {
         EXPECT_EQ(editsIn(rpcs), 0U) << described;
-        EXPECT_EQ(server->ServedStateJson(), before) << "the interfaces keep their IfIndexes";
+        EXPECT_EQ(server->servedStateJson(), before) << "the interfaces keep their IfIndexes";
     }
 }
 

@@ -57,19 +57,19 @@ class QxlteOverNetconf : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        server_ = qx::agent::test::SshdServer::Start();
+        server_ = qx::agent::test::SshdServer::start();
         ASSERT_NE(server_, nullptr);
     }
 
     std::string target() const
     {
-        return "netconf://" + currentUser() + "@127.0.0.1:" + std::to_string(server_->Port());
+        return "netconf://" + currentUser() + "@127.0.0.1:" + std::to_string(server_->port());
     }
 
     // Args with the device options in front.
     std::vector<std::string> argsOverNetconf(const std::vector<std::string> &args, const std::string &knownHosts) const
     {
-        std::vector<std::string> full = {"--device",      target(),  "--identity", server_->IdentityFile(),
+        std::vector<std::string> full = {"--device",      target(),  "--identity", server_->identityFile(),
                                          "--known-hosts", knownHosts};
         full.insert(full.end(), args.begin(), args.end());
         return full;
@@ -88,9 +88,9 @@ TEST_F(QxlteOverNetconf, ApplyMonitorShowDisableEndInTheSameRouterStateAsOnTheSi
     };
     Qxlte overNetconf;
     Qxlte onSim;
-    const std::string freshRouter = server_->ServedStateJson();
+    const std::string freshRouter = server_->servedStateJson();
     for (size_t i = 0; i < steps.size(); ++i) {
-        std::vector<std::string> netconfArgs = argsOverNetconf(steps[i], server_->KnownHostsFile());
+        std::vector<std::string> netconfArgs = argsOverNetconf(steps[i], server_->knownHostsFile());
         // The first run boots the local simulated router as the served one boots.
         std::vector<std::string> simArgs = steps[i];
         if (i == 0) {
@@ -102,18 +102,18 @@ TEST_F(QxlteOverNetconf, ApplyMonitorShowDisableEndInTheSameRouterStateAsOnTheSi
         ASSERT_EQ(local.status, 0) << describe(simArgs, local);
         EXPECT_EQ(requestNames(remote.out), requestNames(local.out))
             << describe(netconfArgs, remote) << describe(simArgs, local);
-        EXPECT_EQ(server_->ServedStateJson(), simStateJson(onSim.stateDir())) << describe(netconfArgs, remote);
+        EXPECT_EQ(server_->servedStateJson(), simStateJson(onSim.stateDir())) << describe(netconfArgs, remote);
         EXPECT_EQ(readFile(overNetconf.stateDir() + "/" + kChannelFile),
                   readFile(onSim.stateDir() + "/" + kChannelFile));
     }
     // Something happened, and on the served router only.
-    EXPECT_NE(server_->ServedStateJson(), freshRouter);
+    EXPECT_NE(server_->servedStateJson(), freshRouter);
     EXPECT_EQ(snapshot(overNetconf.stateDir()).count("router.json"), 0u);
 }
 
 TEST_F(QxlteOverNetconf, ShowNamesTheDeviceAndTheLteInterfacesItLooksUp)
 {
-    std::vector<std::string> args = argsOverNetconf({"show"}, server_->KnownHostsFile());
+    std::vector<std::string> args = argsOverNetconf({"show"}, server_->knownHostsFile());
     Qxlte qxlte;
     Outcome before = qxlte.run(args);
     ASSERT_EQ(before.status, 0) << describe(args, before);
@@ -125,9 +125,9 @@ TEST_F(QxlteOverNetconf, ShowNamesTheDeviceAndTheLteInterfacesItLooksUp)
         << "the router's tables, read over NETCONF: " << before.out;
     EXPECT_TRUE(holds(before.out, "LTE set-up not created")) << before.out;
 
-    ASSERT_EQ(qxlte.run(argsOverNetconf({"apply", "--enable"}, server_->KnownHostsFile())).status, 0);
+    ASSERT_EQ(qxlte.run(argsOverNetconf({"apply", "--enable"}, server_->knownHostsFile())).status, 0);
     ASSERT_EQ(
-        qxlte.run(argsOverNetconf({"monitor", "--count", "1", "--interval", "1"}, server_->KnownHostsFile())).status,
+        qxlte.run(argsOverNetconf({"monitor", "--count", "1", "--interval", "1"}, server_->knownHostsFile())).status,
         0);
     Outcome after = qxlte.run(args);
     EXPECT_EQ(after.status, 0) << describe(args, after);
@@ -153,7 +153,7 @@ TEST_F(QxlteOverNetconf, UnknownHostKeyIsRefusedUnlessNewKeysAreAcceptedExplicit
     EXPECT_TRUE(holds(line, ") is not in " + knownHosts + ": refused;")) << line;
     EXPECT_TRUE(holds(line, "(EKEYREJECTED (")) << line;
     EXPECT_EQ(snapshot(qxlte.stateDir()), before) << "nothing stored, the key not recorded";
-    EXPECT_TRUE(server_->ReceivedRpcs().empty());
+    EXPECT_TRUE(server_->receivedRpcs().empty());
 
     std::vector<std::string> accepting = argsOverNetconf({"--accept-new-host-key", "show"}, knownHosts);
     Outcome accepted = qxlte.run(accepting);

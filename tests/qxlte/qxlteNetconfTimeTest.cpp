@@ -27,9 +27,9 @@ std::vector<std::string> deviceArgs(const qx::agent::test::SshdServer &server, c
 {
     const passwd *user = getpwuid(getuid());
     std::string target = std::string("netconf://") + (user != nullptr ? user->pw_name : "") +
-                         "@127.0.0.1:" + std::to_string(server.Port());
+                         "@127.0.0.1:" + std::to_string(server.port());
     std::vector<std::string> full = {
-        "--device", target, "--identity", server.IdentityFile(), "--known-hosts", server.KnownHostsFile()};
+        "--device", target, "--identity", server.identityFile(), "--known-hosts", server.knownHostsFile()};
     full.insert(full.end(), args.begin(), args.end());
     return full;
 }
@@ -47,17 +47,17 @@ size_t editsIn(const std::vector<std::string> &rpcs)
 // lookup (the reply bound is the default 30 s) when SIGTERM comes.
 TEST(QxlteMonitorStop, SigtermDuringASilentRoutersWaitEndsMonitorAtOnce)
 {
-    auto server = qx::agent::test::SshdServer::Start({"--misbehave", "stall-at=1"});
+    auto server = qx::agent::test::SshdServer::start({"--misbehave", "stall-at=1"});
     ASSERT_NE(server, nullptr);
     std::vector<std::string> args = deviceArgs(*server, {"monitor", "--interval", "1000", "--no-restore"});
     Qxlte qxlte;
     Qxlte::Background monitor = qxlte.start(args);
     ASSERT_TRUE(Qxlte::waitForOutput(monitor, "device:"));
     // Wait (bounded) until the router holds the first rpc: the callback is in its wait.
-    for (int i = 0; i < 1000 && server->ReceivedRpcs().empty(); i++) {
+    for (int i = 0; i < 1000 && server->receivedRpcs().empty(); i++) {
         usleep(10000);
     }
-    ASSERT_FALSE(server->ReceivedRpcs().empty()) << "the callback never asked";
+    ASSERT_FALSE(server->receivedRpcs().empty()) << "the callback never asked";
     auto signalled = std::chrono::steady_clock::now();
     ASSERT_EQ(kill(monitor.pid, SIGTERM), 0);
     Outcome stopped = Qxlte::finish(monitor);
@@ -67,7 +67,7 @@ TEST(QxlteMonitorStop, SigtermDuringASilentRoutersWaitEndsMonitorAtOnce)
     EXPECT_NE(stopped.out.find("stopped by SIGTERM after 1 tick; the call under way was cancelled"), std::string::npos)
         << describe(args, stopped);
     EXPECT_EQ(stopped.status, 128 + SIGTERM) << "the tick's lookup was cut short: " << describe(args, stopped);
-    EXPECT_EQ(editsIn(server->ReceivedRpcs()), 0U);
+    EXPECT_EQ(editsIn(server->receivedRpcs()), 0U);
 }
 
 // The served router's state file holds a router fully set up (the LTE
@@ -81,7 +81,7 @@ void setUpServedRouter(const qx::agent::test::SshdServer &server, const Qxlte &s
     ASSERT_EQ(scratch.run({"monitor", "--count", "1", "--interval", "1"}).status, 0);
     qx::sim::Router router(boot);
     ASSERT_TRUE(router.loadState(scratch.stateDir() + "/router.json", error)) << error;
-    ASSERT_TRUE(router.saveState(server.StateFile(), error)) << error;
+    ASSERT_TRUE(router.saveState(server.stateFile(), error)) << error;
 }
 
 // Every rpc answered a little under the reply bound: the deadline ends the
@@ -90,7 +90,7 @@ TEST(QxlteDeadline, ApplyAgainstARouterAnsweringJustUnderTheReplyBoundEndsAtItsD
 {
     constexpr int kDelayMs = 1000;
     constexpr int kDeadlineMs = 2000;
-    auto server = qx::agent::test::SshdServer::Start({"--misbehave", "delay-every=" + std::to_string(kDelayMs)});
+    auto server = qx::agent::test::SshdServer::start({"--misbehave", "delay-every=" + std::to_string(kDelayMs)});
     ASSERT_NE(server, nullptr);
     Qxlte qxlte;
     setUpServedRouter(*server, qxlte);
@@ -101,7 +101,7 @@ TEST(QxlteDeadline, ApplyAgainstARouterAnsweringJustUnderTheReplyBoundEndsAtItsD
     Outcome applied = qxlte.run(args);
     EXPECT_EQ(applied.status, 1) << describe(args, applied);
     // At most what fits in the deadline reached the router, and one more in flight.
-    EXPECT_LE(server->ReceivedRpcs().size(), static_cast<size_t>(kDeadlineMs / kDelayMs + 1))
+    EXPECT_LE(server->receivedRpcs().size(), static_cast<size_t>(kDeadlineMs / kDelayMs + 1))
         << describe(args, applied);
 }
 
@@ -110,17 +110,17 @@ TEST(QxlteDeadline, ApplyAgainstARouterAnsweringJustUnderTheReplyBoundEndsAtItsD
 // channel interface keeps its IfIndex.
 TEST(QxlteMonitorRefusedLookup, LeavesASetUpRouterAlone)
 {
-    auto server = qx::agent::test::SshdServer::Start({"--misbehave", "refuse-at=1:resource-denied"});
+    auto server = qx::agent::test::SshdServer::start({"--misbehave", "refuse-at=1:resource-denied"});
     ASSERT_NE(server, nullptr);
     Qxlte setUp;
     setUpServedRouter(*server, setUp);
-    const std::string before = server->ServedStateJson();
+    const std::string before = server->servedStateJson();
 
     std::vector<std::string> args = deviceArgs(*server, {"monitor", "--count", "1", "--interval", "1", "--no-restore"});
     Outcome ticked = setUp.run(args);
     EXPECT_EQ(ticked.status, 1) << "a lookup failed: " << describe(args, ticked);
-    EXPECT_EQ(editsIn(server->ReceivedRpcs()), 0U) << describe(args, ticked);
-    EXPECT_EQ(server->ServedStateJson(), before) << "the IfIndexes stay";
+    EXPECT_EQ(editsIn(server->receivedRpcs()), 0U) << describe(args, ticked);
+    EXPECT_EQ(server->servedStateJson(), before) << "the IfIndexes stay";
 }
 
 } // namespace

@@ -29,8 +29,8 @@ std::vector<std::string> deviceArgs(const qx::agent::test::SshdServer &server)
 {
     const passwd *user = getpwuid(getuid());
     std::string target = std::string("netconf://") + (user != nullptr ? user->pw_name : "") +
-                         "@127.0.0.1:" + std::to_string(server.Port());
-    return {"--device", target, "--identity", server.IdentityFile(), "--known-hosts", server.KnownHostsFile()};
+                         "@127.0.0.1:" + std::to_string(server.port());
+    return {"--device", target, "--identity", server.identityFile(), "--known-hosts", server.knownHostsFile()};
 }
 
 // apply's first lookup gets no usable answer: the module takes it for a
@@ -38,7 +38,7 @@ std::vector<std::string> deviceArgs(const qx::agent::test::SshdServer &server)
 // interfaces do not exist.
 TEST(QxlteApplyUnreadable, FailsAndNeverSaysTheInterfacesDoNotExist)
 {
-    auto server = qx::agent::test::SshdServer::Start({"--misbehave", "garble-at=1"});
+    auto server = qx::agent::test::SshdServer::start({"--misbehave", "garble-at=1"});
     ASSERT_NE(server, nullptr);
     std::vector<std::string> args = deviceArgs(*server);
     args.insert(args.end(), {"apply", "--enable"});
@@ -53,7 +53,7 @@ TEST(QxlteApplyUnreadable, FailsAndNeverSaysTheInterfacesDoNotExist)
 // it among the requests sent, and monitor fails.
 TEST(QxlteMonitorRefused, CountsTheRefusedRequestAndFails)
 {
-    auto server = qx::agent::test::SshdServer::Start({"--faults", "fail-request=3"});
+    auto server = qx::agent::test::SshdServer::start({"--faults", "fail-request=3"});
     ASSERT_NE(server, nullptr);
     std::vector<std::string> args = deviceArgs(*server);
     args.insert(args.end(), {"monitor", "--count", "1", "--interval", "1", "--no-restore"});
@@ -69,7 +69,7 @@ class QxlteShowUnreadable : public ::testing::TestWithParam<UnreadableCase> {};
 
 TEST_P(QxlteShowUnreadable, SaysCouldNotBeReadAndFails)
 {
-    auto server = qx::agent::test::SshdServer::Start({"--misbehave", GetParam().misbehave});
+    auto server = qx::agent::test::SshdServer::start({"--misbehave", GetParam().misbehave});
     ASSERT_NE(server, nullptr);
     std::vector<std::string> args = deviceArgs(*server);
     if (GetParam().shortReplyBound) {
