@@ -68,11 +68,11 @@ class ModuleOverSsh : public qx::lte::test::SimulatedRouter, public testing::Wit
     std::vector<Step> flow()
     {
         return {
-            {"activation on a fresh router", [this] { return Activate(TRUE); }},
-            {"monitor callback", [this] { return RunMonitorCallback(), 0; }},
-            {"monitor callback when initialized", [this] { return RunMonitorCallback(), 0; }},
-            {"activation with Enable FALSE", [this] { return Activate(FALSE); }},
-            {"activation with Enable TRUE", [this] { return Activate(TRUE); }},
+            {"activation on a fresh router", [this] { return activate(TRUE); }},
+            {"monitor callback", [this] { return runMonitorCallback(), 0; }},
+            {"monitor callback when initialized", [this] { return runMonitorCallback(), 0; }},
+            {"activation with Enable FALSE", [this] { return activate(FALSE); }},
+            {"activation with Enable TRUE", [this] { return activate(TRUE); }},
             {"channel interface removed on the device",
              [] {
                  std::string removal =
@@ -80,18 +80,18 @@ class ModuleOverSsh : public qx::lte::test::SimulatedRouter, public testing::Wit
                  return QX_ComwareNetconfSendRequestSyncXml(removal.c_str(), QX_NETCONF_EDIT_CONFIG,
                                                             QX_NETCONF_EDIT_REMOVE, 0);
              }},
-            {"monitor callback after the removal", [this] { return RunMonitorCallback(), 0; }},
+            {"monitor callback after the removal", [this] { return runMonitorCallback(), 0; }},
         };
     }
 
     std::vector<Observation> runFlow(const std::function<std::string()> &stateJson)
     {
         std::vector<Observation> observations;
-        (void)TakeStatements();
+        (void)takeStatements();
         for (const Step &step : flow()) {
             Observation observation;
             observation.result = step.run();
-            observation.statements = TakeStatements();
+            observation.statements = takeStatements();
             observation.stateJson = stateJson();
             observations.push_back(observation);
         }
@@ -109,7 +109,7 @@ qx::lte::test::ServiceState serviceIn(const std::string &state, const std::strin
     qx::sim::Router router;
     std::string error;
     EXPECT_TRUE(router.loadState(path, error)) << error;
-    return qx::lte::test::Observe(router);
+    return qx::lte::test::observe(router);
 }
 
 TEST_P(ModuleOverSsh, FlowGivesTheResultsStatementsAndStatesOfTheInProcessRouter)
@@ -118,8 +118,8 @@ TEST_P(ModuleOverSsh, FlowGivesTheResultsStatementsAndStatesOfTheInProcessRouter
     const std::vector<Observation> overSsh = runFlow([this] { return server->servedStateJson(); });
     QX_ComwareChannelClose();
 
-    BootRouter(qx::lte::test::kGoldenBoot);
-    const std::vector<Observation> inProcess = runFlow([this] { return Router->stateJson(); });
+    bootRouter(qx::lte::test::kGoldenBoot);
+    const std::vector<Observation> inProcess = runFlow([this] { return router->stateJson(); });
 
     // The module's requests reached the served router byte for byte.
     std::vector<std::string> editsOverSsh;
@@ -129,7 +129,7 @@ TEST_P(ModuleOverSsh, FlowGivesTheResultsStatementsAndStatesOfTheInProcessRouter
         }
     }
     std::vector<std::string> editsInProcess;
-    for (const qx::sim::LoggedRequest &request : Router->requestLog()) {
+    for (const qx::sim::LoggedRequest &request : router->requestLog()) {
         editsInProcess.push_back(request.xml);
     }
     ASSERT_EQ(editsOverSsh.size(), editsInProcess.size());
@@ -149,14 +149,14 @@ TEST_P(ModuleOverSsh, FlowGivesTheResultsStatementsAndStatesOfTheInProcessRouter
     // And what the flow did, read from the served router.
     ASSERT_EQ(overSsh.size(), 7U);
     EXPECT_EQ(overSsh[0].result, 0);
-    EXPECT_EQ(overSsh[0].statements, std::vector<Statement>{qx::lte::test::NotInitialized()});
+    EXPECT_EQ(overSsh[0].statements, std::vector<Statement>{qx::lte::test::notInitialized()});
     EXPECT_EQ(serviceIn(overSsh[0].stateJson, server->dir()), qx::lte::test::ServiceState{});
-    EXPECT_EQ(serviceIn(overSsh[1].stateJson, server->dir()), qx::lte::test::FullService());
+    EXPECT_EQ(serviceIn(overSsh[1].stateJson, server->dir()), qx::lte::test::fullService());
     EXPECT_TRUE(overSsh[2].statements.empty());
-    EXPECT_EQ(serviceIn(overSsh[3].stateJson, server->dir()), qx::lte::test::StoppedService());
-    EXPECT_EQ(serviceIn(overSsh[4].stateJson, server->dir()), qx::lte::test::FullService());
-    EXPECT_FALSE(serviceIn(overSsh[5].stateJson, server->dir()).Channel);
-    EXPECT_EQ(serviceIn(overSsh[6].stateJson, server->dir()), qx::lte::test::FullService());
+    EXPECT_EQ(serviceIn(overSsh[3].stateJson, server->dir()), qx::lte::test::stoppedService());
+    EXPECT_EQ(serviceIn(overSsh[4].stateJson, server->dir()), qx::lte::test::fullService());
+    EXPECT_FALSE(serviceIn(overSsh[5].stateJson, server->dir()).channel);
+    EXPECT_EQ(serviceIn(overSsh[6].stateJson, server->dir()), qx::lte::test::fullService());
 }
 
 INSTANTIATE_TEST_SUITE_P(NetconfSsh, ModuleOverSsh,
@@ -184,11 +184,11 @@ TEST_F(RefusedLookupOverSsh, SendsNoEditAndTheInterfacesKeepTheirIndexes)
 {
     server = SshdServer::start({"--misbehave", "refuse-at=1:resource-denied"});
     ASSERT_NE(server, nullptr);
-    BootRouter(qx::lte::test::kGoldenBoot);
-    InitializeService();
-    ASSERT_EQ(qx::lte::test::Observe(*Router), qx::lte::test::FullService());
+    bootRouter(qx::lte::test::kGoldenBoot);
+    initializeService();
+    ASSERT_EQ(qx::lte::test::observe(*router), qx::lte::test::fullService());
     std::string error;
-    ASSERT_TRUE(Router->saveState(server->stateFile(), error)) << error;
+    ASSERT_TRUE(router->saveState(server->stateFile(), error)) << error;
     const std::string before = server->servedStateJson();
     QX_ComwareChannelClose();
 
@@ -196,7 +196,7 @@ TEST_F(RefusedLookupOverSsh, SendsNoEditAndTheInterfacesKeepTheirIndexes)
     char reason[512] = "";
     ASSERT_EQ(QX_ComwareChannelUseNetconfSsh(&settings, reason, sizeof reason), 0) << reason;
     QX_ComwareChannelResetCounts();
-    RunMonitorCallback();
+    runMonitorCallback();
 
     const std::vector<std::string> received = server->receivedRpcs();
     ASSERT_FALSE(received.empty());

@@ -61,7 +61,7 @@ TEST(IndependentClient, GoldenRequestsFromNcclientEndInTheInProcessRoutersState)
     qx::sim::Router inProcess(boot);
     for (const qx::lte::test::RequestInfo &request : qx::lte::test::Requests()) {
         auto result = inProcess.editConfig(qx::lte::test::GoldenText(request.Name),
-                                           qx::lte::test::SimEditOp(request.EditOperation));
+                                           qx::lte::test::simEditOp(request.EditOperation));
         ASSERT_TRUE(result.ok()) << request.Name << ": " << qx::sim::describe(result);
     }
     EXPECT_EQ(server->servedStateJson(), inProcess.stateJson());
