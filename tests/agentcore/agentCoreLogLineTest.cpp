@@ -34,7 +34,7 @@ template <typename... Args> std::string printedLine(const char *format, Args... 
 // The reference output: snprintf given the case's own format.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-template <typename... Args> std::string printf(const char *format, Args... arguments)
+template <typename... Args> std::string cFormatted(const char *format, Args... arguments)
 {
     char buf[512];
     (void)snprintf(buf, sizeof(buf), format, arguments...);
@@ -120,19 +120,19 @@ TEST(LogLine, ConversionsPrintAsPrintfDoes)
 {
     int anInt = -42;
     EXPECT_EQ(printedLine("%d|%5d|%-5d|%05d|%+d|%i\n", anInt, anInt, anInt, anInt, 7, 9),
-              printf("%d|%5d|%-5d|%05d|%+d|%i\n", anInt, anInt, anInt, anInt, 7, 9));
+              cFormatted("%d|%5d|%-5d|%05d|%+d|%i\n", anInt, anInt, anInt, anInt, 7, 9));
     EXPECT_EQ(printedLine("%u|%x|%X|%#o|%hhd|%hu\n", 4000000000u, 255u, 255u, 8u, 300, 70000),
-              printf("%u|%x|%X|%#o|%hhd|%hu\n", 4000000000u, 255u, 255u, 8u, 300, 70000));
+              cFormatted("%u|%x|%X|%#o|%hhd|%hu\n", 4000000000u, 255u, 255u, 8u, 300, 70000));
     EXPECT_EQ(printedLine("%ld|%lu|%lld|%llu|%zu|%zd|%jd|%td\n", -1L, 18446744073709551615UL, -2LL, 3ULL, size_t{4},
                           ssize_t{-5}, intmax_t{6}, ptrdiff_t{-7}),
-              printf("%ld|%lu|%lld|%llu|%zu|%zd|%jd|%td\n", -1L, 18446744073709551615UL, -2LL, 3ULL, size_t{4},
-                     ssize_t{-5}, intmax_t{6}, ptrdiff_t{-7}));
+              cFormatted("%ld|%lu|%lld|%llu|%zu|%zd|%jd|%td\n", -1L, 18446744073709551615UL, -2LL, 3ULL, size_t{4},
+                         ssize_t{-5}, intmax_t{6}, ptrdiff_t{-7}));
     EXPECT_EQ(printedLine("%f|%.2f|%e|%g|%10.3f|%Lf\n", 1.5, 2.345, 1e10, 0.0001, 3.14159, 2.5L),
-              printf("%f|%.2f|%e|%g|%10.3f|%Lf\n", 1.5, 2.345, 1e10, 0.0001, 3.14159, 2.5L));
+              cFormatted("%f|%.2f|%e|%g|%10.3f|%Lf\n", 1.5, 2.345, 1e10, 0.0001, 3.14159, 2.5L));
     EXPECT_EQ(printedLine("%*d|%-*d|%.*s|%*.*s|%.*d\n", 6, 1, 4, 2, 3, "abcdef", 8, 2, "xyz", -1, 5),
-              printf("%*d|%-*d|%.*s|%*.*s|%.*d\n", 6, 1, 4, 2, 3, "abcdef", 8, 2, "xyz", -1, 5));
+              cFormatted("%*d|%-*d|%.*s|%*.*s|%.*d\n", 6, 1, 4, 2, 3, "abcdef", 8, 2, "xyz", -1, 5));
     EXPECT_EQ(printedLine("%s|%10s|%-10s|%.2s|%c|%%|%p\n", "str", "right", "left", "cut", 'Z', (void *)0x1234),
-              printf("%s|%10s|%-10s|%.2s|%c|%%|%p\n", "str", "right", "left", "cut", 'Z', (void *)0x1234));
+              cFormatted("%s|%10s|%-10s|%.2s|%c|%%|%p\n", "str", "right", "left", "cut", 'Z', (void *)0x1234));
     EXPECT_EQ(printedLine("%s\n", static_cast<const char *>(nullptr)), "(null)\n");
     // "Kill pid %d failed(%d:%s)\n" as a module prints it.
     EXPECT_EQ(printedLine("Kill pid %d failed(%d:%s)\n", 1234, 1, "Operation not permitted"),
