@@ -33,9 +33,9 @@ struct BuiltMessage {
     MultiPdnParam multiPdn = MULTI_PDN_PARAM__INIT;
 };
 
-char *text(const char *value, char *Default)
+char *text(const char *value, char *fallback)
 {
-    return value != nullptr ? const_cast<char *>(value) : Default;
+    return value != nullptr ? const_cast<char *>(value) : fallback;
 }
 
 std::unique_ptr<BuiltMessage> build(const MessageParts &parts)

@@ -96,9 +96,9 @@ struct KillOutcome {
 };
 
 // Test failures name the case, not its bytes.
-void PrintTo(const KillOutcome &Case, std::ostream *out)
+void PrintTo(const KillOutcome &testCase, std::ostream *out)
 {
-    *out << Case.name;
+    *out << testCase.name;
 }
 
 const KillOutcome kKillOutcomes[] = {
@@ -195,9 +195,9 @@ struct CommandLineCase {
 };
 
 // Test failures name the case, not its bytes.
-void PrintTo(const CommandLineCase &Case, std::ostream *out)
+void PrintTo(const CommandLineCase &testCase, std::ostream *out)
 {
-    *out << Case.name;
+    *out << testCase.name;
 }
 
 const std::string kPadding118(118, 'a');

@@ -155,13 +155,13 @@ IsolatedScan scanWithRoot(const std::string &root)
 struct UnopenableCase {
     const char *name;
     bool hasProcDir; // an unreadable one
-    int Errno;
+    int errorNumber;
 };
 
 // Test failures name the case, not its bytes.
-void PrintTo(const UnopenableCase &Case, std::ostream *out)
+void PrintTo(const UnopenableCase &testCase, std::ostream *out)
 {
-    *out << Case.name;
+    *out << testCase.name;
 }
 
 const UnopenableCase kUnopenableCases[] = {
@@ -192,11 +192,11 @@ TEST_P(ProcUnopenable, ReturnsTheNegatedErrnoAndEndsNothing)
         GTEST_SKIP() << "no way to hide /proc from a process here: " << scan.skipped;
     }
 
-    EXPECT_EQ(scan.result, -unopenable.Errno);
+    EXPECT_EQ(scan.result, -unopenable.errorNumber);
     EXPECT_EQ(scan.opens, 0u);
     EXPECT_EQ(scan.kills, 0u);
-    const std::string message =
-        "] Open dir /proc failed(" + std::to_string(unopenable.Errno) + ":" + strerror(unopenable.Errno) + ")\n";
+    const std::string message = "] Open dir /proc failed(" + std::to_string(unopenable.errorNumber) + ":" +
+                                strerror(unopenable.errorNumber) + ")\n";
     ASSERT_FALSE(scan.lines.empty());
     EXPECT_GE(scan.lines[0].size(), message.size());
     EXPECT_EQ(scan.lines[0].substr(scan.lines[0].size() - std::min(message.size(), scan.lines[0].size())), message);

@@ -32,9 +32,9 @@ struct RefusedCase {
     QXCTRL_LTE_TYPE lteType;
 };
 
-void PrintTo(const RefusedCase &Case, std::ostream *out)
+void PrintTo(const RefusedCase &testCase, std::ostream *out)
 {
-    *out << Case.name;
+    *out << testCase.name;
 }
 
 const RefusedCase kRefused[] = {
@@ -79,9 +79,9 @@ struct SwitchCase { // NOLINT(clang-analyzer-optin.performance.Padding): a table
     bool callbackStarts;
 };
 
-void PrintTo(const SwitchCase &Case, std::ostream *out)
+void PrintTo(const SwitchCase &testCase, std::ostream *out)
 {
-    *out << Case.name;
+    *out << testCase.name;
 }
 
 const SwitchCase kSwitchCases[] = {
@@ -139,9 +139,9 @@ struct EsimCase {
     bool asksForTheModule;
 };
 
-void PrintTo(const EsimCase &Case, std::ostream *out)
+void PrintTo(const EsimCase &testCase, std::ostream *out)
 {
-    *out << Case.name;
+    *out << testCase.name;
 }
 
 const EsimCase kEsimCases[] = {

@@ -24,9 +24,9 @@ struct GobiNetCase {
     size_t handles;                  // opened, and so to be closed
 };
 
-void PrintTo(const GobiNetCase &Case, std::ostream *out)
+void PrintTo(const GobiNetCase &testCase, std::ostream *out)
 {
-    *out << Case.name;
+    *out << testCase.name;
 }
 
 const std::vector<std::string> kBothFiles = {kQcrmcallMode, kQmapMode};
@@ -127,14 +127,14 @@ struct Tm22Case {
     const char *name;
     std::string output;
     bool commandRuns;
-    int Errno;
+    int errorNumber;
     BOOL isTM22;
     std::vector<Statement> statements;
 };
 
-void PrintTo(const Tm22Case &Case, std::ostream *out)
+void PrintTo(const Tm22Case &testCase, std::ostream *out)
 {
-    *out << Case.name;
+    *out << testCase.name;
 }
 
 const Tm22Case kTm22Cases[] = {
@@ -164,7 +164,7 @@ TEST_P(Tm22Check, LooksForTheUsbIdInLsusbOutput)
         bufferSize = size;
         bufferCleared = std::all_of(out, out + size, [](char byte) { return byte == 0; });
         (void)snprintf(out, size, "%s", c.output.c_str());
-        errno = c.Errno;
+        errno = c.errorNumber;
         return c.commandRuns ? 1 : 0;
     };
 

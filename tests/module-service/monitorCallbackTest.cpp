@@ -23,9 +23,9 @@ struct CallbackCase {
     size_t bufferRequests;
 };
 
-void PrintTo(const CallbackCase &Case, std::ostream *out)
+void PrintTo(const CallbackCase &testCase, std::ostream *out)
 {
-    *out << Case.name;
+    *out << testCase.name;
 }
 
 const std::vector<const char *> kStopAndStart = {kChannelDown, kChannelUp, kChannelEdit};

@@ -30,9 +30,9 @@ struct OverflowCase { // NOLINT(clang-analyzer-optin.performance.Padding): a tab
     size_t bufferRequests;
 };
 
-void PrintTo(const OverflowCase &Case, std::ostream *out)
+void PrintTo(const OverflowCase &testCase, std::ostream *out)
 {
-    *out << Case.name;
+    *out << testCase.name;
 }
 
 // Stop returns 0 without a request when it finds no channel interface; that

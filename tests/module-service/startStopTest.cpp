@@ -21,9 +21,9 @@ struct StartStopCase { // NOLINT(clang-analyzer-optin.performance.Padding): a ta
     uint32_t channelIndex = kGoldenChannelIndex;
 };
 
-void PrintTo(const StartStopCase &Case, std::ostream *out)
+void PrintTo(const StartStopCase &testCase, std::ostream *out)
 {
-    *out << Case.name;
+    *out << testCase.name;
 }
 
 // The device loses the channel interface once request was applied.

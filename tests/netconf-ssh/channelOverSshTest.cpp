@@ -96,9 +96,9 @@ struct HostKeyCase {
     const char *reason; // part of the reason given for a refusal
 };
 
-void PrintTo(const HostKeyCase &Case, std::ostream *out)
+void PrintTo(const HostKeyCase &testCase, std::ostream *out)
 {
-    *out << Case.name;
+    *out << testCase.name;
 }
 
 const HostKeyCase kHostKeyCases[] = {
@@ -326,9 +326,9 @@ struct MisbehaviourCase {
     const char *logged;
 };
 
-void PrintTo(const MisbehaviourCase &Case, std::ostream *out)
+void PrintTo(const MisbehaviourCase &testCase, std::ostream *out)
 {
-    *out << Case.name << " (" << Case.misbehave << ")";
+    *out << testCase.name << " (" << testCase.misbehave << ")";
 }
 
 const MisbehaviourCase kMisbehaviours[] = {

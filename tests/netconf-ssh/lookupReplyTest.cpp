@@ -40,9 +40,9 @@ const std::string kError = "<rpc-error><error-type>protocol</error-type><error-t
                            "<error-severity>error</error-severity></rpc-error>";
 const std::string kRow = "<Interface><IfIndex>5</IfIndex><Name>Eth-channel1/0/0:0</Name></Interface>";
 
-void PrintTo(const LookupCase &Case, std::ostream *out)
+void PrintTo(const LookupCase &testCase, std::ostream *out)
 {
-    *out << Case.name;
+    *out << testCase.name;
 }
 
 // Only data is an answer; only data without the row says "none".

@@ -30,9 +30,9 @@ struct FramingVariant {
     std::vector<std::string> serverArgs;
 };
 
-void PrintTo(const FramingVariant &Case, std::ostream *out)
+void PrintTo(const FramingVariant &testCase, std::ostream *out)
 {
-    *out << Case.name;
+    *out << testCase.name;
 }
 
 class ModuleOverSsh : public qx::lte::test::SimulatedRouter, public testing::WithParamInterface<FramingVariant> {

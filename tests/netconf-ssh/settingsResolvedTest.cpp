@@ -23,9 +23,9 @@ struct BoundsCase {
     milliseconds operation;
 };
 
-void PrintTo(const BoundsCase &Case, std::ostream *out)
+void PrintTo(const BoundsCase &testCase, std::ostream *out)
 {
-    *out << Case.name;
+    *out << testCase.name;
 }
 
 constexpr uint32_t kDefaultHoldOff = QX_NETCONF_SSH_HOLD_OFF_DEFAULT_MS;

@@ -37,9 +37,9 @@ struct StalledCase {
     const char *reason; // part of the failure's reason
 };
 
-void PrintTo(const StalledCase &Case, std::ostream *out)
+void PrintTo(const StalledCase &testCase, std::ostream *out)
 {
-    *out << Case.name;
+    *out << testCase.name;
 }
 
 const StalledCase kStalledCases[] = {

@@ -17,9 +17,9 @@ struct TargetCase {
     uint16_t port;
 };
 
-void PrintTo(const TargetCase &Case, std::ostream *out)
+void PrintTo(const TargetCase &testCase, std::ostream *out)
 {
-    *out << Case.name;
+    *out << testCase.name;
 }
 
 const TargetCase kTargets[] = {
@@ -53,9 +53,9 @@ struct BadTargetCase {
     std::string text;
 };
 
-void PrintTo(const BadTargetCase &Case, std::ostream *out)
+void PrintTo(const BadTargetCase &testCase, std::ostream *out)
 {
-    *out << Case.name;
+    *out << testCase.name;
 }
 
 const BadTargetCase kBadTargets[] = {

@@ -29,9 +29,9 @@ struct SizeCase { // NOLINT(clang-analyzer-optin.performance.Padding): a table r
     bool refused;
 };
 
-void PrintTo(const SizeCase &Case, std::ostream *out)
+void PrintTo(const SizeCase &testCase, std::ostream *out)
 {
-    *out << Case.name;
+    *out << testCase.name;
 }
 
 class MessageBound : public testing::TestWithParam<SizeCase> {};
@@ -107,9 +107,9 @@ struct ManyErrorsCase {
     int result;
 };
 
-void PrintTo(const ManyErrorsCase &Case, std::ostream *out)
+void PrintTo(const ManyErrorsCase &testCase, std::ostream *out)
 {
-    *out << Case.name;
+    *out << testCase.name;
 }
 
 class ManyRpcErrors : public testing::TestWithParam<ManyErrorsCase> {};
@@ -178,9 +178,9 @@ struct EncodingCase {
     std::string text;
 };
 
-void PrintTo(const EncodingCase &Case, std::ostream *out)
+void PrintTo(const EncodingCase &testCase, std::ostream *out)
 {
-    *out << Case.name;
+    *out << testCase.name;
 }
 
 class UndeclaredEncoding : public testing::TestWithParam<EncodingCase> {};

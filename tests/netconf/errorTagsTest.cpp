@@ -17,9 +17,9 @@ struct TagCase { // NOLINT(clang-analyzer-optin.performance.Padding): a table ro
     int result;
 };
 
-void PrintTo(const TagCase &Case, std::ostream *out)
+void PrintTo(const TagCase &testCase, std::ostream *out)
 {
-    *out << Case.name;
+    *out << testCase.name;
 }
 
 // Results written as the errno names of quorvexNetconfSsh.h, numbers of x86 and MIPS alike.

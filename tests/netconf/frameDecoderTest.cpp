@@ -51,9 +51,9 @@ struct FramingCase {
     size_t maxChunk;
 };
 
-void PrintTo(const FramingCase &Case, std::ostream *out)
+void PrintTo(const FramingCase &testCase, std::ostream *out)
 {
-    *out << Case.name;
+    *out << testCase.name;
 }
 
 class FramingRoundTrip : public testing::TestWithParam<FramingCase> {};
@@ -110,9 +110,9 @@ struct BrokenCase {
     const char *reason; // part of the decoder's error
 };
 
-void PrintTo(const BrokenCase &Case, std::ostream *out)
+void PrintTo(const BrokenCase &testCase, std::ostream *out)
 {
-    *out << Case.name;
+    *out << testCase.name;
 }
 
 const BrokenCase kBrokenChunks[] = {

@@ -44,9 +44,9 @@ struct BadHello {
     const char *text;
 };
 
-void PrintTo(const BadHello &Case, std::ostream *out)
+void PrintTo(const BadHello &testCase, std::ostream *out)
 {
-    *out << Case.name;
+    *out << testCase.name;
 }
 
 const BadHello kBadHellos[] = {
@@ -82,9 +82,9 @@ struct NegotiationCase {
     std::optional<Framing> expected;
 };
 
-void PrintTo(const NegotiationCase &Case, std::ostream *out)
+void PrintTo(const NegotiationCase &testCase, std::ostream *out)
 {
-    *out << Case.name;
+    *out << testCase.name;
 }
 
 class FramingNegotiation : public testing::TestWithParam<NegotiationCase> {};

@@ -36,9 +36,9 @@ struct EditCase {
     int expected;
 };
 
-void PrintTo(const EditCase &Case, std::ostream *out)
+void PrintTo(const EditCase &testCase, std::ostream *out)
 {
-    *out << Case.name;
+    *out << testCase.name;
 }
 
 const EditCase kEditCases[] = {
@@ -91,9 +91,9 @@ struct InfoCase {
     std::string expected;
 };
 
-void PrintTo(const InfoCase &Case, std::ostream *out)
+void PrintTo(const InfoCase &testCase, std::ostream *out)
 {
-    *out << Case.name;
+    *out << testCase.name;
 }
 
 const InfoCase kInfoCases[] = {
@@ -126,9 +126,9 @@ struct KindCase {
     ReplyKind expected;
 };
 
-void PrintTo(const KindCase &Case, std::ostream *out)
+void PrintTo(const KindCase &testCase, std::ostream *out)
 {
-    *out << Case.name;
+    *out << testCase.name;
 }
 
 const KindCase kKindCases[] = {

@@ -111,9 +111,9 @@ struct ShapeCase {
     RpcReply expected;
 };
 
-void PrintTo(const ShapeCase &Case, std::ostream *out)
+void PrintTo(const ShapeCase &testCase, std::ostream *out)
 {
-    *out << Case.name;
+    *out << testCase.name;
 }
 
 std::vector<RpcError> repeatedErrors(const RpcError &error, size_t times)
@@ -339,10 +339,10 @@ TEST(ReplyReader, ReusedReaderReadsEachReplyAsAFreshOne)
     ReplyReader reader;
     RpcReply reply;
     for (int round = 0; round < 2; round++) {
-        for (const ShapeCase &Case : kCases) {
-            SCOPED_TRACE(Case.name);
-            reader.read(Case.text, &query, reply);
-            EXPECT_EQ(reply, readRpcReply(Case.text, &query)) << describe(reply);
+        for (const ShapeCase &testCase : kCases) {
+            SCOPED_TRACE(testCase.name);
+            reader.read(testCase.text, &query, reply);
+            EXPECT_EQ(reply, readRpcReply(testCase.text, &query)) << describe(reply);
         }
     }
 }

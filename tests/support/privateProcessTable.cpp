@@ -47,7 +47,7 @@ const int kForwardedSignals[] = {SIGTERM, SIGINT};
 std::string g_refusal = "the program did not ask for a process table of its own";
 volatile sig_atomic_t g_forwardTo = 0;
 
-std::string Errno(const char *what)
+std::string withErrno(const char *what)
 {
     return std::string(what) + ": " + strerror(errno);
 }
@@ -136,16 +136,16 @@ std::string unsharePidNamespace(bool &withUserNamespace)
         return "";
     }
     if (errno != EPERM) {
-        return Errno("unshare(CLONE_NEWPID)");
+        return withErrno("unshare(CLONE_NEWPID)");
     }
     const std::string uid = std::to_string(geteuid());
     const std::string gid = std::to_string(getegid());
     if (unshare(CLONE_NEWUSER | CLONE_NEWPID) != 0) {
-        return Errno("unshare(CLONE_NEWPID) is not permitted, nor with a user namespace (unshare(CLONE_NEWUSER))");
+        return withErrno("unshare(CLONE_NEWPID) is not permitted, nor with a user namespace (unshare(CLONE_NEWUSER))");
     }
     if (!writeFile("/proc/self/setgroups", "deny") || !writeFile("/proc/self/uid_map", uid + " " + uid + " 1\n") ||
         !writeFile("/proc/self/gid_map", gid + " " + gid + " 1\n")) {
-        return Errno("mapping the ids into the user namespace");
+        return withErrno("mapping the ids into the user namespace");
     }
     withUserNamespace = true;
     return "";
@@ -158,13 +158,13 @@ std::string mountPrivateProc()
         return "the new PID namespace did not make the reaper its PID 1";
     }
     if (unshare(CLONE_NEWNS) != 0) {
-        return Errno("unshare(CLONE_NEWNS)");
+        return withErrno("unshare(CLONE_NEWNS)");
     }
     if (mount("none", "/", "none", MS_REC | MS_PRIVATE, nullptr) != 0) {
-        return Errno("making the mounts private");
+        return withErrno("making the mounts private");
     }
     if (mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0) {
-        return Errno("mounting a private /proc");
+        return withErrno("mounting a private /proc");
     }
     return "";
 }
@@ -214,7 +214,7 @@ void startNamespace(pid_t caller, int reportFd, void (*const callerDispositions[
     dieWith(caller);
     pid_t reaper = fork();
     if (reaper < 0) {
-        report(reportFd, kRefused, Errno("fork of the reaper"));
+        report(reportFd, kRefused, withErrno("fork of the reaper"));
         _exit(0);
     }
     if (reaper == 0) {
@@ -323,14 +323,14 @@ void enterPrivateProcessTable()
 
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) {
-        g_refusal = Errno("pipe2");
+        g_refusal = withErrno("pipe2");
         return;
     }
     (void)fflush(nullptr);
     pid_t caller = getpid();
     pid_t starter = fork();
     if (starter < 0) {
-        g_refusal = Errno("fork of the starter");
+        g_refusal = withErrno("fork of the starter");
         close(report[0]);
         close(report[1]);
         return;

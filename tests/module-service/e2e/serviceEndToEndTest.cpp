@@ -108,9 +108,9 @@ struct FaultCase { // NOLINT(clang-analyzer-optin.performance.Padding): a table 
     ServiceState afterActivation;
 };
 
-void PrintTo(const FaultCase &Case, std::ostream *out)
+void PrintTo(const FaultCase &testCase, std::ostream *out)
 {
-    *out << Case.name;
+    *out << testCase.name;
 }
 
 const ServiceState kNoChannel{};

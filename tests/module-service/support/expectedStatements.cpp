@@ -97,10 +97,10 @@ Statement initDoneByEvent()
     return {QX_LOG_LEVEL_INFO, kCallback, "Cellular and channel init done by event\n"};
 }
 
-Statement lsusbFailed(const std::string &output, int Errno)
+Statement lsusbFailed(const std::string &output, int errorNumber)
 {
     return {QX_LOG_LEVEL_ERROR, kCheckIsTM22,
-            "get lsusb failed, lsusb:" + output + ", errno:" + std::to_string(Errno) + "\n"};
+            "get lsusb failed, lsusb:" + output + ", errno:" + std::to_string(errorNumber) + "\n"};
 }
 
 Statement gobiNetMultiPdn()

@@ -55,7 +55,7 @@ Statement initByEvent();
 Statement initDoneByEvent();
 
 // Detection.
-Statement lsusbFailed(const std::string &output, int Errno);
+Statement lsusbFailed(const std::string &output, int errorNumber);
 Statement gobiNetMultiPdn();
 Statement gobiNetSinglePdn();
 

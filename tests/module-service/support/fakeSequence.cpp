@@ -117,11 +117,11 @@ void scriptLsusb(const std::string &output)
     };
 }
 
-void scriptLsusbFailure(const std::string &partialOutput, int Errno)
+void scriptLsusbFailure(const std::string &partialOutput, int errorNumber)
 {
-    fake::core().execResult = [partialOutput, Errno](const char *, char *out, size_t size) {
+    fake::core().execResult = [partialOutput, errorNumber](const char *, char *out, size_t size) {
         (void)snprintf(out, size, "%s", partialOutput.c_str());
-        errno = Errno;
+        errno = errorNumber;
         return 0;
     };
 }

@@ -58,7 +58,7 @@ inline constexpr char kTm22Lsusb[] = "Bus 001 Device 001: ID 1d6b:0002 Linux Fou
                                      "Bus 001 Device 003: ID 1782:000c Spreadtrum Communications Inc. TM22\n";
 inline constexpr char kOtherLsusb[] = "Bus 001 Device 001: ID 1d6b:0002 Linux Foundation 2.0 root hub\n";
 void scriptLsusb(const std::string &output);
-void scriptLsusbFailure(const std::string &partialOutput, int Errno);
+void scriptLsusbFailure(const std::string &partialOutput, int errorNumber);
 
 // A single-PDN configuration; any nonzero enable means on, as a C caller may pass it.
 QXCTRL_LTE_CONF singlePdnConf(uint32_t enableValue);
