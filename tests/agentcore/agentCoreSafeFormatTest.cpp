@@ -109,7 +109,7 @@ const Row kRows[] = {
     ROW("%s|%s|%s|%s|%s", "caf\xc3\xa9|\\xc2\\x9b|\\xe4\\xb8|\\xc0\\xaf|\\xed\\xa0\\x80", "caf\xc3\xa9", "\xc2\x9b",
         "\xe4\xb8", "\xc0\xaf", "\xed\xa0\x80"),
     ROW("%hs|%hhs", "h|hh", "h", "hh"),
-    // Wide characters and texts: the c locale has only ASCII.
+    // Wide characters and texts: the C locale has only ASCII.
     ROW("%lc|%C|%ls|%S|%ls|%.2ls|%5ls|", "w|\\n|wide\\t|S|(null)|ab|   ab|", wint_t{'w'}, wint_t{'\n'}, L"wide\t", L"S",
         nullptr, L"abc", L"ab"),
     ROW("[%lc][%ls][%s]", "[][][after]", wint_t{0x4E2D}, L"\x4E2D", "after"),
@@ -120,7 +120,7 @@ const Row kRows[] = {
         static_cast<long *>(nullptr), "end"),
     ROW("%m|%20m|%-20m|%.3m|%s", "No such file or directory|No such file or directory|No such file or directory|No |x",
         "x"),
-    // '*' widths and precisions, negative ones, the c library's limits.
+    // '*' widths and precisions, negative ones, the C library's limits.
     ROW("%*d|%-*d|%.*s|%*.*s|%.*d|%*d|%.*f", "     1|2   |abc|      xy|5|3   |1.500000", 6, 1, 4, 2, 3, "abcdef", 8, 2,
         "xyz", -1, 5, -4, 3, -2, 1.5),
     ROW("[%*d][%*s][%.*d][%-*s][%*s]", "[][][2][][|cut", INT_MIN, 1, INT_MIN, "x", INT_MIN, 2, INT_MIN, "z", -100000,

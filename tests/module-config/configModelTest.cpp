@@ -105,7 +105,7 @@ constexpr uint32_t kNone = QXCTRL_LTE_TYPE_NONE;
 constexpr uint32_t kSingle = QXCTRL_LTE_TYPE_SINGLE_PDN;
 constexpr uint32_t kMulti = QXCTRL_LTE_TYPE_MULTI_PDN;
 
-// Only enable of a single-PDN configuration reaches the device, so only it is compared.
+// Only Enable of a single-PDN configuration reaches the device, so only it is compared.
 const SamenessCase kSamenessCases[] = {
     {"same switch, different APN", kSingle, 1, "cmnet", kSingle, 1, "3gnet", true},
     {"both off, APN added", kSingle, 0, "", kSingle, 0, "internet", true},

@@ -1,5 +1,5 @@
 // Stopping and starting the service on a router whose interfaces exist, as an
-// activation drives it: Enable FALSE stops, enable TRUE stops and starts.
+// activation drives it: Enable FALSE stops, Enable TRUE stops and starts.
 #include <gtest/gtest.h>
 
 #include <functional>

@@ -231,7 +231,7 @@ const ShapeCase kCases[] = {
      errors({error("", "error", "\xc3\xa9")})},
     {"Utf16WithByteOrderMark", utf16Le(replyXml("<ok/>")), replyOf(ReplyKind::Ok)},
     // libxml2 2.9 reading from memory refused a name this long in Shift_JIS
-    // ("Couldn't find end of Start tag"); the push parser reads it.
+    // ("Couldn't find end of Start Tag"); the push parser reads it.
     {"LongShiftJisName",
      "<?xml version='1.0' encoding='shift_jis'?>" +
          replyXml("<data><top " + std::string(100, '\xb1') + "='1'/></data>"),

@@ -1,4 +1,4 @@
-// The services of the fake agent core in count mode, as lean as their
+// The services of the fake agent core in Count mode, as lean as their
 // contracts allow (quorvexIo.h, quorvexPlatformIo.h, quorvexLogTemplate.h,
 // quorvexComwareNetconf.h): fakeAgentCore.cpp hands every call to them then.
 #pragma once

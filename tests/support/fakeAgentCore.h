@@ -5,7 +5,7 @@
 //    the test scripted;
 //  - NoStrings (the fuzz targets): answers as scripted, records pids, open
 //    files and blocks but copies no string (calls are only counted);
-//  - count (the benchmarks): each service does the least its contract allows
+//  - Count (the benchmarks): each service does the least its contract allows
 //    and only counts (fake::counting), so a benchmark measures the module and
 //    not the bookkeeping around it.
 #pragma once

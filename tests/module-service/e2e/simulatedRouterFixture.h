@@ -36,7 +36,7 @@ class SimulatedRouter : public testing::Test {
 
     QX_ERR_T activate(BOOL enable);
     void runMonitorCallback();
-    // Activation with enable TRUE, then the callback that initializes.
+    // Activation with Enable TRUE, then the callback that initializes.
     void initializeService();
 
     // The module's statements since the last call.

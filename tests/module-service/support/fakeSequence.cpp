@@ -152,7 +152,7 @@ void setServiceSwitch(BOOL enable)
 
 void setSwitches(BOOL serviceEnable, BOOL esimSwitch)
 {
-    // The eSIM switch takes the enable of the activation: set it first, then
+    // The eSIM switch takes the Enable of the activation: set it first, then
     // the service switch on a router without a TM22 module.
     activateWithoutInterfaces(esimSwitch, kTm22Lsusb);
     activateWithoutInterfaces(serviceEnable, kOtherLsusb);

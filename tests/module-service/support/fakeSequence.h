@@ -50,7 +50,7 @@ void expectBuffersReleasedOnce();
 
 size_t countCalls(const std::string &service);
 
-// Makes the nth buffer request (1-based) fail.
+// Makes the Nth buffer request (1-based) fail.
 void failNthAllocation(int nth);
 
 // lsusb as the fake runs it: its output, or a failure with errno.
@@ -60,7 +60,7 @@ inline constexpr char kOtherLsusb[] = "Bus 001 Device 001: ID 1d6b:0002 Linux Fo
 void scriptLsusb(const std::string &output);
 void scriptLsusbFailure(const std::string &partialOutput, int errorNumber);
 
-// A single-PDN configuration; any nonzero enable means on, as a C caller may pass it.
+// A single-PDN configuration; any nonzero Enable means on, as a C caller may pass it.
 QXCTRL_LTE_CONF singlePdnConf(uint32_t enableValue);
 
 // Module state that outlives a test, set through the module's own entries:
