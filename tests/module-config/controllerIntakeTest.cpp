@@ -78,14 +78,14 @@ void forBothForms(const MessageParts &parts, const std::function<void(const LteC
     std::unique_ptr<BuiltMessage> built = build(parts);
     {
         SCOPED_TRACE("as built");
-        fake::reset();
+        fake::Reset();
         check(built->message);
     }
     {
         SCOPED_TRACE("decoded from its bytes");
         DecodedMessage decoded = throughTheWire(built->message);
         ASSERT_NE(decoded, nullptr);
-        fake::reset();
+        fake::Reset();
         check(*decoded);
     }
 }
@@ -187,7 +187,7 @@ TEST_F(ControllerIntake, MissingMessageOrParametersAreRefusedAndLeaveTheRecord)
     EXPECT_TRUE(sameBytes(record, sentinelConf()));
     EXPECT_EQ(directStatements(), (std::vector<Statement>{{kLevelError, "QXCtrl_LtePbToConf", "LtePb is NULL.\n"}}));
 
-    fake::reset();
+    fake::Reset();
     EXPECT_EQ(QXCtrl_LteSinglePdnPbToConf(nullptr, &record.SinglePdnConf), kInvalid);
     EXPECT_TRUE(sameBytes(record, sentinelConf()));
     EXPECT_EQ(directStatements(),

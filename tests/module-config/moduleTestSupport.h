@@ -84,11 +84,11 @@ class ModuleTest : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        fake::reset();
+        fake::Reset();
     }
     void TearDown() override
     {
-        fake::reset();
+        fake::Reset();
     }
 };
 

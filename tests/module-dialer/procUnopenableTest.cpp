@@ -115,10 +115,10 @@ IsolatedScan scanWithRoot(const std::string &root)
         if (!why.empty()) {
             out << kSkipWord << ' ' << why;
         } else {
-            fake::reset();
+            fake::Reset();
             QX_ERR_T ret = _QXCtrl_LteSinglePdnDisable();
-            out << ret << ' ' << fake::core().opened.size() << ' ' << fake::core().killed.size();
-            for (const auto &text : fake::lineTexts()) {
+            out << ret << ' ' << fake::Core().Opened.size() << ' ' << fake::Core().Killed.size();
+            for (const auto &text : fake::LineTexts()) {
                 out << kLineSeparator << text;
             }
         }
@@ -134,7 +134,7 @@ IsolatedScan scanWithRoot(const std::string &root)
     std::string text = readAll(report[0]);
     close(report[0]);
     int status = 0;
-    (void)qx::test::waitChild(pid, status);
+    (void)qx::test::WaitChild(pid, status);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the isolated scan did not finish";
 
     std::istringstream in(text);
@@ -173,7 +173,7 @@ class ProcUnopenable : public ::testing::TestWithParam<UnopenableCase> {
   protected:
     void SetUp() override
     {
-        fake::reset();
+        fake::Reset();
     }
 
     qx::lte::test::ScratchDir scratch_;

@@ -14,11 +14,11 @@ namespace {
 
 constexpr auto kPollStep = std::chrono::milliseconds(5);
 
-std::vector<char *> pointersOf(const std::vector<std::string> &strings)
+std::vector<char *> PointersOf(const std::vector<std::string> &Strings)
 {
     std::vector<char *> pointers;
-    pointers.reserve(strings.size() + 1);
-    for (const std::string &text : strings) {
+    pointers.reserve(Strings.size() + 1);
+    for (const std::string &text : Strings) {
         pointers.push_back(const_cast<char *>(text.c_str()));
     }
     pointers.push_back(nullptr);
@@ -26,59 +26,58 @@ std::vector<char *> pointersOf(const std::vector<std::string> &strings)
 }
 
 // In the child between fork and exec: async-signal-safe calls only.
-bool setStream(int fd, int target, int nullFd)
+bool SetStream(int Fd, int Target, int NullFd)
 {
-    if (fd == kInheritStream) {
+    if (Fd == kInheritStream) {
         return true;
     }
-    return dup2(fd == kNullStream ? nullFd : fd, target) >= 0;
+    return dup2(Fd == kNullStream ? NullFd : Fd, Target) >= 0;
 }
 
-[[noreturn]] void execChild(const char *program, char *const argv[], char *const envp[], const SpawnOptions &options,
-                            pid_t parent, int nullFd, int errorFd)
+[[noreturn]] void ExecChild(const char *Program, char *const Argv[], char *const Envp[], const SpawnOptions &Options,
+                            pid_t Parent, int NullFd, int ErrorFd)
 {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    for (int signalNumber : options.defaultSignals) {
+    for (int signalNumber : Options.DefaultSignals) {
         (void)signal(signalNumber, SIG_DFL);
     }
-    for (int signalNumber : options.ignoredSignals) {
+    for (int signalNumber : Options.IgnoredSignals) {
         (void)signal(signalNumber, SIG_IGN);
     }
     int error = 0;
-    if (options.dieWithParent && (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent)) {
+    if (Options.DieWithParent && (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != Parent)) {
         error = ECHILD;
-    } else if (!setStream(options.stdinFd, STDIN_FILENO, nullFd) ||
-               !setStream(options.stdoutFd, STDOUT_FILENO, nullFd) ||
-               !setStream(options.stderrFd, STDERR_FILENO, nullFd)) {
+    } else if (!SetStream(Options.Stdin, STDIN_FILENO, NullFd) || !SetStream(Options.Stdout, STDOUT_FILENO, NullFd) ||
+               !SetStream(Options.Stderr, STDERR_FILENO, NullFd)) {
         error = errno;
     } else {
-        if (options.searchPath) {
-            execvpe(program, argv, envp);
+        if (Options.SearchPath) {
+            execvpe(Program, Argv, Envp);
         } else {
-            execve(program, argv, envp);
+            execve(Program, Argv, Envp);
         }
         error = errno;
     }
-    (void)!write(errorFd, &error, sizeof(error));
+    (void)!write(ErrorFd, &error, sizeof(error));
     _exit(127);
 }
 
 } // namespace
 
-pid_t spawnChild(const std::string &program, const std::vector<std::string> &args, const SpawnOptions &options)
+pid_t SpawnChild(const std::string &Program, const std::vector<std::string> &Argv, const SpawnOptions &Options)
 {
-    if (args.empty()) {
+    if (Argv.empty()) {
         errno = EINVAL;
         return -1;
     }
-    std::vector<char *> argv = pointersOf(args);
+    std::vector<char *> argv = PointersOf(Argv);
     std::vector<char *> envp;
-    if (options.environment != nullptr) {
-        envp = pointersOf(*options.environment);
+    if (Options.Environment != nullptr) {
+        envp = PointersOf(*Options.Environment);
     }
-    char *const *env = options.environment != nullptr ? envp.data() : environ;
+    char *const *env = Options.Environment != nullptr ? envp.data() : environ;
 
     int nullFd = open("/dev/null", O_RDWR | O_CLOEXEC);
     int errorPipe[2];
@@ -93,7 +92,7 @@ pid_t spawnChild(const std::string &program, const std::vector<std::string> &arg
     pid_t parent = getpid();
     pid_t pid = fork();
     if (pid == 0) {
-        execChild(program.c_str(), argv.data(), env, options, parent, nullFd, errorPipe[1]);
+        ExecChild(Program.c_str(), argv.data(), env, Options, parent, nullFd, errorPipe[1]);
     }
     int forkError = errno;
     close(nullFd);
@@ -112,28 +111,28 @@ pid_t spawnChild(const std::string &program, const std::vector<std::string> &arg
     close(errorPipe[0]);
     if (got > 0) {
         int status = 0;
-        (void)waitChild(pid, status);
+        (void)WaitChild(pid, status);
         errno = execError;
         return -1;
     }
     return pid;
 }
 
-pid_t waitChild(pid_t pid, int &waitStatus, int options)
+pid_t WaitChild(pid_t Pid, int &WaitStatus, int Options)
 {
     pid_t got;
     do {
-        got = waitpid(pid, &waitStatus, options);
+        got = waitpid(Pid, &WaitStatus, Options);
     } while (got < 0 && errno == EINTR);
     return got;
 }
 
-bool waitChildFor(pid_t pid, std::chrono::milliseconds bound, int &waitStatus)
+bool WaitChildFor(pid_t Pid, std::chrono::milliseconds Bound, int &WaitStatus)
 {
-    const auto giveUp = std::chrono::steady_clock::now() + bound;
+    const auto giveUp = std::chrono::steady_clock::now() + Bound;
     for (;;) {
-        pid_t got = waitChild(pid, waitStatus, WNOHANG);
-        if (got == pid) {
+        pid_t got = WaitChild(Pid, WaitStatus, WNOHANG);
+        if (got == Pid) {
             return true;
         }
         if (got < 0 || std::chrono::steady_clock::now() >= giveUp) {
@@ -143,20 +142,20 @@ bool waitChildFor(pid_t pid, std::chrono::milliseconds bound, int &waitStatus)
     }
 }
 
-int killAndReapChild(pid_t pid)
+int KillAndReapChild(pid_t Pid)
 {
-    kill(pid, SIGKILL);
+    kill(Pid, SIGKILL);
     int status = 0;
-    (void)waitChild(pid, status);
+    (void)WaitChild(Pid, status);
     return status;
 }
 
-int exitStatusOf(int waitStatus)
+int ExitStatusOf(int WaitStatus)
 {
-    if (WIFEXITED(waitStatus)) {
-        return WEXITSTATUS(waitStatus);
+    if (WIFEXITED(WaitStatus)) {
+        return WEXITSTATUS(WaitStatus);
     }
-    return WIFSIGNALED(waitStatus) ? 128 + WTERMSIG(waitStatus) : -1;
+    return WIFSIGNALED(WaitStatus) ? 128 + WTERMSIG(WaitStatus) : -1;
 }
 
 } // namespace qx::test

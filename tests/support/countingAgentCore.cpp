@@ -28,172 +28,172 @@ uint32_t g_logThreshold = 2;
 constexpr uint32_t kLogOff = 5;
 
 // Takes the line's arguments and drops them.
-void discardLine(const char *tag, uint32_t level, const char *format, ...)
+void DiscardLine(const char *Tag, uint32_t Level, const char *Format, ...)
 {
-    (void)tag;
-    (void)level;
-    (void)format;
-    ++g_count.linesPrinted;
+    (void)Tag;
+    (void)Level;
+    (void)Format;
+    ++g_count.LinesPrinted;
 }
 
-const char *levelName(uint32_t level)
+const char *LevelName(uint32_t Level)
 {
-    (void)level;
+    (void)Level;
     return "";
 }
 
-const QX_LOG_IMPL_ITEM kLogItem = {discardLine, nullptr, levelName};
+const QX_LOG_IMPL_ITEM kLogItem = {DiscardLine, nullptr, LevelName};
 
 } // namespace
 
-void setRouter(RouterState state)
+void SetRouter(RouterState State)
 {
-    g_channelIndex = state == RouterState::Initialized ? kChannelIndex : 0;
+    g_channelIndex = State == RouterState::Initialized ? kChannelIndex : 0;
 }
 
-void setLogThreshold(uint32_t threshold)
+void SetLogThreshold(uint32_t Threshold)
 {
-    g_logThreshold = threshold;
+    g_logThreshold = Threshold;
 }
 
-Counters &count()
+Counters &Count()
 {
     return g_count;
 }
 
-void resetCount()
+void ResetCount()
 {
     g_count = Counters{};
 }
 
 namespace services {
 
-void *memZeroAlloc(size_t size)
+void *MemZeroAlloc(size_t Size)
 {
-    ++g_count.agentAllocs;
-    g_count.agentAllocBytes += size;
-    return calloc(1, size);
+    ++g_count.AgentAllocs;
+    g_count.AgentAllocBytes += Size;
+    return calloc(1, Size);
 }
 
-void memFree(void *block)
+void MemFree(void *Block)
 {
-    free(block);
+    free(Block);
 }
 
-size_t vsnPrintf(char *buf, size_t size, const char *format, va_list args)
+size_t VSNPrintf(char *Buf, size_t Size, const char *Format, va_list Args)
 {
-    int needed = vsnprintf(buf, size, format, args);
-    return needed < 0 ? size : static_cast<size_t>(needed);
+    int needed = vsnprintf(Buf, Size, Format, Args);
+    return needed < 0 ? Size : static_cast<size_t>(needed);
 }
 
-size_t safeStrCopy(char *dst, size_t dstSize, const char *src)
+size_t SafeStrCopy(char *Dst, size_t DstSize, const char *Src)
 {
-    size_t length = strlen(src);
-    if (length >= dstSize) {
-        if (dstSize > 0) {
-            dst[0] = '\0';
+    size_t length = strlen(Src);
+    if (length >= DstSize) {
+        if (DstSize > 0) {
+            Dst[0] = '\0';
         }
         return length;
     }
-    memcpy(dst, src, length + 1);
+    memcpy(Dst, Src, length + 1);
     return length;
 }
 
-int safeStrCmp(const char *s1, const char *s2, size_t bound)
+int SafeStrCmp(const char *S1, const char *S2, size_t Bound)
 {
-    return strncmp(s1, s2, bound);
+    return strncmp(S1, S2, Bound);
 }
 
-QX_ERR_T openFd(QX_FILE *fd, const char *path, int flags, unsigned int mode)
+QX_ERR_T Open(QX_FILE *Fd, const char *Path, int Flags, unsigned int Mode)
 {
-    int opened = open(path, flags | O_CLOEXEC, static_cast<mode_t>(mode));
-    if (opened < 0) {
+    int fd = open(Path, Flags | O_CLOEXEC, static_cast<mode_t>(Mode));
+    if (fd < 0) {
         return -errno;
     }
-    *fd = opened;
+    *Fd = fd;
     return 0;
 }
 
-QX_LEN_ERR_T readFd(QX_FILE fd, void *buf, size_t count)
+QX_LEN_ERR_T Read(QX_FILE Fd, void *Buf, size_t Count)
 {
-    ssize_t got = read(fd, buf, count);
+    ssize_t got = read(Fd, Buf, Count);
     return got < 0 ? -errno : static_cast<QX_LEN_ERR_T>(got);
 }
 
-QX_ERR_T closeFd(QX_FILE fd)
+QX_ERR_T Close(QX_FILE Fd)
 {
-    return close(fd) == 0 ? 0 : -errno;
+    return close(Fd) == 0 ? 0 : -errno;
 }
 
 // Nothing is ended from a benchmark.
-QX_ERR_T killPid(pid_t pid)
+QX_ERR_T KillPid(pid_t Pid)
 {
-    (void)pid;
+    (void)Pid;
     return 0;
 }
 
 // Every command prints the same lsusb listing of a router without a TM22
 // module, as if it had run.
-int execCmd(const char *cmdLine, char *outBuf, size_t outSize)
+int ExecCmd(const char *CmdLine, char *OutBuf, size_t OutSize)
 {
     static const char kLsusbListing[] = "Bus 001 Device 001: ID 1d6b:0002 Linux Foundation 2.0 root hub\n";
-    (void)cmdLine;
-    (void)safeStrCopy(outBuf, outSize, kLsusbListing);
+    (void)CmdLine;
+    (void)SafeStrCopy(OutBuf, OutSize, kLsusbListing);
     return 1;
 }
 
-int threadGetName(char *buf, size_t size)
+int ThreadGetName(char *Buf, size_t Size)
 {
-    return pthread_getname_np(pthread_self(), buf, size);
+    return pthread_getname_np(pthread_self(), Buf, Size);
 }
 
-int logTest(uint32_t moduleId, uint32_t level, uint32_t direct, const char *funcName)
+int LogTest(uint32_t ModuleId, uint32_t Level, uint32_t Direct, const char *FuncName)
 {
-    (void)moduleId;
-    (void)direct;
-    (void)funcName;
-    return g_logThreshold != kLogOff && level >= g_logThreshold ? 1 : 0;
+    (void)ModuleId;
+    (void)Direct;
+    (void)FuncName;
+    return g_logThreshold != kLogOff && Level >= g_logThreshold ? 1 : 0;
 }
 
-const QX_LOG_IMPL_ITEM *logGetImplItem(uint32_t moduleId)
+const QX_LOG_IMPL_ITEM *LogGetImplItem(uint32_t ModuleId)
 {
-    (void)moduleId;
+    (void)ModuleId;
     return &kLogItem;
 }
 
-const char *logGetTag()
+const char *LogGetTag()
 {
     return "cpe-agent";
 }
 
-const char *logGetModuleName(uint32_t moduleId)
+const char *LogGetModuleName(uint32_t ModuleId)
 {
-    (void)moduleId;
+    (void)ModuleId;
     return "LTE";
 }
 
 // The trail is not kept: an error's dump shows an empty one.
-const char *flexLogGetFormatBuff()
+const char *FlexLogGetFormatBuff()
 {
     return "";
 }
 
-uint32_t getIfIndexByName(const char *ifName)
+uint32_t GetIfIndexByName(const char *IfName)
 {
-    ++g_count.lookups;
-    if (strcmp(ifName, QXCTRL_LTE_CHANNEL_IF_NAME) == 0) {
+    ++g_count.Lookups;
+    if (strcmp(IfName, QXCTRL_LTE_CHANNEL_IF_NAME) == 0) {
         return g_channelIndex;
     }
     return kCellularIndex;
 }
 
-QX_ERR_T sendRequest(const char *xmlRequest, QX_COMWARE_NETCONF_EDIT_OPT_E editOperation)
+QX_ERR_T SendRequest(const char *XmlRequest, QX_COMWARE_NETCONF_EDIT_OPT_E EditOperation)
 {
-    ++g_count.sent;
-    g_count.sentBytes += strlen(xmlRequest);
+    ++g_count.Sent;
+    g_count.SentBytes += strlen(XmlRequest);
     // Creating channel 0 of the cellular interface brings the channel
     // interface into existence.
-    if (g_channelIndex == 0 && editOperation == QX_NETCONF_EDIT_CREATE) {
+    if (g_channelIndex == 0 && EditOperation == QX_NETCONF_EDIT_CREATE) {
         g_channelIndex = kChannelIndex;
     }
     return 0;

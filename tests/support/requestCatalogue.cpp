@@ -13,25 +13,25 @@
 namespace qx::lte::test {
 namespace {
 
-size_t replaceAll(std::string &text, const std::string &from, const std::string &to)
+size_t ReplaceAll(std::string &Text, const std::string &From, const std::string &To)
 {
     size_t count = 0;
-    for (size_t pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size())) {
-        text.replace(pos, from.size(), to);
+    for (size_t pos = Text.find(From); pos != std::string::npos; pos = Text.find(From, pos + To.size())) {
+        Text.replace(pos, From.size(), To);
         count++;
     }
     return count;
 }
 
-std::string ifIndexElement(uint32_t index)
+std::string IfIndexElement(uint32_t Index)
 {
     // The module prints the unsigned index with "%d".
-    return "<IfIndex>" + std::to_string(static_cast<int32_t>(index)) + "</IfIndex>";
+    return "<IfIndex>" + std::to_string(static_cast<int32_t>(Index)) + "</IfIndex>";
 }
 
 } // namespace
 
-const std::vector<RequestInfo> &requests()
+const std::vector<RequestInfo> &Requests()
 {
     static const std::vector<RequestInfo> requests = {
         {kCellularDel, QX_NETCONF_EDIT_REMOVE, "remove", IndexKind::Cellular, 1},
@@ -47,24 +47,24 @@ const std::vector<RequestInfo> &requests()
     return requests;
 }
 
-void PrintTo(const RequestInfo &value, std::ostream *out)
+void PrintTo(const RequestInfo &Value, std::ostream *Out)
 {
-    *out << value.name;
+    *Out << Value.Name;
 }
 
-const RequestInfo &requestInfo(const std::string &name)
+const RequestInfo &Request(const std::string &Name)
 {
-    for (const RequestInfo &request : requests()) {
-        if (name == request.name) {
+    for (const RequestInfo &request : Requests()) {
+        if (Name == request.Name) {
             return request;
         }
     }
-    throw std::invalid_argument("no such request: " + name);
+    throw std::invalid_argument("no such request: " + Name);
 }
 
-std::string goldenText(const std::string &name)
+std::string GoldenText(const std::string &Name)
 {
-    const std::string path = std::string(QX_TEST_GOLDEN_DIR) + "/" + name + ".xml";
+    const std::string path = std::string(QX_TEST_GOLDEN_DIR) + "/" + Name + ".xml";
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         ADD_FAILURE() << "cannot read golden file " << path;
@@ -75,17 +75,17 @@ std::string goldenText(const std::string &name)
     return text.str();
 }
 
-std::string expectedRequest(const std::string &name, uint32_t index, const std::string &comwareNs)
+std::string ExpectedRequest(const std::string &Name, uint32_t Index, const std::string &ComwareNs)
 {
-    const RequestInfo &request = requestInfo(name);
-    const uint32_t goldenIndex = request.index == IndexKind::Channel ? kGoldenChannelIndex : kGoldenCellularIndex;
-    std::string text = goldenText(name);
+    const RequestInfo &request = Request(Name);
+    const uint32_t goldenIndex = request.Index == IndexKind::Channel ? kGoldenChannelIndex : kGoldenCellularIndex;
+    std::string text = GoldenText(Name);
     // Replace the namespace before the index: a long namespace could hold index text.
-    EXPECT_EQ(replaceAll(text, std::string("xmlns='") + kDefaultComwareNs + "'", "xmlns='" + comwareNs + "'"), 1U)
-        << name;
-    EXPECT_EQ(replaceAll(text, ifIndexElement(goldenIndex), ifIndexElement(index)),
-              static_cast<size_t>(request.placeholders))
-        << name;
+    EXPECT_EQ(ReplaceAll(text, std::string("xmlns='") + kDefaultComwareNs + "'", "xmlns='" + ComwareNs + "'"), 1U)
+        << Name;
+    EXPECT_EQ(ReplaceAll(text, IfIndexElement(goldenIndex), IfIndexElement(Index)),
+              static_cast<size_t>(request.Placeholders))
+        << Name;
     return text;
 }
 
