@@ -9,90 +9,90 @@ namespace qx::agent {
 
 class BoundedText {
   public:
-    // Storage holds MaxBytes and a terminator.
-    BoundedText(char *Storage, size_t MaxBytes) : data_(Storage), maxBytes_(MaxBytes) {}
+    // Storage holds maxBytes and a terminator.
+    BoundedText(char *storage, size_t maxBytes) : data_(storage), maxBytes_(maxBytes) {}
 
     // Appends the piece whole or not at all, so that an escape sequence is
     // never cut in two.
-    void Append(const char *Piece, size_t Length)
+    void append(const char *piece, size_t length)
     {
-        if (truncated_ || Length > maxBytes_ - size_) {
+        if (truncated_ || length > maxBytes_ - size_) {
             truncated_ = true;
             return;
         }
-        CopyBytes(data_ + size_, Piece, Length);
-        size_ += Length;
+        copyBytes(data_ + size_, piece, length);
+        size_ += length;
     }
-    void Append(char Byte)
+    void append(char byte)
     {
-        Append(&Byte, 1);
+        append(&byte, 1);
     }
 
     // Appends bytes that are each a piece of their own: as many as fit.
-    void AppendBytes(const char *Bytes, size_t Length)
+    void appendBytes(const char *bytes, size_t length)
     {
         if (truncated_) {
             return;
         }
-        if (Length > maxBytes_ - size_) {
-            Length = maxBytes_ - size_;
+        if (length > maxBytes_ - size_) {
+            length = maxBytes_ - size_;
             truncated_ = true;
         }
-        CopyBytes(data_ + size_, Bytes, Length);
-        size_ += Length;
+        copyBytes(data_ + size_, bytes, length);
+        size_ += length;
     }
-    void AppendRepeated(char Byte, size_t Count)
+    void appendRepeated(char byte, size_t count)
     {
         if (truncated_) {
             return;
         }
-        if (Count > maxBytes_ - size_) {
-            Count = maxBytes_ - size_;
+        if (count > maxBytes_ - size_) {
+            count = maxBytes_ - size_;
             truncated_ = true;
         }
-        memset(data_ + size_, Byte, Count);
-        size_ += Count;
+        memset(data_ + size_, byte, count);
+        size_ += count;
     }
 
     // Records that a piece was left out without building it (a conversion
     // whose width alone would not fit).
-    void MarkTruncated()
+    void markTruncated()
     {
         truncated_ = true;
     }
-    bool Fits(size_t Length) const
+    bool fits(size_t length) const
     {
-        return !truncated_ && Length <= maxBytes_ - size_;
+        return !truncated_ && length <= maxBytes_ - size_;
     }
 
     // Writing in place: the free bytes, then how many of them were used.
-    char *Tail()
+    char *tail()
     {
         return data_ + size_;
     }
-    size_t Room() const
+    size_t room() const
     {
         return truncated_ ? 0 : maxBytes_ - size_;
     }
-    void Commit(size_t Length)
+    void commit(size_t length)
     {
-        size_ += Length;
+        size_ += length;
     }
 
-    size_t MaxBytes() const
+    size_t maxBytes() const
     {
         return maxBytes_;
     }
-    size_t Size() const
+    size_t size() const
     {
         return size_;
     }
-    bool Truncated() const
+    bool truncated() const
     {
         return truncated_;
     }
     // The text so far, terminated.
-    const char *Terminated()
+    const char *terminated()
     {
         data_[size_] = '\0';
         return data_;
@@ -100,14 +100,14 @@ class BoundedText {
 
   private:
     // Most pieces are a few bytes, for which a call costs more than the copy.
-    static void CopyBytes(char *To, const char *From, size_t Length)
+    static void copyBytes(char *to, const char *from, size_t length)
     {
-        if (Length > 16) {
-            memcpy(To, From, Length);
+        if (length > 16) {
+            memcpy(to, from, length);
             return;
         }
-        for (size_t i = 0; i < Length; ++i) {
-            To[i] = From[i];
+        for (size_t i = 0; i < length; ++i) {
+            to[i] = from[i];
         }
     }
 

@@ -42,12 +42,12 @@ std::atomic<bool> g_recording{false};
 std::atomic<size_t> g_watchedCount{0}; // g_watched.size(), read without the lock
 
 // The pid of "/proc/<decimal pid>/cmdline", 0 for any other path.
-pid_t CmdLinePid(const char *Path)
+pid_t cmdLinePid(const char *path)
 {
-    if (strncmp(Path, kProcPrefix, sizeof(kProcPrefix) - 1) != 0) {
+    if (strncmp(path, kProcPrefix, sizeof(kProcPrefix) - 1) != 0) {
         return 0;
     }
-    const char *digits = Path + sizeof(kProcPrefix) - 1;
+    const char *digits = path + sizeof(kProcPrefix) - 1;
     const char *suffix = strchr(digits, '/');
     if (suffix == nullptr || strcmp(suffix, kCmdLineSuffix) != 0) {
         return 0;
@@ -57,11 +57,11 @@ pid_t CmdLinePid(const char *Path)
     return pid ? static_cast<pid_t>(*pid) : 0;
 }
 
-// Drops Fd's entry; the caller holds g_mutex.
-void ForgetLocked(QX_FILE Fd)
+// Drops fd's entry; the caller holds g_mutex.
+void forgetLocked(QX_FILE fd)
 {
     for (auto it = g_watched.begin(); it != g_watched.end(); ++it) {
-        if (it->fd == Fd) {
+        if (it->fd == fd) {
             g_watched.erase(it);
             g_watchedCount.store(g_watched.size(), std::memory_order_relaxed);
             return;
@@ -73,32 +73,32 @@ void ForgetLocked(QX_FILE Fd)
 
 namespace qx::agent {
 
-void CmdLineFileOpened(QX_FILE Fd, const char *Path)
+void cmdLineFileOpened(QX_FILE fd, const char *path)
 {
-    const pid_t pid = g_recording.load(std::memory_order_relaxed) ? CmdLinePid(Path) : 0;
+    const pid_t pid = g_recording.load(std::memory_order_relaxed) ? cmdLinePid(path) : 0;
     if (pid <= 0 && g_watchedCount.load(std::memory_order_relaxed) == 0) {
         return;
     }
     std::lock_guard<std::mutex> lock(g_mutex);
     // A descriptor closed without QX_Close may come back for another file.
-    ForgetLocked(Fd);
+    forgetLocked(fd);
     if (pid > 0 && g_recorder.fn != nullptr) {
-        g_watched.push_back({Fd, pid});
+        g_watched.push_back({fd, pid});
         g_watchedCount.store(g_watched.size(), std::memory_order_relaxed);
     }
 }
 
-void CmdLineFileRead(QX_FILE Fd, const void *Buf, size_t Asked, QX_LEN_ERR_T Result)
+void cmdLineFileRead(QX_FILE fd, const void *buf, size_t asked, QX_LEN_ERR_T result)
 {
     if (g_watchedCount.load(std::memory_order_relaxed) == 0) {
         return;
     }
-    QX_AGENT_CMDLINE_READ read = {0, Result, static_cast<const char *>(Buf), Asked};
+    QX_AGENT_CMDLINE_READ read = {0, result, static_cast<const char *>(buf), asked};
     Recorder recorder;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
         for (const WatchedFile &file : g_watched) {
-            if (file.fd == Fd) {
+            if (file.fd == fd) {
                 read.Pid = file.pid;
                 recorder = g_recorder;
                 break;
@@ -111,13 +111,13 @@ void CmdLineFileRead(QX_FILE Fd, const void *Buf, size_t Asked, QX_LEN_ERR_T Res
     }
 }
 
-void CmdLineFileClosed(QX_FILE Fd)
+void cmdLineFileClosed(QX_FILE fd)
 {
     if (g_watchedCount.load(std::memory_order_relaxed) == 0) {
         return;
     }
     std::lock_guard<std::mutex> lock(g_mutex);
-    ForgetLocked(Fd);
+    forgetLocked(fd);
 }
 
 } // namespace qx::agent
@@ -143,11 +143,11 @@ extern "C" QX_EXPORT size_t QX_AgentLogEscapeArgument(char *Out, size_t OutSize,
         return OutSize;
     }
     qx::agent::BoundedText escaped(Out, OutSize - 1);
-    qx::agent::AppendEscaped(escaped, Text, Length, qx::agent::TextOrigin::Argument);
-    if (escaped.Truncated()) {
+    qx::agent::appendEscaped(escaped, Text, Length, qx::agent::TextOrigin::Argument);
+    if (escaped.truncated()) {
         Out[0] = '\0';
         return OutSize;
     }
-    (void)escaped.Terminated();
-    return escaped.Size();
+    (void)escaped.terminated();
+    return escaped.size();
 }

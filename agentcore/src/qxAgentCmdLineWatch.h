@@ -10,11 +10,11 @@
 
 namespace qx::agent {
 
-// Fd was just opened on Path.
-void CmdLineFileOpened(QX_FILE Fd, const char *Path);
-// A QX_Read of Fd asked for Asked bytes into Buf and answered Result.
-void CmdLineFileRead(QX_FILE Fd, const void *Buf, size_t Asked, QX_LEN_ERR_T Result);
-// Fd was closed (or the close was attempted: Linux releases it either way).
-void CmdLineFileClosed(QX_FILE Fd);
+// fd was just opened on path.
+void cmdLineFileOpened(QX_FILE fd, const char *path);
+// A QX_Read of fd asked for asked bytes into buf and answered result.
+void cmdLineFileRead(QX_FILE fd, const void *buf, size_t asked, QX_LEN_ERR_T result);
+// fd was closed (or the close was attempted: Linux releases it either way).
+void cmdLineFileClosed(QX_FILE fd);
 
 } // namespace qx::agent

@@ -3,11 +3,11 @@
 
 namespace qx::agent {
 
-std::vector<std::string> SplitCommandLine(const char *CmdLine)
+std::vector<std::string> splitCommandLine(const char *cmdLine)
 {
     std::vector<std::string> words;
     std::string word;
-    for (const char *p = CmdLine; *p != '\0'; ++p) {
+    for (const char *p = cmdLine; *p != '\0'; ++p) {
         if (*p == ' ') {
             if (!word.empty()) {
                 words.push_back(std::move(word));

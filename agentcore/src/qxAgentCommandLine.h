@@ -8,6 +8,6 @@ namespace qx::agent {
 
 // Splits on spaces; runs of spaces, and spaces at either end, make no empty
 // words. No quoting and no other expansion: commands never go through a shell.
-std::vector<std::string> SplitCommandLine(const char *CmdLine);
+std::vector<std::string> splitCommandLine(const char *cmdLine);
 
 } // namespace qx::agent

@@ -12,7 +12,7 @@ std::atomic<uint32_t> g_commandTimeoutMs{QX_AGENT_COMMAND_TIMEOUT_DEFAULT_MS};
 
 namespace qx::agent {
 
-std::chrono::milliseconds CommandTimeout()
+std::chrono::milliseconds commandTimeout()
 {
     return std::chrono::milliseconds(g_commandTimeoutMs.load(std::memory_order_relaxed));
 }

@@ -5,6 +5,6 @@
 
 namespace qx::agent {
 
-std::chrono::milliseconds CommandTimeout();
+std::chrono::milliseconds commandTimeout();
 
 } // namespace qx::agent

@@ -35,18 +35,18 @@ constexpr int64_t kExitPollMs = 5;
 class UniqueFd {
   public:
     UniqueFd() = default;
-    explicit UniqueFd(int Fd) : fd_(Fd) {}
+    explicit UniqueFd(int fd) : fd_(fd) {}
     ~UniqueFd()
     {
-        Reset();
+        reset();
     }
     UniqueFd(const UniqueFd &) = delete;
     UniqueFd &operator=(const UniqueFd &) = delete;
-    int Get() const
+    int get() const
     {
         return fd_;
     }
-    void Reset()
+    void reset()
     {
         if (fd_ >= 0) {
             close(fd_);
@@ -62,15 +62,15 @@ class UniqueFd {
 // anything beyond is dropped.
 class OutputCapture {
   public:
-    OutputCapture(char *Out, size_t Size) : out_(Out), size_(Size)
+    OutputCapture(char *out, size_t size) : out_(out), size_(size)
     {
         out_[0] = '\0';
     }
-    void Add(const char *Data, size_t Length)
+    void add(const char *data, size_t length)
     {
         size_t room = size_ - 1 - used_;
-        size_t take = std::min(room, Length);
-        memcpy(out_ + used_, Data, take);
+        size_t take = std::min(room, length);
+        memcpy(out_ + used_, data, take);
         used_ += take;
         out_[used_] = '\0';
     }
@@ -83,13 +83,13 @@ class OutputCapture {
 
 // Reads what the pipe holds now. False once it has closed (end of file or an
 // error other than "nothing yet").
-bool DrainAvailable(int Fd, OutputCapture &Capture)
+bool drainAvailable(int fd, OutputCapture &capture)
 {
     char chunk[4096];
     for (;;) {
-        ssize_t got = qx::posix::readSome(Fd, chunk, sizeof(chunk));
+        ssize_t got = qx::posix::readSome(fd, chunk, sizeof(chunk));
         if (got > 0) {
-            Capture.Add(chunk, static_cast<size_t>(got));
+            capture.add(chunk, static_cast<size_t>(got));
             continue;
         }
         return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
@@ -98,11 +98,11 @@ bool DrainAvailable(int Fd, OutputCapture &Capture)
 
 // Starts the program with stdin and stderr on /dev/null and stdout on
 // StdoutFd. 0, or the errno of the failure (ENOENT: no such program).
-int SpawnCommand(const std::vector<std::string> &Words, int StdoutFd, pid_t *Pid)
+int spawnCommand(const std::vector<std::string> &words, int stdoutFd, pid_t *pid)
 {
     std::vector<char *> argv;
-    argv.reserve(Words.size() + 1);
-    for (const std::string &word : Words) {
+    argv.reserve(words.size() + 1);
+    for (const std::string &word : words) {
         argv.push_back(const_cast<char *>(word.c_str()));
     }
     argv.push_back(nullptr);
@@ -119,7 +119,7 @@ int SpawnCommand(const std::vector<std::string> &Words, int StdoutFd, pid_t *Pid
         return rc;
     }
     // The dup comes first: the pipe may sit on descriptor 0 or 2.
-    rc = posix_spawn_file_actions_adddup2(&actions, StdoutFd, STDOUT_FILENO);
+    rc = posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
     if (rc == 0) {
         rc = posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     }
@@ -145,7 +145,7 @@ int SpawnCommand(const std::vector<std::string> &Words, int StdoutFd, pid_t *Pid
         rc = posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
     }
     if (rc == 0) {
-        rc = posix_spawnp(Pid, argv[0], &actions, &attr, argv.data(), environ);
+        rc = posix_spawnp(pid, argv[0], &actions, &attr, argv.data(), environ);
     }
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
@@ -156,30 +156,30 @@ enum class RunEnd { Exited, StatusUnknown, TimedOut };
 
 // Collects the output until the command exits or the deadline passes; the
 // command is reaped in every case.
-RunEnd CollectUntilExit(pid_t Pid, UniqueFd &ReadFd, OutputCapture &Capture, const qx::posix::Deadline &Deadline,
-                        int *Status)
+RunEnd collectUntilExit(pid_t pid, UniqueFd &readFd, OutputCapture &capture, const qx::posix::Deadline &deadline,
+                        int *status)
 {
     bool pipeOpen = true;
     for (;;) {
-        pid_t waited = waitpid(Pid, Status, WNOHANG);
-        if (waited == Pid || (waited < 0 && errno != EINTR)) {
+        pid_t waited = waitpid(pid, status, WNOHANG);
+        if (waited == pid || (waited < 0 && errno != EINTR)) {
             if (pipeOpen) {
-                (void)DrainAvailable(ReadFd.Get(), Capture);
+                (void)drainAvailable(readFd.get(), capture);
             }
             // ECHILD: the agent reaps its children itself (SIGCHLD ignored),
             // so the command ended but its status is lost.
-            return waited == Pid ? RunEnd::Exited : RunEnd::StatusUnknown;
+            return waited == pid ? RunEnd::Exited : RunEnd::StatusUnknown;
         }
-        int64_t leftMs = Deadline.remainingMs();
+        int64_t leftMs = deadline.remainingMs();
         if (leftMs == 0) {
             break;
         }
         int sliceMs = static_cast<int>(std::min(leftMs, pipeOpen ? kRunningPollMs : kExitPollMs));
         if (pipeOpen) {
-            struct pollfd ready = {ReadFd.Get(), POLLIN, 0};
-            if (poll(&ready, 1, sliceMs) > 0 && !DrainAvailable(ReadFd.Get(), Capture)) {
+            struct pollfd ready = {readFd.get(), POLLIN, 0};
+            if (poll(&ready, 1, sliceMs) > 0 && !drainAvailable(readFd.get(), capture)) {
                 pipeOpen = false;
-                ReadFd.Reset();
+                readFd.reset();
             }
         } else {
             (void)poll(nullptr, 0, sliceMs);
@@ -187,9 +187,9 @@ RunEnd CollectUntilExit(pid_t Pid, UniqueFd &ReadFd, OutputCapture &Capture, con
     }
     // The pid stays ours until it is reaped, so the group cannot have been
     // taken by another process meanwhile.
-    (void)kill(-Pid, SIGKILL);
-    (void)kill(Pid, SIGKILL);
-    while (waitpid(Pid, Status, 0) < 0 && errno == EINTR) {
+    (void)kill(-pid, SIGKILL);
+    (void)kill(pid, SIGKILL);
+    while (waitpid(pid, status, 0) < 0 && errno == EINTR) {
     }
     return RunEnd::TimedOut;
 }
@@ -207,7 +207,7 @@ extern "C" QX_EXPORT int QX_RTCExecCmd(const char *CmdLine, char *OutBuf, size_t
         errno = EINVAL;
         return 0;
     }
-    std::vector<std::string> words = qx::agent::SplitCommandLine(CmdLine);
+    std::vector<std::string> words = qx::agent::splitCommandLine(CmdLine);
     if (words.empty()) {
         errno = EINVAL;
         return 0;
@@ -219,19 +219,19 @@ extern "C" QX_EXPORT int QX_RTCExecCmd(const char *CmdLine, char *OutBuf, size_t
     }
     UniqueFd readEnd(pipeFds[0]);
     UniqueFd writeEnd(pipeFds[1]);
-    (void)fcntl(readEnd.Get(), F_SETFL, fcntl(readEnd.Get(), F_GETFL) | O_NONBLOCK);
+    (void)fcntl(readEnd.get(), F_SETFL, fcntl(readEnd.get(), F_GETFL) | O_NONBLOCK);
 
-    qx::posix::Deadline deadline(qx::agent::CommandTimeout());
+    qx::posix::Deadline deadline(qx::agent::commandTimeout());
     pid_t pid = -1;
-    int spawnError = SpawnCommand(words, writeEnd.Get(), &pid);
-    writeEnd.Reset(); // only the command writes: end of file comes when it is done
+    int spawnError = spawnCommand(words, writeEnd.get(), &pid);
+    writeEnd.reset(); // only the command writes: end of file comes when it is done
     if (spawnError != 0) {
         errno = spawnError;
         return 0;
     }
 
     int status = 0;
-    RunEnd end = CollectUntilExit(pid, readEnd, capture, deadline, &status);
+    RunEnd end = collectUntilExit(pid, readEnd, capture, deadline, &status);
     switch (end) {
     case RunEnd::TimedOut: errno = ETIMEDOUT; return 0;
     case RunEnd::StatusUnknown: return 1;

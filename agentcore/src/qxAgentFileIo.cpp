@@ -25,7 +25,7 @@ extern "C" QX_EXPORT QX_ERR_T QX_Open(QX_FILE *Fd, const char *Path, int Flags, 
     if (fd < 0) {
         return -errno;
     }
-    qx::agent::CmdLineFileOpened(fd, Path);
+    qx::agent::cmdLineFileOpened(fd, Path);
     *Fd = fd;
     return 0;
 }
@@ -45,7 +45,7 @@ extern "C" QX_EXPORT QX_LEN_ERR_T QX_Read(QX_FILE Fd, void *Buf, size_t Count)
     }
     ssize_t got = qx::posix::readSome(Fd, Buf, Count);
     QX_LEN_ERR_T result = got < 0 ? -errno : static_cast<QX_LEN_ERR_T>(got);
-    qx::agent::CmdLineFileRead(Fd, Buf, asked, result);
+    qx::agent::cmdLineFileRead(Fd, Buf, asked, result);
     return result;
 }
 
@@ -55,7 +55,7 @@ extern "C" QX_EXPORT QX_ERR_T QX_Close(QX_FILE Fd)
         return -EBADF;
     }
     // Forgotten first: once closed, the number may be another thread's file.
-    qx::agent::CmdLineFileClosed(Fd);
+    qx::agent::cmdLineFileClosed(Fd);
     // Not retried on EINTR: Linux has released the descriptor by then, and a
     // second close could hit a descriptor another thread has just opened.
     if (close(Fd) != 0 && errno != EINTR) {

@@ -30,33 +30,33 @@ constexpr int kDeclinedTooLong = 2;
 // allocates nothing.
 class FlexTrail {
   public:
-    void Add(const char *Message, size_t Length)
+    void add(const char *message, size_t length)
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        while (count_ > 0 && (count_ >= kMaxMessages || bytes_ + Length > kMaxTrailBytes)) {
-            bytes_ -= slots_[first_].Length;
+        while (count_ > 0 && (count_ >= kMaxMessages || bytes_ + length > kMaxTrailBytes)) {
+            bytes_ -= slots_[first_].length;
             first_ = (first_ + 1) % kMaxMessages;
             --count_;
         }
         Slot &slot = slots_[(first_ + count_) % kMaxMessages];
-        memcpy(slot.Text, Message, Length);
-        slot.Length = Length;
+        memcpy(slot.text, message, length);
+        slot.length = length;
         ++count_;
-        bytes_ += Length;
+        bytes_ += length;
     }
 
-    void CopyTo(std::string &Text) const
+    void copyTo(std::string &text) const
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        Text.clear();
-        Text.reserve(bytes_);
+        text.clear();
+        text.reserve(bytes_);
         for (size_t i = 0; i < count_; ++i) {
             const Slot &slot = slots_[(first_ + i) % kMaxMessages];
-            Text.append(slot.Text, slot.Length);
+            text.append(slot.text, slot.length);
         }
     }
 
-    void Clear()
+    void clear()
     {
         std::lock_guard<std::mutex> lock(mutex_);
         first_ = 0;
@@ -66,8 +66,8 @@ class FlexTrail {
 
   private:
     struct Slot {
-        size_t Length;
-        char Text[kMaxMessageBytes]; // ends in "\n"
+        size_t length;
+        char text[kMaxMessageBytes]; // ends in "\n"
     };
 
     mutable std::mutex mutex_;
@@ -84,7 +84,7 @@ thread_local std::string t_snapshot;
 
 namespace qx::agent {
 
-const char *FlexLogThreadSnapshot()
+const char *flexLogThreadSnapshot()
 {
     return t_snapshot.c_str();
 }
@@ -103,19 +103,19 @@ extern "C" QX_EXPORT int QX_FlexLogSetFormatData(const char *Format, ...)
     qx::agent::BoundedText text(message, kMaxMessageBytes - 1);
     va_list args;
     va_start(args, Format);
-    qx::agent::SafeVFormat(text, Format, args, nullptr);
+    qx::agent::safeVFormat(text, Format, args, nullptr);
     va_end(args);
-    if (text.Truncated()) {
+    if (text.truncated()) {
         return kDeclinedTooLong;
     }
-    size_t length = text.Size();
+    size_t length = text.size();
     if (length == 0) {
         return kDeclinedEmpty;
     }
     if (message[length - 1] != '\n') {
         message[length++] = '\n';
     }
-    g_trail.Add(message, length);
+    g_trail.add(message, length);
     return kRecorded;
 }
 
@@ -124,12 +124,12 @@ extern "C" QX_EXPORT const char *QX_FlexLogGetFormatBuff(void)
     qx::agent::ErrnoGuard keepErrno;
     // A copy of the calling thread's own: other threads may add or reset
     // while this one prints it.
-    g_trail.CopyTo(t_snapshot);
+    g_trail.copyTo(t_snapshot);
     return t_snapshot.c_str();
 }
 
 extern "C" QX_EXPORT void QX_FlexLogDataReset(void)
 {
     qx::agent::ErrnoGuard keepErrno;
-    g_trail.Clear();
+    g_trail.clear();
 }

@@ -29,10 +29,10 @@ constexpr std::chrono::milliseconds kTermPollInterval{10};
 // Reads the state letter of /proc/<pid>/stat: the first non-blank after the
 // last ')' (the command name in parentheses may itself hold ')' or blanks).
 // '\0' when it cannot be read.
-char ProcessStateLetter(pid_t Pid)
+char processStateLetter(pid_t pid)
 {
     char path[64];
-    (void)snprintf(path, sizeof(path), "/proc/%d/stat", static_cast<int>(Pid));
+    (void)snprintf(path, sizeof(path), "/proc/%d/stat", static_cast<int>(pid));
     int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         return errno == ENOENT || errno == ESRCH ? 'X' : '\0';
@@ -59,21 +59,21 @@ char ProcessStateLetter(pid_t Pid)
 
 // Gone: no longer in the process table, or a zombie (dead, only waiting for
 // its parent to reap it). Without /proc, only absence can be seen.
-bool ProcessIsGone(pid_t Pid)
+bool processIsGone(pid_t pid)
 {
-    switch (ProcessStateLetter(Pid)) {
+    switch (processStateLetter(pid)) {
     case 'Z':
     case 'X':
     case 'x': return true;
-    case '\0': return kill(Pid, 0) != 0 && errno == ESRCH;
+    case '\0': return kill(pid, 0) != 0 && errno == ESRCH;
     default: return false;
     }
 }
 
-bool WaitUntilGone(pid_t Pid, std::chrono::milliseconds Budget)
+bool waitUntilGone(pid_t pid, std::chrono::milliseconds budget)
 {
-    qx::posix::Deadline deadline(Budget);
-    while (!ProcessIsGone(Pid)) {
+    qx::posix::Deadline deadline(budget);
+    while (!processIsGone(pid)) {
         if (deadline.passed()) {
             return false;
         }
@@ -91,29 +91,29 @@ std::mutex g_recorderMutex;
 Recorder g_recorder;
 std::atomic<bool> g_dryRun{false};
 
-Recorder CurrentRecorder()
+Recorder currentRecorder()
 {
     std::lock_guard<std::mutex> lock(g_recorderMutex);
     return g_recorder;
 }
 
-QX_ERR_T EndProcess(pid_t Pid, bool DryRun)
+QX_ERR_T endProcess(pid_t pid, bool dryRun)
 {
     // kill() with 0 or a negative pid signals whole process groups.
-    if (Pid <= 0) {
+    if (pid <= 0) {
         return -EINVAL;
     }
     // Signal 0 checks existence and permission exactly as SIGTERM would.
-    if (kill(Pid, DryRun ? 0 : SIGTERM) != 0) {
+    if (kill(pid, dryRun ? 0 : SIGTERM) != 0) {
         return -errno; // -ESRCH (3) when there is no such process
     }
-    if (DryRun) {
+    if (dryRun) {
         return 0;
     }
-    if (WaitUntilGone(Pid, kTermGraceTime)) {
+    if (waitUntilGone(pid, kTermGraceTime)) {
         return 0;
     }
-    if (kill(Pid, SIGKILL) != 0) {
+    if (kill(pid, SIGKILL) != 0) {
         // It ended between the last look and the SIGKILL.
         return errno == ESRCH ? 0 : -errno;
     }
@@ -124,9 +124,9 @@ QX_ERR_T EndProcess(pid_t Pid, bool DryRun)
 
 extern "C" QX_EXPORT QX_ERR_T QX_KillPid(pid_t Pid)
 {
-    const Recorder recorder = CurrentRecorder();
+    const Recorder recorder = currentRecorder();
     const bool dryRun = g_dryRun.load(std::memory_order_relaxed);
-    QX_ERR_T result = EndProcess(Pid, dryRun);
+    QX_ERR_T result = endProcess(Pid, dryRun);
     if (recorder.fn != nullptr) {
         recorder.fn(recorder.user, Pid, result, dryRun ? 1 : 0);
     }

@@ -8,11 +8,11 @@ namespace qx::agent {
 namespace {
 
 struct Utf8Lead {
-    uint8_t First; // lead bytes First..Last
-    uint8_t Last;
-    uint8_t SecondFirst; // allowed range of the byte after the lead (excludes
-    uint8_t SecondLast;  // overlong forms, surrogates and C1 controls)
-    uint8_t Length;
+    uint8_t first; // lead bytes first..last
+    uint8_t last;
+    uint8_t secondFirst; // allowed range of the byte after the lead (excludes
+    uint8_t secondLast;  // overlong forms, surrogates and C1 controls)
+    uint8_t length;
 };
 
 constexpr Utf8Lead kUtf8Leads[] = {
@@ -21,37 +21,37 @@ constexpr Utf8Lead kUtf8Leads[] = {
     {0xEE, 0xEF, 0x80, 0xBF, 3}, {0xF0, 0xF0, 0x90, 0xBF, 4}, {0xF1, 0xF3, 0x80, 0xBF, 4}, {0xF4, 0xF4, 0x80, 0x8F, 4},
 };
 
-// Length of the printable UTF-8 sequence at Text, 0 when there is none.
-size_t PrintableUtf8Length(const unsigned char *Text, size_t Left)
+// Length of the printable UTF-8 sequence at text, 0 when there is none.
+size_t printableUtf8Length(const unsigned char *text, size_t left)
 {
     for (const Utf8Lead &lead : kUtf8Leads) {
-        if (Text[0] < lead.First || Text[0] > lead.Last) {
+        if (text[0] < lead.first || text[0] > lead.last) {
             continue;
         }
-        if (Left < lead.Length || Text[1] < lead.SecondFirst || Text[1] > lead.SecondLast) {
+        if (left < lead.length || text[1] < lead.secondFirst || text[1] > lead.secondLast) {
             return 0;
         }
-        for (size_t i = 2; i < lead.Length; ++i) {
-            if ((Text[i] & 0xC0) != 0x80) {
+        for (size_t i = 2; i < lead.length; ++i) {
+            if ((text[i] & 0xC0) != 0x80) {
                 return 0;
             }
         }
-        return lead.Length;
+        return lead.length;
     }
     return 0;
 }
 
-void AppendHexEscape(BoundedText &Out, unsigned char Byte)
+void appendHexEscape(BoundedText &out, unsigned char byte)
 {
     constexpr char kHexDigits[] = "0123456789abcdef";
-    const char escape[4] = {'\\', 'x', kHexDigits[Byte >> 4], kHexDigits[Byte & 0x0F]};
-    Out.Append(escape, sizeof(escape));
+    const char escape[4] = {'\\', 'x', kHexDigits[byte >> 4], kHexDigits[byte & 0x0F]};
+    out.append(escape, sizeof(escape));
 }
 
 // The short escapes a reader knows; 0 for bytes that have none.
-char ShortEscape(unsigned char Byte)
+char shortEscape(unsigned char byte)
 {
-    switch (Byte) {
+    switch (byte) {
     case '\n': return 'n';
     case '\r': return 'r';
     case '\t': return 't';
@@ -60,9 +60,9 @@ char ShortEscape(unsigned char Byte)
     }
 }
 
-constexpr bool IsControl(unsigned char Byte)
+constexpr bool isControl(unsigned char byte)
 {
-    return Byte < 0x20 || Byte == 0x7F;
+    return byte < 0x20 || byte == 0x7F;
 }
 
 // Bytes copied as they are, for each origin; a format's plain bytes other
@@ -72,139 +72,139 @@ constexpr unsigned char kPlainFormat = 2;
 constexpr unsigned char kPlainFormatNotPercent = 4;
 
 struct ByteClasses {
-    unsigned char Of[256] = {};
+    unsigned char of[256] = {};
 };
 
-constexpr ByteClasses MakeByteClasses()
+constexpr ByteClasses makeByteClasses()
 {
     ByteClasses classes;
     for (unsigned byte = 0; byte < 256; ++byte) {
         auto b = static_cast<unsigned char>(byte);
-        if (b < 0x80 && !IsControl(b) && b != '\\') {
-            classes.Of[byte] |= kPlainArgument;
+        if (b < 0x80 && !isControl(b) && b != '\\') {
+            classes.of[byte] |= kPlainArgument;
         }
-        if (!IsControl(b) || b == '\n' || b == '\t') {
-            classes.Of[byte] |= kPlainFormat;
+        if (!isControl(b) || b == '\n' || b == '\t') {
+            classes.of[byte] |= kPlainFormat;
             if (b != '%') {
-                classes.Of[byte] |= kPlainFormatNotPercent;
+                classes.of[byte] |= kPlainFormatNotPercent;
             }
         }
     }
     return classes;
 }
 
-constexpr ByteClasses kByteClasses = MakeByteClasses();
+constexpr ByteClasses kByteClasses = makeByteClasses();
 
 // Eight bytes at a time: a word of plain bytes is passed over whole.
 constexpr uint64_t kEachByte = 0x0101010101010101ULL;
 constexpr uint64_t kHighBits = 0x8080808080808080ULL;
 
-uint64_t LoadWord(const unsigned char *Bytes)
+uint64_t loadWord(const unsigned char *bytes)
 {
     uint64_t word = 0;
-    memcpy(&word, Bytes, sizeof(word));
+    memcpy(&word, bytes, sizeof(word));
     return word;
 }
 
-constexpr bool HasZeroByte(uint64_t Word)
+constexpr bool hasZeroByte(uint64_t word)
 {
-    return ((Word - kEachByte) & ~Word & kHighBits) != 0;
+    return ((word - kEachByte) & ~word & kHighBits) != 0;
 }
 
-constexpr bool HasByte(uint64_t Word, unsigned char Byte)
+constexpr bool hasByte(uint64_t word, unsigned char byte)
 {
-    return HasZeroByte(Word ^ (kEachByte * Byte));
+    return hasZeroByte(word ^ (kEachByte * byte));
 }
 
 // A byte below 0x20, or 0x7F and above.
-constexpr bool HasControlOrHigh(uint64_t Word)
+constexpr bool hasControlOrHigh(uint64_t word)
 {
-    return ((Word - kEachByte * 0x20) & ~Word & kHighBits) != 0 || ((Word + kEachByte) & kHighBits) != 0 ||
-           (Word & kHighBits) != 0;
+    return ((word - kEachByte * 0x20) & ~word & kHighBits) != 0 || ((word + kEachByte) & kHighBits) != 0 ||
+           (word & kHighBits) != 0;
 }
 
-bool WordIsPlainArgument(uint64_t Word)
+bool wordIsPlainArgument(uint64_t word)
 {
-    return !HasControlOrHigh(Word) && !HasByte(Word, '\\');
+    return !hasControlOrHigh(word) && !hasByte(word, '\\');
 }
 
-// Length of the run of bytes from Start that are copied as they are.
-size_t PlainRun(const unsigned char *Bytes, size_t Start, size_t Length, unsigned char Plain)
+// Length of the run of bytes from start that are copied as they are.
+size_t plainRun(const unsigned char *bytes, size_t start, size_t length, unsigned char plain)
 {
-    size_t end = Start;
-    if (Plain == kPlainArgument) {
-        while (Length - end >= sizeof(uint64_t) && WordIsPlainArgument(LoadWord(Bytes + end))) {
+    size_t end = start;
+    if (plain == kPlainArgument) {
+        while (length - end >= sizeof(uint64_t) && wordIsPlainArgument(loadWord(bytes + end))) {
             end += sizeof(uint64_t);
         }
     }
-    while (end < Length && (kByteClasses.Of[Bytes[end]] & Plain) != 0) {
+    while (end < length && (kByteClasses.of[bytes[end]] & plain) != 0) {
         ++end;
     }
-    return end - Start;
+    return end - start;
 }
 
 } // namespace
 
-void AppendEscaped(BoundedText &Out, const char *Text, size_t Length, TextOrigin Origin)
+void appendEscaped(BoundedText &out, const char *text, size_t length, TextOrigin origin)
 {
-    const auto *bytes = reinterpret_cast<const unsigned char *>(Text);
-    const unsigned char plain = Origin == TextOrigin::Argument ? kPlainArgument : kPlainFormat;
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text);
+    const unsigned char plain = origin == TextOrigin::Argument ? kPlainArgument : kPlainFormat;
     size_t i = 0;
-    while (i < Length && !Out.Truncated()) {
-        if (size_t run = PlainRun(bytes, i, Length, plain); run > 0) {
-            Out.AppendBytes(Text + i, run);
+    while (i < length && !out.truncated()) {
+        if (size_t run = plainRun(bytes, i, length, plain); run > 0) {
+            out.appendBytes(text + i, run);
             i += run;
             continue;
         }
         unsigned char byte = bytes[i];
-        if (Origin == TextOrigin::Argument && byte >= 0x80) {
-            size_t sequence = PrintableUtf8Length(bytes + i, Length - i);
+        if (origin == TextOrigin::Argument && byte >= 0x80) {
+            size_t sequence = printableUtf8Length(bytes + i, length - i);
             if (sequence > 0) {
-                Out.Append(Text + i, sequence);
+                out.append(text + i, sequence);
                 i += sequence;
                 continue;
             }
         }
-        if (char letter = ShortEscape(byte); letter != 0 && Origin == TextOrigin::Argument) {
+        if (char letter = shortEscape(byte); letter != 0 && origin == TextOrigin::Argument) {
             const char escape[2] = {'\\', letter};
-            Out.Append(escape, sizeof(escape));
+            out.append(escape, sizeof(escape));
         } else {
-            AppendHexEscape(Out, byte);
+            appendHexEscape(out, byte);
         }
         ++i;
     }
 }
 
-bool IsPlainArgument(const char *Text, size_t Length)
+bool isPlainArgument(const char *text, size_t length)
 {
-    return PlainRun(reinterpret_cast<const unsigned char *>(Text), 0, Length, kPlainArgument) == Length;
+    return plainRun(reinterpret_cast<const unsigned char *>(text), 0, length, kPlainArgument) == length;
 }
 
-const char *AppendFormatTextUntilPercent(BoundedText &Out, const char *Text)
+const char *appendFormatTextUntilPercent(BoundedText &out, const char *text)
 {
-    const auto *bytes = reinterpret_cast<const unsigned char *>(Text);
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text);
     size_t i = 0;
     for (;;) {
         // Copied while scanned: the format's text is mostly plain.
-        char *tail = Out.Tail();
-        size_t room = Out.Room();
+        char *tail = out.tail();
+        size_t room = out.room();
         size_t copied = 0;
-        while ((kByteClasses.Of[bytes[i]] & kPlainFormatNotPercent) != 0) {
+        while ((kByteClasses.of[bytes[i]] & kPlainFormatNotPercent) != 0) {
             if (copied == room) {
-                Out.Commit(copied);
-                Out.MarkTruncated();
-                return Text + i;
+                out.commit(copied);
+                out.markTruncated();
+                return text + i;
             }
             tail[copied++] = static_cast<char>(bytes[i++]);
         }
-        Out.Commit(copied);
+        out.commit(copied);
         if (bytes[i] == '\0' || bytes[i] == '%') {
-            return Text + i;
+            return text + i;
         }
-        AppendHexEscape(Out, bytes[i]); // a control byte: the terminator is not plain
+        appendHexEscape(out, bytes[i]); // a control byte: the terminator is not plain
         ++i;
-        if (Out.Truncated()) {
-            return Text + i;
+        if (out.truncated()) {
+            return text + i;
         }
     }
 }

@@ -20,14 +20,14 @@ enum class TextOrigin {
     FormatText,
 };
 
-void AppendEscaped(BoundedText &Out, const char *Text, size_t Length, TextOrigin Origin);
+void appendEscaped(BoundedText &out, const char *text, size_t length, TextOrigin origin);
 
 // Whether no byte of an argument's text needs escaping (every byte at or
 // above 0x80 is taken to need it).
-bool IsPlainArgument(const char *Text, size_t Length);
+bool isPlainArgument(const char *text, size_t length);
 
-// Appends a format's own text from Text up to its next '%' or its end, as
+// Appends a format's own text from text up to its next '%' or its end, as
 // FormatText; returns where it stopped.
-const char *AppendFormatTextUntilPercent(BoundedText &Out, const char *Text);
+const char *appendFormatTextUntilPercent(BoundedText &out, const char *text);
 
 } // namespace qx::agent

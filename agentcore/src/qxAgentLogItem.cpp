@@ -15,8 +15,8 @@
 namespace {
 
 struct NamedId {
-    uint32_t Id;
-    const char *Name;
+    uint32_t id;
+    const char *name;
 };
 
 // Each name carries its separator from the module name: "<ERR:LTE>".
@@ -35,47 +35,47 @@ constexpr NamedId kModuleNames[] = {
 };
 constexpr const char *kUnknownModuleName = "MODULE";
 
-const char *NameOf(const NamedId *Table, size_t Count, uint32_t Id, const char *Unknown)
+const char *nameOf(const NamedId *table, size_t count, uint32_t id, const char *unknown)
 {
-    for (size_t i = 0; i < Count; ++i) {
-        if (Table[i].Id == Id) {
-            return Table[i].Name;
+    for (size_t i = 0; i < count; ++i) {
+        if (table[i].id == id) {
+            return table[i].name;
         }
     }
-    return Unknown;
+    return unknown;
 }
 
-const char *LevelName(uint32_t Level)
+const char *levelName(uint32_t level)
 {
-    return NameOf(kLevelNames, sizeof(kLevelNames) / sizeof(kLevelNames[0]), Level, kUnknownLevelName);
+    return nameOf(kLevelNames, sizeof(kLevelNames) / sizeof(kLevelNames[0]), level, kUnknownLevelName);
 }
 
 // Formats into the thread's line buffer (a dump holds the whole flex-log
 // trail, within kMaxLineBytes); a line that does not fit is cut and marked.
-void WriteLogLine(const char *Tag, uint32_t Level, const char *Format, ...)
+void writeLogLine(const char *tag, uint32_t level, const char *format, ...)
 {
     qx::agent::ErrnoGuard keepErrno;
     qx::agent::LogLineLease lease;
-    qx::agent::LogLineStorage *storage = lease.Storage();
+    qx::agent::LogLineStorage *storage = lease.storage();
     if (storage == nullptr) {
         return; // no memory for the line
     }
-    qx::agent::BoundedText line(storage->Text(), qx::agent::kMaxLineBytes);
+    qx::agent::BoundedText line(storage->text(), qx::agent::kMaxLineBytes);
     va_list args;
-    va_start(args, Format);
-    qx::agent::SafeVFormat(line, Format, args, qx::agent::FlexLogThreadSnapshot());
+    va_start(args, format);
+    qx::agent::safeVFormat(line, format, args, qx::agent::flexLogThreadSnapshot());
     va_end(args);
-    size_t length = line.Size();
-    if (line.Truncated()) {
-        memcpy(storage->Text() + length, qx::agent::kCutMarker, sizeof(qx::agent::kCutMarker));
+    size_t length = line.size();
+    if (line.truncated()) {
+        memcpy(storage->text() + length, qx::agent::kCutMarker, sizeof(qx::agent::kCutMarker));
         length += sizeof(qx::agent::kCutMarker) - 1;
     } else {
-        storage->Text()[length] = '\0';
+        storage->text()[length] = '\0';
     }
-    qx::agent::LogSinkWrite(Tag != nullptr ? Tag : "", Level, qx::agent::SinkLine{storage->Text(), length});
+    qx::agent::logSinkWrite(tag != nullptr ? tag : "", level, qx::agent::SinkLine{storage->text(), length});
 }
 
-const QX_LOG_IMPL_ITEM kLogItem = {WriteLogLine, nullptr, LevelName};
+const QX_LOG_IMPL_ITEM kLogItem = {writeLogLine, nullptr, levelName};
 
 } // namespace
 
@@ -92,5 +92,5 @@ extern "C" QX_EXPORT const char *QX_AgentLogGetTag(void)
 
 extern "C" QX_EXPORT const char *QX_LogGetModuleName(uint32_t ModuleId)
 {
-    return NameOf(kModuleNames, sizeof(kModuleNames) / sizeof(kModuleNames[0]), ModuleId, kUnknownModuleName);
+    return nameOf(kModuleNames, sizeof(kModuleNames) / sizeof(kModuleNames[0]), ModuleId, kUnknownModuleName);
 }

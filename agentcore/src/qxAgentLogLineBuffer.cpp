@@ -8,8 +8,8 @@ namespace {
 
 // One thread-local object, so that a line looks it up once.
 struct ThreadLineBuffer {
-    std::unique_ptr<LogLineStorage> Storage;
-    bool Taken = false;
+    std::unique_ptr<LogLineStorage> storage;
+    bool taken = false;
 };
 
 thread_local ThreadLineBuffer t_line;
@@ -19,16 +19,16 @@ thread_local ThreadLineBuffer t_line;
 LogLineLease::LogLineLease()
 {
     ThreadLineBuffer &line = t_line;
-    if (line.Taken) {
+    if (line.taken) {
         nested_.reset(new (std::nothrow) LogLineStorage);
         storage_ = nested_.get();
         return;
     }
-    if (line.Storage == nullptr) {
-        line.Storage.reset(new (std::nothrow) LogLineStorage);
+    if (line.storage == nullptr) {
+        line.storage.reset(new (std::nothrow) LogLineStorage);
     }
-    storage_ = line.Storage.get();
-    taken_ = storage_ != nullptr ? &line.Taken : nullptr;
+    storage_ = line.storage.get();
+    taken_ = storage_ != nullptr ? &line.taken : nullptr;
     if (taken_ != nullptr) {
         *taken_ = true;
     }

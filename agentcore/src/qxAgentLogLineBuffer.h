@@ -15,11 +15,11 @@ constexpr char kCutMarker[] = "...[cut]\n";
 
 // The sink's headroom, then the line; the marker's terminator ends a cut line.
 struct LogLineStorage {
-    char Bytes[kSinkHeadroomBytes + kMaxLineBytes + sizeof(kCutMarker)];
+    char bytes[kSinkHeadroomBytes + kMaxLineBytes + sizeof(kCutMarker)];
 
-    char *Text()
+    char *text()
     {
-        return Bytes + kSinkHeadroomBytes;
+        return bytes + kSinkHeadroomBytes;
     }
 };
 
@@ -34,7 +34,7 @@ class LogLineLease {
     LogLineLease &operator=(const LogLineLease &) = delete;
 
     // nullptr when no memory could be had.
-    LogLineStorage *Storage() const
+    LogLineStorage *storage() const
     {
         return storage_;
     }

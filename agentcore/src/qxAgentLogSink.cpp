@@ -24,14 +24,14 @@ enum class SinkKind { Stderr, Syslog, Callback };
 // A sink a line may be handed to. Each line reads the chosen one through one
 // atomic pointer, without a lock. The stderr and syslog sinks never change;
 // a callback sink is a record of a pool, written for a new callback only when
-// it is not chosen and no line is in it (Lines counts those inside).
+// it is not chosen and no line is in it (lines counts those inside).
 struct ChosenSink {
-    const SinkKind Kind;
-    QX_AgentLogSinkFn Fn = nullptr;
-    void *User = nullptr;
-    std::atomic<unsigned> Lines{0};
-    bool Awaited = false;            // a change waits for its lines to leave; under g_choosers
-    ChosenSink *NextExtra = nullptr; // under g_choosers
+    const SinkKind kind;
+    QX_AgentLogSinkFn fn = nullptr;
+    void *user = nullptr;
+    std::atomic<unsigned> lines{0};
+    bool awaited = false;            // a change waits for its lines to leave; under g_choosers
+    ChosenSink *nextExtra = nullptr; // under g_choosers
 };
 
 ChosenSink g_stderrSink{SinkKind::Stderr};
@@ -48,45 +48,45 @@ thread_local unsigned t_callbackDepth = 0;
 
 // The chosen sink entered for one line; a callback sink counts the line so
 // that it is not reused under it.
-ChosenSink *EnterChosenSink()
+ChosenSink *enterChosenSink()
 {
     for (;;) {
         ChosenSink *sink = g_chosen.load(std::memory_order_acquire);
-        if (sink->Kind != SinkKind::Callback) {
+        if (sink->kind != SinkKind::Callback) {
             return sink;
         }
-        sink->Lines.fetch_add(1, std::memory_order_seq_cst);
+        sink->lines.fetch_add(1, std::memory_order_seq_cst);
         // Still the chosen one after the count: a change now waits for this line.
         if (g_chosen.load(std::memory_order_seq_cst) == sink) {
             return sink;
         }
-        sink->Lines.fetch_sub(1, std::memory_order_release);
+        sink->lines.fetch_sub(1, std::memory_order_release);
     }
 }
 
-bool IsFree(ChosenSink &Sink)
+bool isFree(ChosenSink &sink)
 {
-    return &Sink != g_chosen.load(std::memory_order_relaxed) && !Sink.Awaited &&
-           Sink.Lines.load(std::memory_order_seq_cst) == 0;
+    return &sink != g_chosen.load(std::memory_order_relaxed) && !sink.awaited &&
+           sink.lines.load(std::memory_order_seq_cst) == 0;
 }
 
 // A callback record no line is in, taken from the pool or added to it;
 // nullptr without memory. Under g_choosers.
-ChosenSink *FreeCallbackSink()
+ChosenSink *freeCallbackSink()
 {
     for (ChosenSink &sink : g_callbackSinks) {
-        if (IsFree(sink)) {
+        if (isFree(sink)) {
             return &sink;
         }
     }
-    for (ChosenSink *sink = g_extraCallbackSinks; sink != nullptr; sink = sink->NextExtra) {
-        if (IsFree(*sink)) {
+    for (ChosenSink *sink = g_extraCallbackSinks; sink != nullptr; sink = sink->nextExtra) {
+        if (isFree(*sink)) {
             return sink;
         }
     }
     auto *added = new (std::nothrow) ChosenSink{SinkKind::Callback};
     if (added != nullptr) {
-        added->NextExtra = g_extraCallbackSinks;
+        added->nextExtra = g_extraCallbackSinks;
         g_extraCallbackSinks = added;
     }
     return added;
@@ -96,26 +96,26 @@ ChosenSink *FreeCallbackSink()
 // within a callback, lets the lines of other threads still in the replaced
 // callback leave it. No lock is held meanwhile, and a change from within a
 // callback waits for nothing, so that no two threads wait for each other.
-template <typename Prepare> bool Choose(Prepare &&PrepareNext)
+template <typename Prepare> bool choose(Prepare &&prepareNext)
 {
     const bool fromCallback = t_callbackDepth > 0;
     ChosenSink *previous = nullptr;
     {
         std::lock_guard<std::mutex> lock(g_choosers);
-        ChosenSink *next = PrepareNext();
+        ChosenSink *next = prepareNext();
         if (next == nullptr) {
             return false;
         }
         previous = g_chosen.exchange(next, std::memory_order_seq_cst);
-        if (previous->Kind != SinkKind::Callback || previous == next || fromCallback) {
+        if (previous->kind != SinkKind::Callback || previous == next || fromCallback) {
             return true;
         }
-        previous->Awaited = true;
+        previous->awaited = true;
     }
     constexpr unsigned kYieldsBeforeSleeping = 100;
     constexpr timespec kSleep = {0, 1000000}; // 1 ms: a callback that blocks
     // As long as the callback takes, like the lock a line held around it before.
-    for (unsigned round = 0; previous->Lines.load(std::memory_order_seq_cst) > 0; ++round) {
+    for (unsigned round = 0; previous->lines.load(std::memory_order_seq_cst) > 0; ++round) {
         if (round < kYieldsBeforeSleeping) {
             sched_yield();
         } else {
@@ -123,30 +123,30 @@ template <typename Prepare> bool Choose(Prepare &&PrepareNext)
         }
     }
     std::lock_guard<std::mutex> lock(g_choosers);
-    previous->Awaited = false;
+    previous->awaited = false;
     return true;
 }
 
-void ChooseFixedSink(ChosenSink &Fixed)
+void chooseFixedSink(ChosenSink &fixed)
 {
-    (void)Choose([&Fixed] { return &Fixed; });
+    (void)choose([&fixed] { return &fixed; });
 }
 
-bool ChooseCallback(QX_AgentLogSinkFn Fn, void *User)
+bool chooseCallback(QX_AgentLogSinkFn fn, void *user)
 {
-    return Choose([Fn, User] {
-        ChosenSink *next = FreeCallbackSink();
+    return choose([fn, user] {
+        ChosenSink *next = freeCallbackSink();
         if (next != nullptr) {
-            next->Fn = Fn;
-            next->User = User;
+            next->fn = fn;
+            next->user = user;
         }
         return next;
     });
 }
 
 struct SyslogLevel {
-    uint32_t Level;
-    int Priority;
+    uint32_t level;
+    int priority;
 };
 
 constexpr SyslogLevel kSyslogLevels[] = {
@@ -156,11 +156,11 @@ constexpr SyslogLevel kSyslogLevels[] = {
     {QX_LOG_LEVEL_ERROR, LOG_ERR},
 };
 
-int SyslogPriority(uint32_t Level)
+int syslogPriority(uint32_t level)
 {
     for (const SyslogLevel &entry : kSyslogLevels) {
-        if (entry.Level == Level) {
-            return entry.Priority;
+        if (entry.level == level) {
+            return entry.priority;
         }
     }
     return LOG_DEBUG;
@@ -169,47 +169,47 @@ int SyslogPriority(uint32_t Level)
 // "tag: " line "\n" in the room around the line, or in a copy when the tag
 // is longer than that room.
 struct StderrText {
-    const char *Data;
-    size_t Size;
-    std::string LongTagCopy;
+    const char *data;
+    size_t size;
+    std::string longTagCopy;
 };
 
-void FrameForStderr(const char *Tag, qx::agent::SinkLine Line, StderrText &Out)
+void frameForStderr(const char *tag, qx::agent::SinkLine line, StderrText &out)
 {
-    char *end = Line.Text + Line.Length;
-    if (Line.Length == 0 || end[-1] != '\n') {
+    char *end = line.text + line.length;
+    if (line.length == 0 || end[-1] != '\n') {
         *end++ = '\n';
     }
-    size_t tagLength = strlen(Tag);
+    size_t tagLength = strlen(tag);
     if (tagLength + 2 > qx::agent::kSinkHeadroomBytes) {
-        Out.LongTagCopy = std::string(Tag) + ": " + std::string(Line.Text, static_cast<size_t>(end - Line.Text));
-        Out.Data = Out.LongTagCopy.data();
-        Out.Size = Out.LongTagCopy.size();
+        out.longTagCopy = std::string(tag) + ": " + std::string(line.text, static_cast<size_t>(end - line.text));
+        out.data = out.longTagCopy.data();
+        out.size = out.longTagCopy.size();
         return;
     }
-    char *start = Line.Text - tagLength - 2;
-    memcpy(start, Tag, tagLength); // NOLINT(bugprone-not-null-terminated-result): framed bytes, not a C string
+    char *start = line.text - tagLength - 2;
+    memcpy(start, tag, tagLength); // NOLINT(bugprone-not-null-terminated-result): framed bytes, not a C string
     start[tagLength] = ':';
     start[tagLength + 1] = ' ';
-    Out.Data = start;
-    Out.Size = static_cast<size_t>(end - start);
+    out.data = start;
+    out.size = static_cast<size_t>(end - start);
 }
 
 // One write for the whole line, so that lines of threads do not interleave.
-void WriteToStderr(const char *Tag, qx::agent::SinkLine Line)
+void writeToStderr(const char *tag, qx::agent::SinkLine line)
 {
     StderrText text;
-    FrameForStderr(Tag, Line, text);
+    frameForStderr(tag, line, text);
     (void)qx::posix::writeAll(STDERR_FILENO,
-                              std::string_view(text.Data, text.Size)); // nowhere to report a broken stderr
+                              std::string_view(text.data, text.size)); // nowhere to report a broken stderr
 }
 
 // A record per line: syslog daemons mangle embedded newlines.
-void WriteToSyslog(uint32_t Level, qx::agent::SinkLine Line)
+void writeToSyslog(uint32_t level, qx::agent::SinkLine line)
 {
-    int priority = SyslogPriority(Level);
-    const char *start = Line.Text;
-    const char *textEnd = Line.Text + Line.Length;
+    int priority = syslogPriority(level);
+    const char *start = line.text;
+    const char *textEnd = line.text + line.length;
     while (start < textEnd) {
         const auto *newline = static_cast<const char *>(memchr(start, '\n', static_cast<size_t>(textEnd - start)));
         const char *end = newline != nullptr ? newline : textEnd;
@@ -224,18 +224,18 @@ void WriteToSyslog(uint32_t Level, qx::agent::SinkLine Line)
 
 namespace qx::agent {
 
-void LogSinkWrite(const char *Tag, uint32_t Level, SinkLine Line)
+void logSinkWrite(const char *tag, uint32_t level, SinkLine line)
 {
-    ChosenSink *sink = EnterChosenSink();
-    switch (sink->Kind) {
-    case SinkKind::Stderr: WriteToStderr(Tag, Line); break;
-    case SinkKind::Syslog: WriteToSyslog(Level, Line); break;
+    ChosenSink *sink = enterChosenSink();
+    switch (sink->kind) {
+    case SinkKind::Stderr: writeToStderr(tag, line); break;
+    case SinkKind::Syslog: writeToSyslog(level, line); break;
     case SinkKind::Callback: {
         unsigned &depth = t_callbackDepth;
         ++depth;
-        sink->Fn(sink->User, Tag, Level, Line.Text);
+        sink->fn(sink->user, tag, level, line.text);
         --depth;
-        sink->Lines.fetch_sub(1, std::memory_order_release);
+        sink->lines.fetch_sub(1, std::memory_order_release);
         break;
     }
     }
@@ -245,13 +245,13 @@ void LogSinkWrite(const char *Tag, uint32_t Level, SinkLine Line)
 
 extern "C" QX_EXPORT void QX_AgentLogUseStderr(void)
 {
-    ChooseFixedSink(g_stderrSink);
+    chooseFixedSink(g_stderrSink);
 }
 
 extern "C" QX_EXPORT void QX_AgentLogUseSyslog(int Facility)
 {
     openlog(qx::agent::kAgentLogTag, LOG_PID, Facility);
-    ChooseFixedSink(g_syslogSink);
+    chooseFixedSink(g_syslogSink);
 }
 
 extern "C" QX_EXPORT QX_ERR_T QX_AgentLogUseCallback(QX_AgentLogSinkFn Fn, void *User)
@@ -259,5 +259,5 @@ extern "C" QX_EXPORT QX_ERR_T QX_AgentLogUseCallback(QX_AgentLogSinkFn Fn, void 
     if (Fn == nullptr) {
         return -QX_EINVAL;
     }
-    return ChooseCallback(Fn, User) ? 0 : -QX_ENOMEM;
+    return chooseCallback(Fn, User) ? 0 : -QX_ENOMEM;
 }

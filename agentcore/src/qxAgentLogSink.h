@@ -14,14 +14,14 @@ constexpr const char *kAgentLogTag = "cpe-agent";
 // line ("tag: " line "\n", the newline over the terminator) where it lies.
 constexpr size_t kSinkHeadroomBytes = 64;
 
-// One finished (escaped) line, Length bytes and a terminator, with the
+// One finished (escaped) line, length bytes and a terminator, with the
 // headroom above before it.
 struct SinkLine {
-    char *Text;
-    size_t Length;
+    char *text;
+    size_t length;
 };
 
 // Hands one line to the sink the agent chose.
-void LogSinkWrite(const char *Tag, uint32_t Level, SinkLine Line);
+void logSinkWrite(const char *tag, uint32_t level, SinkLine line);
 
 } // namespace qx::agent

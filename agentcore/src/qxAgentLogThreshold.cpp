@@ -23,57 +23,57 @@ constexpr uint32_t kNotSet = UINT32_MAX; // the slot's module follows every modu
 
 class Thresholds {
   public:
-    uint32_t Of(uint32_t ModuleId) const
+    uint32_t of(uint32_t moduleId) const
     {
         size_t claimed = claimed_.load(std::memory_order_acquire);
         for (size_t i = 0; i < claimed; ++i) {
-            if (slots_[i].ModuleId.load(std::memory_order_relaxed) == ModuleId) {
-                uint32_t threshold = slots_[i].Threshold.load(std::memory_order_acquire);
+            if (slots_[i].moduleId.load(std::memory_order_relaxed) == moduleId) {
+                uint32_t threshold = slots_[i].threshold.load(std::memory_order_acquire);
                 return threshold != kNotSet ? threshold : everyModule_.load(std::memory_order_acquire);
             }
         }
         if (claimed == kModuleSlots && overflowUsed_.load(std::memory_order_acquire)) {
-            return OverflowOf(ModuleId);
+            return overflowOf(moduleId);
         }
         return everyModule_.load(std::memory_order_acquire);
     }
 
-    void Set(uint32_t ModuleId, uint32_t Threshold)
+    void set(uint32_t moduleId, uint32_t threshold)
     {
         std::lock_guard<std::mutex> lock(writers_);
-        if (ModuleId == QX_AGENT_LOG_ALL_MODULES) {
+        if (moduleId == QX_AGENT_LOG_ALL_MODULES) {
             // The common threshold first: a slot found "not set" then reads
             // the new one.
-            everyModule_.store(Threshold, std::memory_order_release);
+            everyModule_.store(threshold, std::memory_order_release);
             size_t claimed = claimed_.load(std::memory_order_relaxed);
             for (size_t i = 0; i < claimed; ++i) {
-                slots_[i].Threshold.store(kNotSet, std::memory_order_release);
+                slots_[i].threshold.store(kNotSet, std::memory_order_release);
             }
             overflow_.clear();
             overflowUsed_.store(false, std::memory_order_release);
             return;
         }
-        if (Slot *slot = SlotOf(ModuleId); slot != nullptr) {
-            slot->Threshold.store(Threshold, std::memory_order_release);
+        if (Slot *slot = slotOf(moduleId); slot != nullptr) {
+            slot->threshold.store(threshold, std::memory_order_release);
             return;
         }
-        overflow_[ModuleId] = Threshold;
+        overflow_[moduleId] = threshold;
         overflowUsed_.store(true, std::memory_order_release);
     }
 
   private:
     struct Slot {
-        std::atomic<uint32_t> ModuleId{0};
-        std::atomic<uint32_t> Threshold{kNotSet};
+        std::atomic<uint32_t> moduleId{0};
+        std::atomic<uint32_t> threshold{kNotSet};
     };
 
     // The module's slot, claimed now when it has none; nullptr when the table
     // is full. Under writers_.
-    Slot *SlotOf(uint32_t ModuleId)
+    Slot *slotOf(uint32_t moduleId)
     {
         size_t claimed = claimed_.load(std::memory_order_relaxed);
         for (size_t i = 0; i < claimed; ++i) {
-            if (slots_[i].ModuleId.load(std::memory_order_relaxed) == ModuleId) {
+            if (slots_[i].moduleId.load(std::memory_order_relaxed) == moduleId) {
                 return &slots_[i];
             }
         }
@@ -81,17 +81,17 @@ class Thresholds {
             return nullptr;
         }
         Slot &slot = slots_[claimed];
-        slot.ModuleId.store(ModuleId, std::memory_order_relaxed);
-        slot.Threshold.store(kNotSet, std::memory_order_relaxed);
+        slot.moduleId.store(moduleId, std::memory_order_relaxed);
+        slot.threshold.store(kNotSet, std::memory_order_relaxed);
         claimed_.store(claimed + 1, std::memory_order_release); // the slot is seen whole
         return &slot;
     }
 
-    uint32_t OverflowOf(uint32_t ModuleId) const
+    uint32_t overflowOf(uint32_t moduleId) const
     {
         qx::agent::ErrnoGuard keepErrno;
         std::lock_guard<std::mutex> lock(writers_);
-        auto found = overflow_.find(ModuleId);
+        auto found = overflow_.find(moduleId);
         return found != overflow_.end() ? found->second : everyModule_.load(std::memory_order_relaxed);
     }
 
@@ -113,7 +113,7 @@ extern "C" QX_EXPORT int QX_LogTest(uint32_t ModuleId, uint32_t Level, uint32_t 
 {
     (void)Direct;
     (void)FuncName;
-    uint32_t threshold = g_thresholds.Of(ModuleId); // leaves errno as it is
+    uint32_t threshold = g_thresholds.of(ModuleId); // leaves errno as it is
     return threshold != QX_AGENT_LOG_THRESHOLD_OFF && Level >= threshold ? 1 : 0;
 }
 
@@ -122,6 +122,6 @@ extern "C" QX_EXPORT QX_ERR_T QX_AgentLogSetThreshold(uint32_t ModuleId, uint32_
     if (Threshold > QX_AGENT_LOG_THRESHOLD_OFF) {
         return -QX_EINVAL;
     }
-    g_thresholds.Set(ModuleId, Threshold);
+    g_thresholds.set(ModuleId, Threshold);
     return 0;
 }

@@ -45,12 +45,12 @@ enum class ArgType {
 // What a length modifier makes of each kind of conversion. Several are one
 // type on x86-64 (long, ssize_t, intmax_t) but not on the router's MIPS32.
 struct LengthModifier {
-    char Spelling[3];
-    ArgType Signed;   // d i
-    ArgType Unsigned; // o u x X
-    ArgType Floating; // e E f F g G a A
-    ArgType Character;
-    ArgType String;
+    char spelling[3];
+    ArgType signedType;   // d i
+    ArgType unsignedType; // o u x X
+    ArgType floating;     // e E f F g G a A
+    ArgType character;
+    ArgType string;
 };
 
 using AT = ArgType;
@@ -85,8 +85,8 @@ enum class Letter : unsigned char {
 };
 
 struct LetterSpelling {
-    const char *Letters;
-    Letter Is;
+    const char *letters;
+    Letter is;
 };
 
 constexpr LetterSpelling kLetters[] = {
@@ -99,34 +99,34 @@ constexpr char kFlagChars[] = "-+ #0'I";
 
 // What each byte of a conversion is, looked up without a call.
 struct ConversionBytes {
-    bool Flag[256] = {};
-    Letter Of[256] = {};
+    bool flag[256] = {};
+    Letter of[256] = {};
 };
 
-constexpr ConversionBytes MakeConversionBytes()
+constexpr ConversionBytes makeConversionBytes()
 {
     ConversionBytes bytes;
     for (size_t i = 0; kFlagChars[i] != '\0'; ++i) {
-        bytes.Flag[static_cast<unsigned char>(kFlagChars[i])] = true;
+        bytes.flag[static_cast<unsigned char>(kFlagChars[i])] = true;
     }
     for (const LetterSpelling &spelling : kLetters) {
-        for (size_t i = 0; spelling.Letters[i] != '\0'; ++i) {
-            bytes.Of[static_cast<unsigned char>(spelling.Letters[i])] = spelling.Is;
+        for (size_t i = 0; spelling.letters[i] != '\0'; ++i) {
+            bytes.of[static_cast<unsigned char>(spelling.letters[i])] = spelling.is;
         }
     }
     return bytes;
 }
 
-constexpr ConversionBytes kConversionBytes = MakeConversionBytes();
+constexpr ConversionBytes kConversionBytes = makeConversionBytes();
 
-ArgType TypeOf(Letter Is, const LengthModifier &Length)
+ArgType typeOf(Letter is, const LengthModifier &length)
 {
-    switch (Is) {
-    case Letter::Signed: return Length.Signed;
-    case Letter::Unsigned: return Length.Unsigned;
-    case Letter::Floating: return Length.Floating;
-    case Letter::Character: return Length.Character;
-    case Letter::String: return Length.String;
+    switch (is) {
+    case Letter::Signed: return length.signedType;
+    case Letter::Unsigned: return length.unsignedType;
+    case Letter::Floating: return length.floating;
+    case Letter::Character: return length.character;
+    case Letter::String: return length.string;
     case Letter::WideCharacter: return AT::WideChar;
     case Letter::WideString: return AT::WideText;
     case Letter::Pointer: return AT::Pointer;
@@ -136,76 +136,76 @@ ArgType TypeOf(Letter Is, const LengthModifier &Length)
 }
 
 struct Conversion {
-    const char *Begin; // its '%'
-    const char *End;   // after its letter
-    int StarCount = 0; // '*' width and precision, read before the argument
-    bool StarWidth = false;
-    ArgType Type = AT::None;
+    const char *begin; // its '%'
+    const char *end;   // after its letter
+    int starCount = 0; // '*' width and precision, read before the argument
+    bool starWidth = false;
+    ArgType type = AT::None;
 };
 
 // The values of a conversion's '*' width and precision.
 struct StarValues {
-    int Values[2] = {0, 0};
-    int Count = 0;
+    int values[2] = {0, 0};
+    int count = 0;
     // A width of INT_MIN has no magnitude: the C library would pad until its
     // count overflowed, seconds later, and then print nothing.
-    bool WidthRefused = false;
+    bool widthRefused = false;
 };
 
-const char *SkipDigits(const char *P)
+const char *skipDigits(const char *p)
 {
-    while (*P >= '0' && *P <= '9') {
-        ++P;
+    while (*p >= '0' && *p <= '9') {
+        ++p;
     }
-    return P;
+    return p;
 }
 
-const LengthModifier &TakeLengthModifier(const char *&P)
+const LengthModifier &takeLengthModifier(const char *&p)
 {
     for (const LengthModifier &length : kLengthModifiers) {
-        if (P[0] == length.Spelling[0] && (length.Spelling[1] == '\0' || P[1] == length.Spelling[1])) {
-            P += length.Spelling[1] == '\0' ? 1 : 2;
+        if (p[0] == length.spelling[0] && (length.spelling[1] == '\0' || p[1] == length.spelling[1])) {
+            p += length.spelling[1] == '\0' ? 1 : 2;
             return length;
         }
     }
     return kNoLengthModifier;
 }
 
-// Parses the conversion at Percent; false for one this formatter does not
+// Parses the conversion at percent; false for one this formatter does not
 // take: a positional one ("%1$s") or an unknown letter.
-bool ParseConversion(const char *Percent, Conversion *Out)
+bool parseConversion(const char *percent, Conversion *out)
 {
-    const char *p = Percent + 1;
-    while (kConversionBytes.Flag[static_cast<unsigned char>(*p)]) {
+    const char *p = percent + 1;
+    while (kConversionBytes.flag[static_cast<unsigned char>(*p)]) {
         ++p;
     }
     if (*p == '*') {
-        Out->StarWidth = true;
-        ++Out->StarCount;
+        out->starWidth = true;
+        ++out->starCount;
         ++p;
     } else {
-        p = SkipDigits(p);
+        p = skipDigits(p);
     }
     if (*p == '.') {
         ++p;
         if (*p == '*') {
-            ++Out->StarCount;
+            ++out->starCount;
             ++p;
         } else {
-            p = SkipDigits(p);
+            p = skipDigits(p);
         }
     }
     if (*p == '$') {
         return false;
     }
-    const LengthModifier &length = TakeLengthModifier(p);
-    const Letter letter = kConversionBytes.Of[static_cast<unsigned char>(*p)];
+    const LengthModifier &length = takeLengthModifier(p);
+    const Letter letter = kConversionBytes.of[static_cast<unsigned char>(*p)];
     if (letter == Letter::None) {
         return false;
     }
-    Out->Begin = Percent;
-    Out->End = p + 1;
-    Out->Type = TypeOf(letter, length);
+    out->begin = percent;
+    out->end = p + 1;
+    out->type = typeOf(letter, length);
     return true;
 }
 
@@ -219,28 +219,28 @@ constexpr size_t kSpecBytes = 64;
 // One conversion with its '*' values and its argument.
 template <typename Value> class Piece {
   public:
-    Piece(const char *Spec, const StarValues &Stars, Value V, int CallerErrno)
-        : spec_(Spec), stars_(Stars), value_(V), callerErrno_(CallerErrno)
+    Piece(const char *spec, const StarValues &stars, Value v, int callerErrno)
+        : spec_(spec), stars_(stars), value_(v), callerErrno_(callerErrno)
     {
     }
 
-    // The length of its whole text, of which Buf gets what fits in Size; -1
+    // The length of its whole text, of which buf gets what fits in size; -1
     // when the C library refuses it.
-    int Format(char *Buf, size_t Size) const
+    int format(char *buf, size_t size) const
     {
-        if (stars_.WidthRefused) {
+        if (stars_.widthRefused) {
             return -1;
         }
         errno = callerErrno_; // what %m prints
-        const int *star = stars_.Values;
+        const int *star = stars_.values;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
         // spec_ is one conversion parsed from the caller's format, whose '*'
         // values and argument were read with the types it names.
-        switch (stars_.Count) {
-        case 0: return snprintf(Buf, Size, spec_, value_);
-        case 1: return snprintf(Buf, Size, spec_, star[0], value_);
-        default: return snprintf(Buf, Size, spec_, star[0], star[1], value_);
+        switch (stars_.count) {
+        case 0: return snprintf(buf, size, spec_, value_);
+        case 1: return snprintf(buf, size, spec_, star[0], value_);
+        default: return snprintf(buf, size, spec_, star[0], star[1], value_);
         }
 #pragma GCC diagnostic pop
     }
@@ -252,26 +252,26 @@ template <typename Value> class Piece {
     int callerErrno_;
 };
 
-// Appends the piece's text, escaped unless Trusted (then whole or not at
-// all); a text longer than Out's whole size is left out whole.
-template <typename Value> void AppendPiece(BoundedText &Out, const Piece<Value> &P, bool Trusted)
+// Appends the piece's text, escaped unless trusted (then whole or not at
+// all); a text longer than out's whole size is left out whole.
+template <typename Value> void appendPiece(BoundedText &out, const Piece<Value> &p, bool trusted)
 {
-    const size_t room = Out.Room();
-    const int needed = P.Format(Out.Tail(), room + 1); // Out's storage holds a terminator
+    const size_t room = out.room();
+    const int needed = p.format(out.tail(), room + 1); // out's storage holds a terminator
     if (needed < 0) {
         return; // an encoding error (e.g. a wide string) or a width beyond INT_MAX prints nothing
     }
     const auto length = static_cast<size_t>(needed);
-    if (length > Out.MaxBytes()) {
-        Out.MarkTruncated();
+    if (length > out.maxBytes()) {
+        out.markTruncated();
         return;
     }
-    if (length <= room && (Trusted || IsPlainArgument(Out.Tail(), length))) {
-        Out.Commit(length);
+    if (length <= room && (trusted || isPlainArgument(out.tail(), length))) {
+        out.commit(length);
         return;
     }
-    if (Trusted) {
-        Out.MarkTruncated();
+    if (trusted) {
+        out.markTruncated();
         return;
     }
     char small[kPieceBytes];
@@ -280,121 +280,121 @@ template <typename Value> void AppendPiece(BoundedText &Out, const Piece<Value> 
     if (length >= sizeof(small)) {
         large.reset(new (std::nothrow) char[length + 1]);
         if (large == nullptr) {
-            Out.MarkTruncated();
+            out.markTruncated();
             return;
         }
         text = large.get();
     }
-    (void)P.Format(text, length + 1);
-    AppendEscaped(Out, text, length, TextOrigin::Argument);
+    (void)p.format(text, length + 1);
+    appendEscaped(out, text, length, TextOrigin::Argument);
 }
 
 template <typename Value>
-void AppendConversion(BoundedText &Out, const char *Spec, const StarValues &Stars, Value V, int CallerErrno,
-                      bool Trusted = false)
+void appendConversion(BoundedText &out, const char *spec, const StarValues &stars, Value v, int callerErrno,
+                      bool trusted = false)
 {
-    AppendPiece(Out, Piece<Value>(Spec, Stars, V, CallerErrno), Trusted);
+    appendPiece(out, Piece<Value>(spec, stars, v, callerErrno), trusted);
 }
 
 // Reads the conversion's '*' values and argument and appends its text.
-void FormatConversion(BoundedText &Out, const Conversion &Conv, const char *Spec, va_list *Ap, const char *TrustedText,
-                      int CallerErrno)
+void formatConversion(BoundedText &out, const Conversion &conv, const char *spec, va_list *ap, const char *trustedText,
+                      int callerErrno)
 {
     StarValues stars;
-    stars.Count = Conv.StarCount;
-    for (int i = 0; i < stars.Count; ++i) {
-        stars.Values[i] = va_arg(*Ap, int);
+    stars.count = conv.starCount;
+    for (int i = 0; i < stars.count; ++i) {
+        stars.values[i] = va_arg(*ap, int);
     }
-    stars.WidthRefused = Conv.StarWidth && stars.Values[0] == INT_MIN;
-    const int e = CallerErrno;
+    stars.widthRefused = conv.starWidth && stars.values[0] == INT_MIN;
+    const int e = callerErrno;
     // NOLINTBEGIN(bugprone-branch-clone): one type on one ABI, not on another
-    switch (Conv.Type) {
-    case AT::Int: AppendConversion(Out, Spec, stars, va_arg(*Ap, int), e); break;
-    case AT::Long: AppendConversion(Out, Spec, stars, va_arg(*Ap, long), e); break;
-    case AT::LongLong: AppendConversion(Out, Spec, stars, va_arg(*Ap, long long), e); break;
-    case AT::IntMax: AppendConversion(Out, Spec, stars, va_arg(*Ap, intmax_t), e); break;
-    case AT::SignedSize: AppendConversion(Out, Spec, stars, va_arg(*Ap, ssize_t), e); break;
-    case AT::PtrDiff: AppendConversion(Out, Spec, stars, va_arg(*Ap, ptrdiff_t), e); break;
-    case AT::UnsignedInt: AppendConversion(Out, Spec, stars, va_arg(*Ap, unsigned int), e); break;
-    case AT::UnsignedLong: AppendConversion(Out, Spec, stars, va_arg(*Ap, unsigned long), e); break;
-    case AT::UnsignedLongLong: AppendConversion(Out, Spec, stars, va_arg(*Ap, unsigned long long), e); break;
-    case AT::UintMax: AppendConversion(Out, Spec, stars, va_arg(*Ap, uintmax_t), e); break;
-    case AT::Size: AppendConversion(Out, Spec, stars, va_arg(*Ap, size_t), e); break;
-    case AT::Double: AppendConversion(Out, Spec, stars, va_arg(*Ap, double), e); break;
-    case AT::LongDouble: AppendConversion(Out, Spec, stars, va_arg(*Ap, long double), e); break;
-    case AT::Char: AppendConversion(Out, Spec, stars, va_arg(*Ap, int), e); break;
-    case AT::WideChar: AppendConversion(Out, Spec, stars, va_arg(*Ap, wint_t), e); break;
+    switch (conv.type) {
+    case AT::Int: appendConversion(out, spec, stars, va_arg(*ap, int), e); break;
+    case AT::Long: appendConversion(out, spec, stars, va_arg(*ap, long), e); break;
+    case AT::LongLong: appendConversion(out, spec, stars, va_arg(*ap, long long), e); break;
+    case AT::IntMax: appendConversion(out, spec, stars, va_arg(*ap, intmax_t), e); break;
+    case AT::SignedSize: appendConversion(out, spec, stars, va_arg(*ap, ssize_t), e); break;
+    case AT::PtrDiff: appendConversion(out, spec, stars, va_arg(*ap, ptrdiff_t), e); break;
+    case AT::UnsignedInt: appendConversion(out, spec, stars, va_arg(*ap, unsigned int), e); break;
+    case AT::UnsignedLong: appendConversion(out, spec, stars, va_arg(*ap, unsigned long), e); break;
+    case AT::UnsignedLongLong: appendConversion(out, spec, stars, va_arg(*ap, unsigned long long), e); break;
+    case AT::UintMax: appendConversion(out, spec, stars, va_arg(*ap, uintmax_t), e); break;
+    case AT::Size: appendConversion(out, spec, stars, va_arg(*ap, size_t), e); break;
+    case AT::Double: appendConversion(out, spec, stars, va_arg(*ap, double), e); break;
+    case AT::LongDouble: appendConversion(out, spec, stars, va_arg(*ap, long double), e); break;
+    case AT::Char: appendConversion(out, spec, stars, va_arg(*ap, int), e); break;
+    case AT::WideChar: appendConversion(out, spec, stars, va_arg(*ap, wint_t), e); break;
     case AT::Text: {
-        // A text that is TrustedText itself (the same pointer) was built by
+        // A text that is trustedText itself (the same pointer) was built by
         // the agent core from escaped pieces.
-        const char *text = va_arg(*Ap, const char *);
-        AppendConversion(Out, Spec, stars, text != nullptr ? text : "(null)", e,
-                         text != nullptr && text == TrustedText);
+        const char *text = va_arg(*ap, const char *);
+        appendConversion(out, spec, stars, text != nullptr ? text : "(null)", e,
+                         text != nullptr && text == trustedText);
         break;
     }
     case AT::WideText: {
-        const wchar_t *text = va_arg(*Ap, const wchar_t *);
-        AppendConversion(Out, Spec, stars, text != nullptr ? text : L"(null)", e);
+        const wchar_t *text = va_arg(*ap, const wchar_t *);
+        appendConversion(out, spec, stars, text != nullptr ? text : L"(null)", e);
         break;
     }
-    case AT::Pointer: AppendConversion(Out, Spec, stars, va_arg(*Ap, void *), e); break;
-    case AT::Unwritten: (void)va_arg(*Ap, void *); break;
-    case AT::None: AppendConversion(Out, Spec, stars, 0, e); break; // %m reads no argument
+    case AT::Pointer: appendConversion(out, spec, stars, va_arg(*ap, void *), e); break;
+    case AT::Unwritten: (void)va_arg(*ap, void *); break;
+    case AT::None: appendConversion(out, spec, stars, 0, e); break; // %m reads no argument
     }
     // NOLINTEND(bugprone-branch-clone)
 }
 
-// The conversion as a format of its own, terminated: in Small, or in Large
+// The conversion as a format of its own, terminated: in small, or in large
 // when longer; nullptr when no memory could be had.
-const char *SpecText(const Conversion &Conv, char (&Small)[kSpecBytes], std::unique_ptr<char[]> &Large)
+const char *specText(const Conversion &conv, char (&small)[kSpecBytes], std::unique_ptr<char[]> &large)
 {
-    const auto length = static_cast<size_t>(Conv.End - Conv.Begin);
-    char *spec = Small;
-    if (length >= sizeof(Small)) {
-        Large.reset(new (std::nothrow) char[length + 1]);
-        spec = Large.get();
+    const auto length = static_cast<size_t>(conv.end - conv.begin);
+    char *spec = small;
+    if (length >= sizeof(small)) {
+        large.reset(new (std::nothrow) char[length + 1]);
+        spec = large.get();
         if (spec == nullptr) {
             return nullptr;
         }
     }
-    memcpy(spec, Conv.Begin, length);
+    memcpy(spec, conv.begin, length);
     spec[length] = '\0';
     return spec;
 }
 
 } // namespace
 
-void SafeVFormat(BoundedText &Out, const char *Format, va_list Args, const char *TrustedText)
+void safeVFormat(BoundedText &out, const char *format, va_list args, const char *trustedText)
 {
     int callerErrno = errno;
     va_list ap;
-    va_copy(ap, Args);
-    const char *p = Format != nullptr ? Format : "";
+    va_copy(ap, args);
+    const char *p = format != nullptr ? format : "";
     // Nothing is added after a cut, so the rest need not be formatted.
-    while (*p != '\0' && !Out.Truncated()) {
-        const char *percent = AppendFormatTextUntilPercent(Out, p);
+    while (*p != '\0' && !out.truncated()) {
+        const char *percent = appendFormatTextUntilPercent(out, p);
         if (*percent != '%') {
             break;
         }
         if (percent[1] == '%') {
-            Out.Append('%');
+            out.append('%');
             p = percent + 2;
             continue;
         }
         Conversion conv;
-        if (!ParseConversion(percent, &conv)) {
-            AppendEscaped(Out, percent, strlen(percent), TextOrigin::FormatText);
+        if (!parseConversion(percent, &conv)) {
+            appendEscaped(out, percent, strlen(percent), TextOrigin::FormatText);
             break;
         }
         char small[kSpecBytes];
         std::unique_ptr<char[]> large;
-        const char *spec = SpecText(conv, small, large);
+        const char *spec = specText(conv, small, large);
         if (spec == nullptr) {
-            Out.MarkTruncated();
+            out.markTruncated();
             break;
         }
-        FormatConversion(Out, conv, spec, &ap, TrustedText, callerErrno);
-        p = conv.End;
+        formatConversion(out, conv, spec, &ap, trustedText, callerErrno);
+        p = conv.end;
     }
     va_end(ap);
     errno = callerErrno;

@@ -9,21 +9,21 @@
 
 namespace qx::agent {
 
-// Formats into Out, whose size bounds the line; Out.Truncated() tells that
+// Formats into out, whose size bounds the line; out.truncated() tells that
 // something did not fit and was left out. A conversion whose own text is
-// longer than Out's whole size is left out whole.
+// longer than out's whole size is left out whole.
 //
 // Conversions as vsnprintf has them (flags, '*' width and precision, length
 // modifiers); %n writes nothing. A positional conversion ("%1$s") or an
 // unknown one ends the formatting: the rest of the format is copied as text
-// and no further argument is read. A %s argument that is TrustedText itself
+// and no further argument is read. A %s argument that is trustedText itself
 // (the same pointer) is copied unescaped and whole: that is text the agent
 // core built from escaped pieces, the flex-log trail.
 //
 // Each conversion, as written, is formatted by the C library with its one
-// argument straight into Out's free bytes; one whose text must be escaped or
+// argument straight into out's free bytes; one whose text must be escaped or
 // does not fit is formatted again into a buffer of its own, a heap block
 // only when that text is longer than 511 bytes.
-void SafeVFormat(BoundedText &Out, const char *Format, va_list Args, const char *TrustedText);
+void safeVFormat(BoundedText &out, const char *format, va_list args, const char *trustedText);
 
 } // namespace qx::agent

@@ -4,7 +4,7 @@ namespace qx::agent {
 
 namespace {
 // The names the module looks up are a handful; a bound all the same.
-constexpr size_t maxRemembered = 64;
+constexpr size_t kMaxRemembered = 64;
 } // namespace
 
 void ComwareHoldOff::reset(std::chrono::milliseconds period)
@@ -59,7 +59,7 @@ void ComwareHoldOff::confirm(std::string_view ifName, uint32_t ifIndex)
         found->second = ifIndex;
         return;
     }
-    if (confirmed_.size() >= maxRemembered) {
+    if (confirmed_.size() >= kMaxRemembered) {
         confirmed_.erase(confirmed_.begin());
     }
     confirmed_.emplace(std::string(ifName), ifIndex);

@@ -16,7 +16,7 @@
 namespace qx::sim {
 namespace {
 
-constexpr const char *notSimulated = "the Comware channel's device is not a simulated router";
+constexpr const char *kNotSimulated = "the Comware channel's device is not a simulated router";
 
 std::unique_ptr<agent::ComwareBackend> freshRouter()
 {
@@ -41,7 +41,7 @@ struct DefaultDevice {
             agent::installComwareBackend(nullptr);
         }
     }
-} const g_defaultDevice;
+} const kGDefaultDevice;
 
 // The router behind the channel when this library put it there, else null;
 // Use runs under the channel's lock either way.
@@ -70,7 +70,7 @@ std::shared_ptr<Router> channelRouter()
 
 using qx::agent::refuseSetUp;
 using qx::posix::textOf;
-using qx::sim::notSimulated;
+using qx::sim::kNotSimulated;
 using qx::sim::withChannelRouter;
 
 extern "C" QX_EXPORT QX_ERR_T QX_ComwareChannelUseSimulator(const char *StatePath, const char *BootText,
@@ -106,7 +106,7 @@ extern "C" QX_EXPORT QX_ERR_T QX_ComwareChannelSetSimFaults(const char *FaultTex
     QX_ERR_T result = 0;
     withChannelRouter([&](qx::sim::Router *router) {
         if (router == nullptr) {
-            result = refuseSetUp(-ENODEV, notSimulated, ErrText, ErrTextSize);
+            result = refuseSetUp(-ENODEV, kNotSimulated, ErrText, ErrTextSize);
             return;
         }
         router->setFaults(faults);
@@ -120,7 +120,7 @@ extern "C" QX_EXPORT QX_ERR_T QX_ComwareChannelResetSimulator(char *ErrText, siz
     withChannelRouter([&](qx::sim::Router *router) {
         std::string error;
         if (router == nullptr) {
-            result = refuseSetUp(-ENODEV, notSimulated, ErrText, ErrTextSize);
+            result = refuseSetUp(-ENODEV, kNotSimulated, ErrText, ErrTextSize);
         } else if (!router->reboot(&error)) {
             result = refuseSetUp(-EIO, error, ErrText, ErrTextSize);
         }

@@ -6,8 +6,8 @@ namespace qx::sim {
 namespace {
 
 // Edit operations of the channel in the order of QX_COMWARE_NETCONF_EDIT_OPT_E.
-constexpr EditOp editOps[] = {EditOp::Merge, EditOp::Replace, EditOp::Create, EditOp::Delete, EditOp::Remove};
-static_assert(sizeof editOps / sizeof editOps[0] == QX_NETCONF_EDIT_INVALID, "one entry per edit operation");
+constexpr EditOp kEditOps[] = {EditOp::Merge, EditOp::Replace, EditOp::Create, EditOp::Delete, EditOp::Remove};
+static_assert(sizeof kEditOps / sizeof kEditOps[0] == QX_NETCONF_EDIT_INVALID, "one entry per edit operation");
 
 // Every backend of this library says it is one with this tag's address.
 constexpr char kOwnerTag = 's';
@@ -38,12 +38,12 @@ agent::ComwareSendResult ChannelBackend::send(const char *xmlRequest, QX_COMWARE
     if (operation != QX_NETCONF_EDIT_CONFIG) {
         last_.code = errorTagCode(ErrorTag::OperationNotSupported);
         last_.error =
-            NetconfError{ErrorTag::OperationNotSupported, netconf::protocolLayer, "", "only edit-config is handled"};
-    } else if (index >= sizeof editOps / sizeof editOps[0]) {
+            NetconfError{ErrorTag::OperationNotSupported, netconf::kProtocolLayer, "", "only edit-config is handled"};
+    } else if (index >= sizeof kEditOps / sizeof kEditOps[0]) {
         last_.code = errorTagCode(ErrorTag::BadAttribute);
-        last_.error = NetconfError{ErrorTag::BadAttribute, netconf::protocolLayer, "", "no such edit operation"};
+        last_.error = NetconfError{ErrorTag::BadAttribute, netconf::kProtocolLayer, "", "no such edit operation"};
     } else {
-        last_ = router_->editConfig(xmlRequest, editOps[index]);
+        last_ = router_->editConfig(xmlRequest, kEditOps[index]);
     }
     agent::ComwareSendResult sent;
     sent.result = last_.code;

@@ -11,18 +11,18 @@ namespace {
 
 using Children = std::vector<const xmlNode *>;
 
-constexpr std::string_view editConfigPath = "/rpc/edit-config";
+constexpr std::string_view kEditConfigPath = "/rpc/edit-config";
 
 struct OpName {
     std::string_view name;
     EditOp op;
 };
-constexpr OpName operationNames[] = {{"merge", EditOp::Merge},
-                                     {"replace", EditOp::Replace},
-                                     {"create", EditOp::Create},
-                                     {"delete", EditOp::Delete},
-                                     {"remove", EditOp::Remove}};
-constexpr OpName defaultOperationNames[] = {
+constexpr OpName kOperationNames[] = {{"merge", EditOp::Merge},
+                                      {"replace", EditOp::Replace},
+                                      {"create", EditOp::Create},
+                                      {"delete", EditOp::Delete},
+                                      {"remove", EditOp::Remove}};
+constexpr OpName kDefaultOperationNames[] = {
     {"merge", EditOp::Merge}, {"replace", EditOp::Replace}, {"none", EditOp::None}};
 
 bool dropsData(EditOp op)
@@ -43,12 +43,12 @@ template <size_t N> bool lookupOp(const OpName (&names)[N], std::string_view tex
 
 Result refuseConfig(ErrorTag tag, const std::string &path, std::string message)
 {
-    return refuse(tag, applicationLayer, path, std::move(message));
+    return refuse(tag, kApplicationLayer, path, std::move(message));
 }
 
 Result refuseEnvelope(ErrorTag tag, const std::string &path, std::string message)
 {
-    return refuse(tag, protocolLayer, path, std::move(message));
+    return refuse(tag, kProtocolLayer, path, std::move(message));
 }
 
 // Attributes of an envelope element: none are taken.
@@ -76,7 +76,7 @@ Result readOperation(const xmlNode *node, const std::string &path, bool isKey, O
     for (const xmlAttr *attr = node->properties; attr != nullptr; attr = attr->next) {
         std::string_view name = reinterpret_cast<const char *>(attr->name);
         bool inBase = attr->ns != nullptr && attr->ns->href != nullptr &&
-                      reinterpret_cast<const char *>(attr->ns->href) == netconf::baseNamespace;
+                      reinterpret_cast<const char *>(attr->ns->href) == netconf::kBaseNamespace;
         if (name != "operation" || !inBase) {
             return refuseConfig(ErrorTag::UnknownAttribute, path,
                                 std::string(netconf::localName(node)) + " takes no attribute " + std::string(name));
@@ -86,7 +86,7 @@ Result readOperation(const xmlNode *node, const std::string &path, bool isKey, O
         }
         std::string value = netconf::attributeValue(attr);
         EditOp given = EditOp::Merge;
-        if (!lookupOp(operationNames, value, given)) {
+        if (!lookupOp(kOperationNames, value, given)) {
             return refuseConfig(ErrorTag::BadAttribute, path, "unknown operation \"" + value + "\"");
         }
         if (op.fromAttribute && dropsData(op.op) && !dropsData(given)) {
@@ -283,7 +283,7 @@ Result checkTarget(const xmlNode *target, const std::string &path)
     }
     const xmlNode *datastore = children[0];
     std::string datastorePath = path + "/" + std::string(netconf::localName(datastore));
-    if (netconf::namespaceOf(datastore) != netconf::baseNamespace || netconf::localName(datastore) != "running") {
+    if (netconf::namespaceOf(datastore) != netconf::kBaseNamespace || netconf::localName(datastore) != "running") {
         return refuseEnvelope(ErrorTag::InvalidValue, datastorePath, "the router has only the running datastore");
     }
     Children inner;
@@ -299,7 +299,7 @@ Result readDefaultOperation(const xmlNode *node, const std::string &path, EditOp
     if (!netconf::leafText(node, text)) {
         return refuseEnvelope(ErrorTag::BadElement, path, "default-operation holds elements");
     }
-    if (!lookupOp(defaultOperationNames, text, op)) {
+    if (!lookupOp(kDefaultOperationNames, text, op)) {
         return refuseEnvelope(ErrorTag::InvalidValue, path,
                               "default-operation \"" + text + "\" is not merge, replace or none");
     }
@@ -331,7 +331,7 @@ Result findTop(const xmlNode *config, const std::string &path, std::string_view 
 
 Result parseEditConfig(const xmlNode *editConfig, std::string_view configNamespace, EditOp defaultOp, EditPlan &plan)
 {
-    const std::string path(editConfigPath);
+    const std::string path(kEditConfigPath);
     if (Result result = noAttributes(editConfig, path); !result.ok()) {
         return result;
     }
@@ -349,7 +349,7 @@ Result parseEditConfig(const xmlNode *editConfig, std::string_view configNamespa
                                : name == "config"            ? &config
                                : name == "default-operation" ? &defaultOperation
                                                              : nullptr;
-        if (slot == nullptr || netconf::namespaceOf(child) != netconf::baseNamespace) {
+        if (slot == nullptr || netconf::namespaceOf(child) != netconf::kBaseNamespace) {
             return refuseEnvelope(slot == nullptr ? ErrorTag::UnknownElement : ErrorTag::UnknownNamespace, childPath,
                                   "edit-config takes target, default-operation and config only");
         }

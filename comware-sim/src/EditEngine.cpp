@@ -7,7 +7,7 @@ namespace {
 
 Result refuseEdit(ErrorTag tag, const std::string &path, std::string message)
 {
-    return refuse(tag, applicationLayer, path, std::move(message));
+    return refuse(tag, kApplicationLayer, path, std::move(message));
 }
 
 std::string namesNoInterface(std::string_view leafName, const std::string &value)

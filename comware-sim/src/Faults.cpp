@@ -7,7 +7,7 @@ namespace {
 
 Result injected(int code, const std::string &message)
 {
-    return Result{code, NetconfError{ErrorTag::OperationFailed, applicationLayer, "", "injected fault: " + message}};
+    return Result{code, NetconfError{ErrorTag::OperationFailed, kApplicationLayer, "", "injected fault: " + message}};
 }
 
 } // namespace

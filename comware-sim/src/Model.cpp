@@ -20,7 +20,7 @@ int compareKeyPart(const std::string &a, const std::string &b)
 }
 
 // Ethernet ports every boot variant has, ahead of the cellular interface.
-constexpr std::string_view bootEthernetPorts[] = {"GigabitEthernet1/0/0", "GigabitEthernet1/0/1"};
+constexpr std::string_view kBootEthernetPorts[] = {"GigabitEthernet1/0/0", "GigabitEthernet1/0/1"};
 
 uint32_t lowestFreeIndex(const Table &interfaces, uint32_t from)
 {
@@ -192,10 +192,10 @@ Model bootModel(const BootOptions &boot)
     Table &interfaces = model.table(TableId::Interfaces);
     if (boot.cellularPresent) {
         interfaces[{std::to_string(boot.cellularIfIndex)}] =
-            interfaceRowOf(boot.cellularIfIndex, std::string(cellularName));
+            interfaceRowOf(boot.cellularIfIndex, std::string(kCellularName));
     }
     uint32_t index = 1;
-    for (std::string_view port : bootEthernetPorts) {
+    for (std::string_view port : kBootEthernetPorts) {
         index = lowestFreeIndex(interfaces, index);
         interfaces[{std::to_string(index)}] = interfaceRowOf(index, std::string(port));
     }

@@ -9,11 +9,11 @@
 namespace qx::sim {
 namespace {
 
-constexpr int defaultFaultCode = -5; // EIO
+constexpr int kDefaultFaultCode = -5; // EIO
 // Counts, codes and indexes of the boot and fault texts, leading zeros counted.
-constexpr size_t maxNumberDigits = 10;
+constexpr size_t kMaxNumberDigits = 10;
 
-const char *const editOpNames[] = {"merge", "replace", "create", "delete", "remove", "none"};
+const char *const kEditOpNames[] = {"merge", "replace", "create", "delete", "remove", "none"};
 
 // The items between commas, trimmed of spaces. An empty item (",,", a comma
 // at either end) is a slip that would otherwise pass unnoticed: false.
@@ -54,7 +54,7 @@ bool isKnownTableName(std::string_view name)
 
 bool parseUnsigned(std::string_view text, uint64_t max, uint64_t &value)
 {
-    std::optional<uint64_t> parsed = qx::posix::parseDecimal(text, max, maxNumberDigits);
+    std::optional<uint64_t> parsed = qx::posix::parseDecimal(text, max, kMaxNumberDigits);
     if (parsed) {
         value = *parsed;
     }
@@ -84,7 +84,7 @@ bool splitCode(std::string_view value, std::string_view &subject, int &code)
 {
     size_t colon = value.rfind(':');
     subject = value.substr(0, colon);
-    code = defaultFaultCode;
+    code = kDefaultFaultCode;
     return colon == std::string_view::npos || parseCode(value.substr(colon + 1), code);
 }
 
@@ -107,7 +107,7 @@ std::string badItem(std::string_view item, const char *expected)
 
 const char *editOpName(EditOp op)
 {
-    return editOpNames[static_cast<size_t>(op)];
+    return kEditOpNames[static_cast<size_t>(op)];
 }
 
 bool BootOptions::operator==(const BootOptions &other) const

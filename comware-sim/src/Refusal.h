@@ -7,9 +7,9 @@
 
 namespace qx::sim {
 
-using netconf::applicationLayer;
-using netconf::protocolLayer;
-using netconf::rpcLayer;
+using netconf::kApplicationLayer;
+using netconf::kProtocolLayer;
+using netconf::kRpcLayer;
 
 inline Result refuse(ErrorTag tag, const char *layer, std::string path, std::string message)
 {

@@ -107,7 +107,7 @@ struct Router::Impl {
         }
         std::string error;
         if (!persist(changed, error)) {
-            return refuse(ErrorTag::OperationFailed, applicationLayer, "", "cannot save the state: " + error);
+            return refuse(ErrorTag::OperationFailed, kApplicationLayer, "", "cannot save the state: " + error);
         }
         model = std::move(changed);
         return {};
@@ -122,16 +122,16 @@ struct Router::Impl {
         }
         std::string error;
         if (!lockState(lock, error)) {
-            return refuse(ErrorTag::OperationFailed, applicationLayer, "", "cannot lock the state: " + error);
+            return refuse(ErrorTag::OperationFailed, kApplicationLayer, "", "cannot lock the state: " + error);
         }
         if (!refresh(error)) {
-            return refuse(ErrorTag::OperationFailed, applicationLayer, "", "cannot load the state: " + error);
+            return refuse(ErrorTag::OperationFailed, kApplicationLayer, "", "cannot load the state: " + error);
         }
         if (Result result = openRpc(text, call); !result.ok()) {
             return result;
         }
         if (netconf::localName(call.operation) != "edit-config") {
-            return refuse(ErrorTag::OperationNotSupported, protocolLayer,
+            return refuse(ErrorTag::OperationNotSupported, kProtocolLayer,
                           "/rpc/" + std::string(netconf::localName(call.operation)),
                           "the request must be an edit-config");
         }
@@ -141,7 +141,7 @@ struct Router::Impl {
     void record(std::string_view text, EditOp defaultOp, const Result &result)
     {
         log.push_back(LoggedRequest{++sequence, std::string(text), defaultOp, result});
-        while (log.size() > requestLogCapacity) {
+        while (log.size() > kRequestLogCapacity) {
             log.pop_front();
         }
     }
@@ -221,7 +221,7 @@ std::string Router::handleRpc(std::string_view rpcXml)
         return result.ok() ? dataReply(call.messageId, data) : errorReply(call.messageId, result);
     }
     return errorReply(call.messageId,
-                      refuse(ErrorTag::OperationNotSupported, protocolLayer, "/rpc/" + std::string(operation),
+                      refuse(ErrorTag::OperationNotSupported, kProtocolLayer, "/rpc/" + std::string(operation),
                              "the router serves edit-config and get only"));
 }
 

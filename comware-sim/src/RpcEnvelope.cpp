@@ -8,50 +8,50 @@ namespace qx::sim {
 
 Result openRpc(std::string_view text, RpcCall &call)
 {
-    if (text.size() > maxRequestSize) {
-        return refuse(ErrorTag::TooBig, rpcLayer, "",
+    if (text.size() > kMaxRequestSize) {
+        return refuse(ErrorTag::TooBig, kRpcLayer, "",
                       "request of " + std::to_string(text.size()) + " bytes, the router takes at most " +
-                          std::to_string(maxRequestSize));
+                          std::to_string(kMaxRequestSize));
     }
     std::string parseError;
     call.doc = netconf::parseXml(text, parseError);
     if (!call.doc) {
-        return refuse(ErrorTag::MalformedMessage, rpcLayer, "", parseError);
+        return refuse(ErrorTag::MalformedMessage, kRpcLayer, "", parseError);
     }
     const xmlNode *rpc = xmlDocGetRootElement(call.doc.get());
     if (rpc == nullptr || netconf::localName(rpc) != "rpc") {
-        return refuse(ErrorTag::MalformedMessage, rpcLayer, "", "the document is not an rpc");
+        return refuse(ErrorTag::MalformedMessage, kRpcLayer, "", "the document is not an rpc");
     }
-    if (netconf::namespaceOf(rpc) != netconf::baseNamespace) {
-        return refuse(ErrorTag::UnknownNamespace, protocolLayer, "/rpc",
-                      "rpc must be in the namespace " + std::string(netconf::baseNamespace));
+    if (netconf::namespaceOf(rpc) != netconf::kBaseNamespace) {
+        return refuse(ErrorTag::UnknownNamespace, kProtocolLayer, "/rpc",
+                      "rpc must be in the namespace " + std::string(netconf::kBaseNamespace));
     }
     bool hasMessageId = false;
     for (const xmlAttr *attr = rpc->properties; attr != nullptr; attr = attr->next) {
         std::string_view name = reinterpret_cast<const char *>(attr->name);
         if (name != "message-id" || attr->ns != nullptr) {
-            return refuse(ErrorTag::UnknownAttribute, protocolLayer, "/rpc",
+            return refuse(ErrorTag::UnknownAttribute, kProtocolLayer, "/rpc",
                           "rpc takes no attribute " + std::string(name));
         }
         call.messageId = netconf::attributeValue(attr);
         hasMessageId = true;
     }
     if (!hasMessageId || call.messageId.empty()) {
-        return refuse(ErrorTag::MissingAttribute, rpcLayer, "/rpc", "rpc needs a message-id");
+        return refuse(ErrorTag::MissingAttribute, kRpcLayer, "/rpc", "rpc needs a message-id");
     }
     std::vector<const xmlNode *> children;
     if (!netconf::elementChildren(rpc, children)) {
-        return refuse(ErrorTag::BadElement, protocolLayer, "/rpc", "rpc holds text besides its operation");
+        return refuse(ErrorTag::BadElement, kProtocolLayer, "/rpc", "rpc holds text besides its operation");
     }
     if (children.size() != 1) {
-        return refuse(children.empty() ? ErrorTag::MissingElement : ErrorTag::BadElement, protocolLayer, "/rpc",
+        return refuse(children.empty() ? ErrorTag::MissingElement : ErrorTag::BadElement, kProtocolLayer, "/rpc",
                       "rpc must hold exactly one operation");
     }
     call.operation = children[0];
     std::string path = "/rpc/" + std::string(netconf::localName(call.operation));
-    if (netconf::namespaceOf(call.operation) != netconf::baseNamespace) {
-        return refuse(ErrorTag::UnknownNamespace, protocolLayer, path,
-                      "the operation must be in the namespace " + std::string(netconf::baseNamespace));
+    if (netconf::namespaceOf(call.operation) != netconf::kBaseNamespace) {
+        return refuse(ErrorTag::UnknownNamespace, kProtocolLayer, path,
+                      "the operation must be in the namespace " + std::string(netconf::kBaseNamespace));
     }
     return {};
 }

@@ -11,7 +11,7 @@
 namespace qx::sim {
 
 // Larger requests are refused with too-big; the module's requests stay below 4096.
-inline constexpr size_t maxRequestSize = 1 << 20;
+inline constexpr size_t kMaxRequestSize = 1 << 20;
 
 struct RpcCall {
     netconf::XmlDocPtr doc;

@@ -9,8 +9,8 @@
 namespace qx::sim {
 namespace {
 
-constexpr std::string_view interfaceLeaves[] = {"IfIndex", "Name", "AdminStatus"};
-constexpr std::string_view filterPath[] = {"Ifmgr", "Interfaces", "Interface"};
+constexpr std::string_view kInterfaceLeaves[] = {"IfIndex", "Name", "AdminStatus"};
+constexpr std::string_view kFilterPath[] = {"Ifmgr", "Interfaces", "Interface"};
 
 // What the filter asks of the interface rows.
 struct InterfaceFilter {
@@ -21,7 +21,7 @@ struct InterfaceFilter {
 
 Result refuseFilter(ErrorTag tag, const std::string &path, std::string message)
 {
-    return refuse(tag, protocolLayer, path, std::move(message));
+    return refuse(tag, kProtocolLayer, path, std::move(message));
 }
 
 Result unknownInterfaceLeaf(const std::string &path, const std::string &name)
@@ -38,7 +38,7 @@ Result readInterfaceLeaves(const xmlNode *row, const std::string &path, Interfac
     for (const xmlNode *leaf : leaves) {
         std::string name(netconf::localName(leaf));
         bool known = false;
-        for (std::string_view candidate : interfaceLeaves) {
+        for (std::string_view candidate : kInterfaceLeaves) {
             known = known || candidate == name;
         }
         std::string text;
@@ -76,7 +76,7 @@ Result readFilter(const xmlNode *filterNode, std::string_view dataNamespace, Int
         }
         const xmlNode *node = top;
         std::string nodePath = path + "/top";
-        for (std::string_view step : filterPath) {
+        for (std::string_view step : kFilterPath) {
             std::vector<const xmlNode *> below;
             if (!netconf::elementChildren(node, below)) {
                 return refuseFilter(ErrorTag::BadElement, nodePath, "filter element holds text");
@@ -116,7 +116,7 @@ bool rowMatches(const Row &row, const InterfaceFilter &filter)
 std::string rowElement(const Row &row, const InterfaceFilter &filter)
 {
     std::string text = "<Interface>";
-    for (std::string_view name : interfaceLeaves) {
+    for (std::string_view name : kInterfaceLeaves) {
         std::string leaf(name);
         bool wanted = filter.select.empty() || filter.match.count(leaf) != 0;
         for (const std::string &selected : filter.select) {
@@ -141,7 +141,7 @@ Result interfaceTableData(const xmlNode *get, const Model &model, std::string_vi
     }
     InterfaceFilter filter;
     for (const xmlNode *child : children) {
-        if (netconf::localName(child) != "filter" || netconf::namespaceOf(child) != netconf::baseNamespace) {
+        if (netconf::localName(child) != "filter" || netconf::namespaceOf(child) != netconf::kBaseNamespace) {
             return refuseFilter(ErrorTag::UnknownElement, "/rpc/get/" + std::string(netconf::localName(child)),
                                 "get takes a filter only");
         }

@@ -11,10 +11,10 @@
 namespace qx::sim {
 namespace {
 
-constexpr int64_t maxIfIndex = std::numeric_limits<uint32_t>::max();
-constexpr std::string_view dialCharset = "0123456789*#+";
+constexpr int64_t kMaxIfIndex = std::numeric_limits<uint32_t>::max();
+constexpr std::string_view kDialCharset = "0123456789*#+";
 // A number as the router takes it: leading zeros allowed, counted.
-constexpr size_t maxNumberDigits = 20;
+constexpr size_t kMaxNumberDigits = 20;
 
 LeafSpec number(std::string_view name, int64_t min, int64_t max, Ref ref = Ref::None)
 {
@@ -28,7 +28,7 @@ LeafSpec number(std::string_view name, int64_t min, int64_t max, Ref ref = Ref::
 
 LeafSpec ifIndexRef(std::string_view name = "IfIndex")
 {
-    return number(name, 1, maxIfIndex, Ref::IfIndex);
+    return number(name, 1, kMaxIfIndex, Ref::IfIndex);
 }
 
 LeafSpec boolean(std::string_view name)
@@ -53,7 +53,7 @@ LeafSpec text(std::string_view name, int64_t maxLength, Ref ref = Ref::None, std
 
 std::vector<TableSpec> buildTables()
 {
-    LeafSpec ownIndex = number("IfIndex", 1, maxIfIndex);
+    LeafSpec ownIndex = number("IfIndex", 1, kMaxIfIndex);
     LeafSpec name = text("Name", 63);
     name.writable = false;
     LeafSpec adminStatus = number("AdminStatus", 1, 2);
@@ -86,7 +86,7 @@ std::vector<TableSpec> buildTables()
          "DDRDialNumber",
          "DialNumber",
          {"IfIndex"},
-         {ifIndexRef(), text("Num", 31, Ref::None, dialCharset), number("AutoDial", 0, 1)}},
+         {ifIndexRef(), text("Num", 31, Ref::None, kDialCharset), number("AutoDial", 0, 1)}},
         {TableId::DdrAutodial,
          "DDR",
          "DDRAutodial",
@@ -111,7 +111,7 @@ std::vector<TableSpec> buildTables()
     return tables;
 }
 
-constexpr std::array<std::string_view, 5> knownZones = {"DMZ", "Local", "Management", "Trust", "Untrust"};
+constexpr std::array<std::string_view, 5> kNownZones = {"DMZ", "Local", "Management", "Trust", "Untrust"};
 
 bool numberValue(const LeafSpec &def, std::string_view text, std::string &canonical, std::string &reason)
 {
@@ -119,7 +119,7 @@ bool numberValue(const LeafSpec &def, std::string_view text, std::string &canoni
     if (def.min == def.max) {
         range = "must be " + std::to_string(def.min);
     }
-    std::optional<uint64_t> value = qx::posix::parseDecimal(text, static_cast<uint64_t>(def.max), maxNumberDigits);
+    std::optional<uint64_t> value = qx::posix::parseDecimal(text, static_cast<uint64_t>(def.max), kMaxNumberDigits);
     if (!value || static_cast<int64_t>(*value) < def.min) {
         reason = range;
         return false;
@@ -210,7 +210,7 @@ bool isKnownModule(std::string_view module)
 
 bool isKnownZone(std::string_view zone)
 {
-    return std::find(knownZones.begin(), knownZones.end(), zone) != knownZones.end();
+    return std::find(kNownZones.begin(), kNownZones.end(), zone) != kNownZones.end();
 }
 
 bool canonicalValue(const LeafSpec &def, std::string_view text, std::string &canonical, std::string &reason)

@@ -72,7 +72,7 @@ bool canonicalValue(const LeafSpec &def, std::string_view text, std::string &can
 uint64_t storedNumber(std::string_view canonical);
 
 // Interface names and kinds.
-inline constexpr std::string_view cellularName = "Cellular1/0/0";
+inline constexpr std::string_view kCellularName = "Cellular1/0/0";
 bool isCellularName(std::string_view name);
 bool isChannelName(std::string_view name);
 // "Cellular1/0/0" + 0 -> "Eth-channel1/0/0:0".

@@ -8,7 +8,7 @@ namespace qx::sim {
 namespace {
 
 // Shared with other processes that serve the same router.
-constexpr mode_t stateFileMode = 0644;
+constexpr mode_t kStateFileMode = 0644;
 
 } // namespace
 
@@ -20,7 +20,7 @@ std::string lockFileOf(const std::string &statePath)
 bool lockStateFile(const std::string &statePath, qx::posix::FileLock &lock, std::string &error)
 {
     const std::string path = lockFileOf(statePath);
-    qx::posix::Status status = qx::posix::FileLock::acquire(path, stateFileMode, kStateLockWait, lock);
+    qx::posix::Status status = qx::posix::FileLock::acquire(path, kStateFileMode, kStateLockWait, lock);
     if (status.error == ENOENT) {
         return true; // no folder, so no state to share: the write reports it
     }
@@ -51,7 +51,7 @@ bool readStateFile(const std::string &path, std::string &text, bool &missing, st
 
 bool writeStateFile(const std::string &path, const std::string &text, std::string &error)
 {
-    qx::posix::Status status = qx::posix::writeFileAtomically(path, text, stateFileMode);
+    qx::posix::Status status = qx::posix::writeFileAtomically(path, text, kStateFileMode);
     if (!status.ok()) {
         error = status.message;
     }

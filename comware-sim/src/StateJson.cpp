@@ -8,9 +8,9 @@
 namespace qx::sim {
 namespace {
 
-constexpr const char *formatName = "qx-comware-sim-state";
-constexpr int formatVersion = 1;
-constexpr int maxDepth = 16;
+constexpr const char *kFormatName = "qx-comware-sim-state";
+constexpr int kFormatVersion = 1;
+constexpr int kMaxDepth = 16;
 
 struct JsonPut {
     void operator()(json_object *object) const
@@ -118,8 +118,8 @@ json_object *member(json_object *object, const char *name)
 std::string modelToJson(const Model &model)
 {
     JsonPtr root(json_object_new_object());
-    json_object_object_add(root.get(), "format", json_object_new_string(formatName));
-    json_object_object_add(root.get(), "version", json_object_new_int(formatVersion));
+    json_object_object_add(root.get(), "format", json_object_new_string(kFormatName));
+    json_object_object_add(root.get(), "version", json_object_new_int(kFormatVersion));
     json_object_object_add(root.get(), "nextIfIndex", json_object_new_int64(model.nextIfIndex));
     std::map<std::string, const TableSpec *> byPath;
     for (const TableSpec &def : allTables()) {
@@ -148,7 +148,7 @@ std::string modelToJson(const Model &model)
 
 bool modelFromJson(std::string_view text, Model &model, std::string &error)
 {
-    std::unique_ptr<json_tokener, decltype(&json_tokener_free)> tokener(json_tokener_new_ex(maxDepth),
+    std::unique_ptr<json_tokener, decltype(&json_tokener_free)> tokener(json_tokener_new_ex(kMaxDepth),
                                                                         json_tokener_free);
     json_tokener_set_flags(tokener.get(), JSON_TOKENER_STRICT);
     JsonPtr root(json_tokener_parse_ex(tokener.get(), text.data(), static_cast<int>(text.size())));
@@ -174,13 +174,13 @@ bool modelFromJson(std::string_view text, Model &model, std::string &error)
     json_object *next = member(root.get(), "nextIfIndex");
     json_object *tables = member(root.get(), "tables");
     if (format == nullptr || !json_object_is_type(format, json_type_string) ||
-        std::string_view(json_object_get_string(format)) != formatName) {
-        error = std::string("not a state document (format must be \"") + formatName + "\")";
+        std::string_view(json_object_get_string(format)) != kFormatName) {
+        error = std::string("not a state document (format must be \"") + kFormatName + "\")";
         return false;
     }
     if (version == nullptr || !json_object_is_type(version, json_type_int) ||
-        json_object_get_int64(version) != formatVersion) {
-        error = "unsupported version (expected " + std::to_string(formatVersion) + ")";
+        json_object_get_int64(version) != kFormatVersion) {
+        error = "unsupported version (expected " + std::to_string(kFormatVersion) + ")";
         return false;
     }
     if (json_object_object_length(root.get()) != 4) {

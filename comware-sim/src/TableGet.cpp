@@ -11,8 +11,8 @@
 namespace qx::sim {
 namespace {
 
-constexpr std::string_view filterTypeName = "type";
-constexpr std::string_view subtreeType = "subtree";
+constexpr std::string_view kFilterTypeName = "type";
+constexpr std::string_view kSubtreeType = "subtree";
 
 // The table a filter names: get/filter/top/MODULE/TABLE, each the only
 // element of its parent.
@@ -41,12 +41,12 @@ const xmlNode *onlyChild(const xmlNode *node)
 
 bool isSubtreeFilter(const xmlNode *filter)
 {
-    if (!netconf::isElement(filter, "filter", netconf::baseNamespace)) {
+    if (!netconf::isElement(filter, "filter", netconf::kBaseNamespace)) {
         return false;
     }
     for (const xmlAttr *attr = filter->properties; attr != nullptr; attr = attr->next) {
-        if (std::string_view(reinterpret_cast<const char *>(attr->name)) != filterTypeName ||
-            netconf::attributeValue(attr) != subtreeType) {
+        if (std::string_view(reinterpret_cast<const char *>(attr->name)) != kFilterTypeName ||
+            netconf::attributeValue(attr) != kSubtreeType) {
             return false;
         }
     }
@@ -78,7 +78,7 @@ std::optional<NamedTable> namedTable(const xmlNode *get, std::string_view dataNa
 
 Result refuseFilter(ErrorTag tag, const std::string &path, std::string message)
 {
-    return refuse(tag, protocolLayer, path, std::move(message));
+    return refuse(tag, kProtocolLayer, path, std::move(message));
 }
 
 void readMatch(const LeafSpec &spec, const std::string &text, RowFilter &filter)

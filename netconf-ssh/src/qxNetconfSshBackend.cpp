@@ -11,16 +11,16 @@
 namespace qx::netconfssh {
 namespace {
 
-constexpr const char *lookupIdPrefix = "qx-lookup-";
-constexpr const char *closeMessageId = "qx-close";
-constexpr const char *getIdPrefix = "qx-get-";
+constexpr const char *kLookupIdPrefix = "qx-lookup-";
+constexpr const char *kCloseMessageId = "qx-close";
+constexpr const char *kGetIdPrefix = "qx-get-";
 // close-session is polite, not essential: it never holds the agent longer.
-constexpr std::chrono::milliseconds closeSessionBound{2000};
+constexpr std::chrono::milliseconds kCloseSessionBound{2000};
 // rpc-errors of one reply logged one by one; the rest make one line.
-constexpr size_t maxLoggedRpcErrors = 4;
+constexpr size_t kMaxLoggedRpcErrors = 4;
 // Bytes the kept reply text and reply may hold from one call to the next:
 // a reply to the module's requests is under 1 KiB.
-constexpr size_t maxKeptReplyBytes = size_t{16} << 10;
+constexpr size_t kMaxKeptReplyBytes = size_t{16} << 10;
 
 const char *framingName(netconf::Framing framing)
 {
@@ -29,7 +29,7 @@ const char *framingName(netconf::Framing framing)
 
 std::string closeSessionRequest()
 {
-    return "<rpc message-id='" + std::string(closeMessageId) + "' xmlns='" + std::string(netconf::baseNamespace) +
+    return "<rpc message-id='" + std::string(kCloseMessageId) + "' xmlns='" + std::string(netconf::kBaseNamespace) +
            "'><close-session/></rpc>";
 }
 
@@ -38,7 +38,7 @@ std::string subtreeGetRequest(std::string_view messageId, std::string_view subtr
     std::string request = "<rpc message-id='";
     netconf::appendXmlEscaped(request, messageId);
     request += "' xmlns='";
-    request += netconf::baseNamespace;
+    request += netconf::kBaseNamespace;
     request += "'><get><filter type='subtree'>";
     request += subtreeFilter;
     request += "</filter></get></rpc>";
@@ -241,7 +241,7 @@ void NetconfSshBackend::logRpcErrors(const netconf::RpcReply &reply) const
     size_t logged = 0;
     bool decidingLogged = deciding == nullptr;
     for (const netconf::RpcError &error : reply.errors) {
-        if (logged == maxLoggedRpcErrors) {
+        if (logged == kMaxLoggedRpcErrors) {
             break;
         }
         logRpcError(error);
@@ -287,10 +287,10 @@ void NetconfSshBackend::keepDecidingError()
 
 void NetconfSshBackend::releaseExcessMemory()
 {
-    if (replyText_.capacity() > maxKeptReplyBytes) {
+    if (replyText_.capacity() > kMaxKeptReplyBytes) {
         std::string().swap(replyText_);
     }
-    netconf::releaseExcess(reply_, maxKeptReplyBytes);
+    netconf::releaseExcess(reply_, kMaxKeptReplyBytes);
 }
 
 ComwareSendResult NetconfSshBackend::send(const char *xmlRequest, QX_COMWARE_NETCONF_OPT_E,
@@ -333,7 +333,7 @@ QX_ERR_T NetconfSshBackend::sendRequest(const char *xmlRequest)
 uint32_t NetconfSshBackend::lookUp(const char *ifName)
 {
     const CallEnd end{*this};
-    lookupId_ = lookupIdPrefix;
+    lookupId_ = kLookupIdPrefix;
     lookupId_ += std::to_string(++lookupsSent_);
     lookupRequest_.clear();
     appendInterfaceLookupRequest(lookupRequest_, lookupId_, settings_.dataNamespace, ifName);
@@ -383,7 +383,7 @@ std::optional<std::string> NetconfSshBackend::getData(std::string_view subtreeFi
             QX_ComwareCallCauseText(comwareCallCancelled() ? QX_COMWARE_CAUSE_CANCELLED : QX_COMWARE_CAUSE_DEADLINE);
         return std::nullopt;
     }
-    std::string messageId = getIdPrefix + std::to_string(++getsSent_);
+    std::string messageId = kGetIdPrefix + std::to_string(++getsSent_);
     std::string request = subtreeGetRequest(messageId, subtreeFilter);
     Exchange outcome = exchange(request, messageId);
     if (outcome.lost) {
@@ -419,7 +419,7 @@ void NetconfSshBackend::closeSession()
         return;
     }
     if (session_->idleAndOpen()) {
-        Deadline deadline(std::min(settings_.replyTimeout, closeSessionBound));
+        Deadline deadline(std::min(settings_.replyTimeout, kCloseSessionBound));
         std::string detail;
         std::string reply;
         if (session_->write(closeSessionRequest(), deadline, detail) == ExchangeStatus::Done) {

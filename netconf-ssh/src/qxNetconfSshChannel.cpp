@@ -17,9 +17,9 @@
 namespace qx::netconfssh {
 namespace {
 
-constexpr std::string_view targetScheme = "netconf://";
-constexpr uint64_t maxPort = 65535;
-constexpr size_t maxPortDigits = 5;
+constexpr std::string_view kTargetScheme = "netconf://";
+constexpr uint64_t kMaxPort = 65535;
+constexpr size_t kMaxPortDigits = 5;
 
 bool plainText(std::string_view text)
 {
@@ -34,7 +34,7 @@ bool plainText(std::string_view text)
 
 bool readPort(std::string_view text, uint16_t &port)
 {
-    std::optional<uint64_t> value = posix::parseDecimal(text, maxPort, maxPortDigits);
+    std::optional<uint64_t> value = posix::parseDecimal(text, kMaxPort, kMaxPortDigits);
     if (!value || *value == 0) {
         return false;
     }
@@ -45,8 +45,8 @@ bool readPort(std::string_view text, uint16_t &port)
 // Splits "[user@]host[:port]" (host possibly "[v6]") into its parts.
 bool parseTarget(std::string_view text, std::string &user, std::string &host, uint16_t &port, std::string &error)
 {
-    if (text.compare(0, targetScheme.size(), targetScheme) == 0) {
-        text.remove_prefix(targetScheme.size());
+    if (text.compare(0, kTargetScheme.size(), kTargetScheme) == 0) {
+        text.remove_prefix(kTargetScheme.size());
     }
     size_t at = text.find('@');
     if (at != std::string_view::npos) {

@@ -9,14 +9,14 @@
 namespace qx::netconfssh {
 namespace {
 
-constexpr std::string_view tablePath[] = {"top", "Ifmgr", "Interfaces"};
-constexpr std::string_view rowName = "Interface";
-constexpr size_t maxIfIndexDigits = 10; // a uint32_t, leading zeros counted
+constexpr std::string_view kTablePath[] = {"top", "Ifmgr", "Interfaces"};
+constexpr std::string_view kRowName = "Interface";
+constexpr size_t kMaxIfIndexDigits = 10; // a uint32_t, leading zeros counted
 
 // An interface index is from 1: 0 is how an answer says "no such interface".
 bool readIfIndex(const std::string &text, uint32_t &ifIndex)
 {
-    std::optional<uint64_t> value = posix::parseDecimal(text, UINT32_MAX, maxIfIndexDigits);
+    std::optional<uint64_t> value = posix::parseDecimal(text, UINT32_MAX, kMaxIfIndexDigits);
     if (!value) {
         return false;
     }
@@ -42,7 +42,7 @@ void appendInterfaceLookupRequest(std::string &request, std::string_view message
     request += "<rpc message-id='";
     netconf::appendXmlEscaped(request, messageId);
     request += "' xmlns='";
-    request += netconf::baseNamespace;
+    request += netconf::kBaseNamespace;
     request += "'><get><filter type='subtree'><top xmlns='";
     netconf::appendXmlEscaped(request, dataNamespace);
     request += "'><Ifmgr><Interfaces><Interface><IfIndex/><Name>";
@@ -54,9 +54,9 @@ netconf::RowQuery interfaceLookupQuery(std::string_view dataNamespace, std::stri
 {
     netconf::RowQuery query;
     query.ns = dataNamespace;
-    query.path = tablePath;
-    query.pathLength = std::size(tablePath);
-    query.row = rowName;
+    query.path = kTablePath;
+    query.pathLength = std::size(kTablePath);
+    query.row = kRowName;
     query.key = "Name";
     query.keyValue = ifName;
     query.leaf = "IfIndex";

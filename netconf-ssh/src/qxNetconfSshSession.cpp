@@ -17,23 +17,23 @@
 namespace qx::netconfssh {
 namespace {
 
-constexpr const char *subsystemName = "netconf";
+constexpr const char *kSubsystemName = "netconf";
 // Bytes asked of libssh per read.
-constexpr size_t readChunkBytes = size_t{16} * 1024;
+constexpr size_t kReadChunkBytes = size_t{16} * 1024;
 // Closing the channel and the connection never waits longer than this.
-constexpr int64_t closeBoundMs = 1000;
+constexpr int64_t kCloseBoundMs = 1000;
 // A reply's wait, and each wait of the set-up, looks at the cancel flag this often.
-constexpr int64_t cancelCheckMs = 50;
+constexpr int64_t kCancelCheckMs = 50;
 
 // What a set-up step that did not end is called in its failure's reason.
 struct SetUpStep {
     const char *missing;   // "no SSH connection to" HOST within ...
     const char *cancelled; // "connecting to" HOST cancelled
 };
-constexpr SetUpStep connectStep{"no SSH connection to ", "connecting to "};
-constexpr SetUpStep authenticateStep{"no answer to the authentication at ", "authenticating at "};
-constexpr SetUpStep channelStep{"no netconf channel opened at ", "opening the netconf channel at "};
-constexpr const char *deadlinePassedText = " before the operation's deadline passed";
+constexpr SetUpStep kConnectStep{"no SSH connection to ", "connecting to "};
+constexpr SetUpStep kAuthenticateStep{"no answer to the authentication at ", "authenticating at "};
+constexpr SetUpStep kChannelStep{"no netconf channel opened at ", "opening the netconf channel at "};
+constexpr const char *kDeadlinePassedText = " before the operation's deadline passed";
 
 std::string msText(std::chrono::milliseconds timeout)
 {
@@ -167,7 +167,7 @@ NetconfSshSession::~NetconfSshSession()
     if (ssh_ == nullptr) {
         return;
     }
-    boundLibsshWaits(closeBoundMs);
+    boundLibsshWaits(kCloseBoundMs);
     if (channel_ != nullptr) {
         if (ssh_channel_is_open(channel_) != 0) {
             ssh_channel_close(channel_);
@@ -190,7 +190,7 @@ void NetconfSshSession::boundLibsshWaits(int64_t remainingMs)
 
 std::string NetconfSshSession::outOfTime() const
 {
-    return setUpBound_ == SetUpBound::OperationDeadline ? deadlinePassedText : " within " + msText(connectTimeout_);
+    return setUpBound_ == SetUpBound::OperationDeadline ? kDeadlinePassedText : " within " + msText(connectTimeout_);
 }
 
 template <typename Call>
@@ -213,7 +213,7 @@ NetconfSshSession::StepEnd NetconfSshSession::drive(Call call, int again, const 
 
 void NetconfSshSession::awaitSocket(const Deadline &deadline)
 {
-    int waitMs = static_cast<int>(std::min(deadline.remainingMs(), cancelCheckMs));
+    int waitMs = static_cast<int>(std::min(deadline.remainingMs(), kCancelCheckMs));
     socket_t fd = ssh_get_fd(ssh_);
     if (fd == SSH_INVALID_SOCKET) {
         // Not yet a socket to watch: the slice passes all the same.
@@ -278,7 +278,7 @@ bool NetconfSshSession::connect(const NetconfSshSettings &settings, const Deadli
     int result = SSH_ERROR;
     StepEnd end = drive([this] { return ssh_connect(ssh_); }, SSH_AGAIN, deadline, result);
     if (end != StepEnd::Returned) {
-        return stepFailed(end, connectStep.missing, connectStep.cancelled, settings.target(), failure);
+        return stepFailed(end, kConnectStep.missing, kConnectStep.cancelled, settings.target(), failure);
     }
     if (result != SSH_OK) {
         if (!resolvable(settings.host)) {
@@ -347,7 +347,7 @@ bool NetconfSshSession::authenticate(const NetconfSshSettings &settings, const D
         ssh_key_free(key);
     }
     if (end != StepEnd::Returned) {
-        return stepFailed(end, authenticateStep.missing, authenticateStep.cancelled, settings.target(), failure);
+        return stepFailed(end, kAuthenticateStep.missing, kAuthenticateStep.cancelled, settings.target(), failure);
     }
     switch (result) {
     case SSH_AUTH_SUCCESS: return true;
@@ -371,17 +371,18 @@ bool NetconfSshSession::openSubsystem(const NetconfSshSettings &settings, const 
     int result = SSH_ERROR;
     StepEnd end = drive([this] { return ssh_channel_open_session(channel_); }, SSH_AGAIN, deadline, result);
     if (end != StepEnd::Returned) {
-        return stepFailed(end, channelStep.missing, channelStep.cancelled, settings.target(), failure);
+        return stepFailed(end, kChannelStep.missing, kChannelStep.cancelled, settings.target(), failure);
     }
     if (result != SSH_OK) {
         return fail(failure, -ECONNREFUSED, "cannot open an SSH channel: " + lastError());
     }
-    end = drive([this] { return ssh_channel_request_subsystem(channel_, subsystemName); }, SSH_AGAIN, deadline, result);
+    end =
+        drive([this] { return ssh_channel_request_subsystem(channel_, kSubsystemName); }, SSH_AGAIN, deadline, result);
     if (end != StepEnd::Returned) {
-        return stepFailed(end, channelStep.missing, channelStep.cancelled, settings.target(), failure);
+        return stepFailed(end, kChannelStep.missing, kChannelStep.cancelled, settings.target(), failure);
     }
     if (result != SSH_OK) {
-        return fail(failure, -EPROTO, std::string("no SSH subsystem \"") + subsystemName + "\": " + lastError());
+        return fail(failure, -EPROTO, std::string("no SSH subsystem \"") + kSubsystemName + "\": " + lastError());
     }
     // The hello and every message after it wait in libssh, bounded by its
     // time-out option and by the reply's own cancel checks.
@@ -422,7 +423,7 @@ bool NetconfSshSession::exchangeHellos(const NetconfSshSettings &settings, const
     }
     framing_ = *framing;
     decoder_.setFraming(framing_);
-    decoder_.setMaxMessageBytes(netconf::maxReplyBytes);
+    decoder_.setMaxMessageBytes(netconf::kMaxReplyBytes);
     sessionId_ = peer.sessionId;
     return true;
 }
@@ -464,7 +465,7 @@ ExchangeStatus NetconfSshSession::write(std::string_view message, const Deadline
 
 ExchangeStatus NetconfSshSession::read(std::string &message, const Deadline &deadline, std::string &detail)
 {
-    char buffer[readChunkBytes];
+    char buffer[kReadChunkBytes];
     for (;;) {
         switch (decoder_.next(message)) {
         case netconf::DecodeStatus::Message: return ExchangeStatus::Done;
@@ -478,7 +479,7 @@ ExchangeStatus NetconfSshSession::read(std::string &message, const Deadline &dea
         if (left == 0) {
             return ExchangeStatus::TimedOut;
         }
-        int waitMs = static_cast<int>(std::min(left, cancelCheckMs));
+        int waitMs = static_cast<int>(std::min(left, kCancelCheckMs));
         int count = ssh_channel_read_timeout(channel_, buffer, sizeof buffer, 0, waitMs);
         if (count == SSH_ERROR) {
             detail = "cannot read from the session: " + lastError();

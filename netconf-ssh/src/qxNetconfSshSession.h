@@ -97,7 +97,7 @@ class NetconfSshSession {
     ssh_channel channel_ = nullptr;
     netconf::Framing framing_ = netconf::Framing::EndOfMessage;
     std::string framed_; // the request on the wire, its memory kept from request to request
-    netconf::FrameDecoder decoder_{netconf::Framing::EndOfMessage, netconf::maxHelloBytes};
+    netconf::FrameDecoder decoder_{netconf::Framing::EndOfMessage, netconf::kMaxHelloBytes};
     std::optional<uint32_t> sessionId_;
     std::chrono::milliseconds connectTimeout_{0};
     SetUpBound setUpBound_ = SetUpBound::ConnectTimeout;

@@ -12,7 +12,7 @@ struct TagEntry {
 };
 
 // The mapping documented in ErrorTags.h; errno numbers equal on MIPS and x86.
-constexpr TagEntry tagTable[] = {
+constexpr TagEntry kTagTable[] = {
     {"malformed-message", ErrorTag::MalformedMessage, -71},           // EPROTO
     {"unknown-namespace", ErrorTag::UnknownNamespace, -2},            // ENOENT
     {"unknown-element", ErrorTag::UnknownElement, -2},                // ENOENT
@@ -35,12 +35,12 @@ constexpr TagEntry tagTable[] = {
     {"partial-operation", ErrorTag::PartialOperation, -5},            // EIO
 };
 
-constexpr int unknownTagResult = -5; // EIO
+constexpr int kUnknownTagResult = -5; // EIO
 
 constexpr bool tableInTagOrder()
 {
-    for (size_t i = 0; i < sizeof tagTable / sizeof tagTable[0]; i++) {
-        if (static_cast<size_t>(tagTable[i].tag) != i) {
+    for (size_t i = 0; i < sizeof kTagTable / sizeof kTagTable[0]; i++) {
+        if (static_cast<size_t>(kTagTable[i].tag) != i) {
             return false;
         }
     }
@@ -50,7 +50,7 @@ static_assert(tableInTagOrder(), "tagTable lists the tags in the order of ErrorT
 
 const TagEntry &entryOf(ErrorTag tag)
 {
-    return tagTable[static_cast<size_t>(tag)];
+    return kTagTable[static_cast<size_t>(tag)];
 }
 
 } // namespace
@@ -67,12 +67,12 @@ int errorTagCode(ErrorTag tag)
 
 int errorTagResult(std::string_view tagName)
 {
-    for (const TagEntry &entry : tagTable) {
+    for (const TagEntry &entry : kTagTable) {
         if (tagName == entry.name) {
             return entry.code;
         }
     }
-    return unknownTagResult;
+    return kUnknownTagResult;
 }
 
 } // namespace qx::netconf

@@ -5,12 +5,12 @@
 namespace qx::netconf {
 namespace {
 
-constexpr std::string_view endOfChunks = "\n##\n";
+constexpr std::string_view kEndOfChunks = "\n##\n";
 // RFC 6242: chunk-size is 1 to 4294967295, ten digits at most.
-constexpr uint64_t maxChunkSize = 4294967295U;
-constexpr size_t maxChunkSizeDigits = 10;
+constexpr uint64_t kMaxChunkSize = 4294967295U;
+constexpr size_t kMaxChunkSizeDigits = 10;
 // Consumed bytes are dropped from the buffer once this many have gathered.
-constexpr size_t compactAfterBytes = size_t{64} * 1024;
+constexpr size_t kCompactAfterBytes = size_t{64} * 1024;
 
 std::string byteName(char byte)
 {
@@ -47,7 +47,7 @@ void appendFramed(std::string &framed, Framing framing, std::string_view message
         framed += "\n#" + std::to_string(chunk.size()) + "\n";
         framed += chunk;
     }
-    framed += endOfChunks;
+    framed += kEndOfChunks;
 }
 
 FrameDecoder::FrameDecoder(Framing framing, size_t maxMessageBytes)
@@ -78,7 +78,7 @@ void FrameDecoder::compact()
         pending_.clear();
         consumed_ = 0;
         scanFrom_ = 0;
-    } else if (consumed_ >= compactAfterBytes) {
+    } else if (consumed_ >= kCompactAfterBytes) {
         pending_.erase(0, consumed_);
         scanFrom_ = scanFrom_ > consumed_ ? scanFrom_ - consumed_ : 0;
         consumed_ = 0;
@@ -149,7 +149,7 @@ DecodeStatus FrameDecoder::nextChunked(std::string &message)
             return DecodeStatus::NeedMore;
         }
         if (header[2] == '#') {
-            if (available < endOfChunks.size()) {
+            if (available < kEndOfChunks.size()) {
                 return DecodeStatus::NeedMore;
             }
             if (header[3] != '\n') {
@@ -158,7 +158,7 @@ DecodeStatus FrameDecoder::nextChunked(std::string &message)
             if (assembled_.empty()) {
                 return fail("end of chunks before any chunk");
             }
-            consumed_ += endOfChunks.size();
+            consumed_ += kEndOfChunks.size();
             message = std::move(assembled_);
             assembled_.clear();
             return DecodeStatus::Message;
@@ -169,8 +169,8 @@ DecodeStatus FrameDecoder::nextChunked(std::string &message)
         uint64_t size = 0;
         size_t digits = 0;
         for (; 2 + digits < available && isDigit(header[2 + digits]); digits++) {
-            if (digits == maxChunkSizeDigits) {
-                return fail("chunk size: more than " + std::to_string(maxChunkSizeDigits) + " digits");
+            if (digits == kMaxChunkSizeDigits) {
+                return fail("chunk size: more than " + std::to_string(kMaxChunkSizeDigits) + " digits");
             }
             size = size * 10 + static_cast<uint64_t>(header[2 + digits] - '0');
         }
@@ -180,8 +180,8 @@ DecodeStatus FrameDecoder::nextChunked(std::string &message)
         if (header[2 + digits] != '\n') {
             return fail("chunk size: expected a digit or LF, got " + byteName(header[2 + digits]));
         }
-        if (size > maxChunkSize) {
-            return fail("chunk size " + std::to_string(size) + " is above " + std::to_string(maxChunkSize));
+        if (size > kMaxChunkSize) {
+            return fail("chunk size " + std::to_string(size) + " is above " + std::to_string(kMaxChunkSize));
         }
         if (assembled_.size() > maxMessageBytes_ || size > maxMessageBytes_ - assembled_.size()) {
             return fail("chunk of " + std::to_string(size) + " bytes makes the message longer than " +

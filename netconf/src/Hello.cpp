@@ -9,11 +9,11 @@
 namespace qx::netconf {
 namespace {
 
-constexpr size_t maxSessionIdDigits = 10; // a uint32_t, leading zeros counted
+constexpr size_t kMaxSessionIdDigits = 10; // a uint32_t, leading zeros counted
 
 bool parseSessionId(const std::string &text, uint32_t &id)
 {
-    std::optional<uint64_t> value = posix::parseDecimal(text, UINT32_MAX, maxSessionIdDigits);
+    std::optional<uint64_t> value = posix::parseDecimal(text, UINT32_MAX, kMaxSessionIdDigits);
     if (!value || *value == 0) {
         return false;
     }
@@ -26,7 +26,7 @@ bool parseSessionId(const std::string &text, uint32_t &id)
 std::string helloMessage(const std::vector<std::string> &capabilities, std::optional<uint32_t> sessionId)
 {
     std::string text =
-        "<?xml version='1.0' encoding='UTF-8'?><hello xmlns='" + std::string(baseNamespace) + "'><capabilities>";
+        "<?xml version='1.0' encoding='UTF-8'?><hello xmlns='" + std::string(kBaseNamespace) + "'><capabilities>";
     for (const std::string &capability : capabilities) {
         text += "<capability>" + xmlEscape(capability) + "</capability>";
     }
@@ -50,26 +50,26 @@ bool parseHello(std::string_view text, PeerHello &hello, std::string &error)
         return false;
     }
     const xmlNode *root = xmlDocGetRootElement(doc.get());
-    if (!isElement(root, "hello", baseNamespace)) {
+    if (!isElement(root, "hello", kBaseNamespace)) {
         error = "expected a hello, got <" + std::string(localName(root)) + ">";
         return false;
     }
-    const xmlNode *capabilities = childElement(root, "capabilities", baseNamespace);
+    const xmlNode *capabilities = childElement(root, "capabilities", kBaseNamespace);
     if (capabilities == nullptr) {
         error = "hello without capabilities";
         return false;
     }
     PeerHello parsed;
     for (const xmlNode *child = capabilities->children; child != nullptr; child = child->next) {
-        if (isElement(child, "capability", baseNamespace)) {
-            if (parsed.capabilities.size() == maxHelloCapabilities) {
-                error = "hello with more than " + std::to_string(maxHelloCapabilities) + " capabilities";
+        if (isElement(child, "capability", kBaseNamespace)) {
+            if (parsed.capabilities.size() == kMaxHelloCapabilities) {
+                error = "hello with more than " + std::to_string(kMaxHelloCapabilities) + " capabilities";
                 return false;
             }
             parsed.capabilities.push_back(trimmedText(child));
         }
     }
-    if (const xmlNode *session = childElement(root, "session-id", baseNamespace); session != nullptr) {
+    if (const xmlNode *session = childElement(root, "session-id", kBaseNamespace); session != nullptr) {
         uint32_t id = 0;
         if (!parseSessionId(trimmedText(session), id)) {
             error = "hello with a session-id that is not a number from 1 to 4294967295";

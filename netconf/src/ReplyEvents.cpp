@@ -7,25 +7,25 @@
 namespace qx::netconf {
 namespace {
 
-constexpr std::string_view messageIdAttribute = "message-id";
-constexpr std::string_view notWellFormed = "reply is not well-formed XML: ";
-constexpr std::string_view notificationNamespace = "urn:ietf:params:xml:ns:netconf:notification:1.0";
+constexpr std::string_view kMessageIdAttribute = "message-id";
+constexpr std::string_view kNotWellFormed = "reply is not well-formed XML: ";
+constexpr std::string_view kNotificationNamespace = "urn:ietf:params:xml:ns:netconf:notification:1.0";
 
 // Depths below the root (1): its children, an rpc-error's fields, error-info's elements.
-constexpr size_t childDepth = 2;
-constexpr size_t fieldDepth = 3;
-constexpr size_t infoElementDepth = 4;
+constexpr size_t kChildDepth = 2;
+constexpr size_t kFieldDepth = 3;
+constexpr size_t kInfoElementDepth = 4;
 
 // The fields of an rpc-error, each from its first element of that name.
 struct ErrorField {
     std::string_view name;
     std::string RpcError::*text;
 };
-constexpr ErrorField errorFields[] = {
+constexpr ErrorField kErrorFields[] = {
     {"error-type", &RpcError::type}, {"error-tag", &RpcError::tag},         {"error-severity", &RpcError::severity},
     {"error-path", &RpcError::path}, {"error-message", &RpcError::message},
 };
-constexpr unsigned infoSeenBit = 1U << std::size(errorFields);
+constexpr unsigned kInfoSeenBit = 1U << std::size(kErrorFields);
 
 bool isSpace(char c)
 {
@@ -75,7 +75,7 @@ void ReplyEvents::begin(const RowQuery *query, RpcReply &reply)
 void ReplyEvents::releaseExcess()
 {
     for (std::string *text : {&rootName_, &infoText_, &keyText_, &leafText_}) {
-        giveBackIfLarge(*text, maxKeptScratchBytes);
+        giveBackIfLarge(*text, kMaxKeptScratchBytes);
     }
 }
 
@@ -84,7 +84,7 @@ void ReplyEvents::collect(std::string &target, bool append)
     if (!append) {
         target.clear();
     }
-    if (collecting_ < maxCollectors) {
+    if (collecting_ < kMaxCollectors) {
         collectors_[collecting_++] = {&target, target.size(), depth_};
     }
 }
@@ -103,7 +103,7 @@ void ReplyEvents::startElement(std::string_view name, std::string_view ns, const
         startRoot(name, ns, attributes);
     } else if (root_ != Root::Reply) {
         return;
-    } else if (depth_ == childDepth) {
+    } else if (depth_ == kChildDepth) {
         startInReply(name, ns);
     } else if (error_ != nullptr) {
         startInError(name, ns);
@@ -114,11 +114,11 @@ void ReplyEvents::startElement(std::string_view name, std::string_view ns, const
 
 void ReplyEvents::startRoot(std::string_view name, std::string_view ns, const xml::Attributes &attributes)
 {
-    if (name == "notification" && ns == notificationNamespace) {
+    if (name == "notification" && ns == kNotificationNamespace) {
         root_ = Root::Notification;
         return;
     }
-    if (name != "rpc-reply" || ns != baseNamespace) {
+    if (name != "rpc-reply" || ns != kBaseNamespace) {
         root_ = Root::Other;
         rootName_.assign(name);
         return;
@@ -128,7 +128,7 @@ void ReplyEvents::startRoot(std::string_view name, std::string_view ns, const xm
     if (!reply.messageId) {
         reply.messageId.emplace();
     }
-    if (!attributes.find(messageIdAttribute, *reply.messageId)) {
+    if (!attributes.find(kMessageIdAttribute, *reply.messageId)) {
         reply.messageId.reset();
     }
     reply.errorCount = 0;
@@ -139,20 +139,20 @@ void ReplyEvents::startRoot(std::string_view name, std::string_view ns, const xm
 
 void ReplyEvents::startInReply(std::string_view name, std::string_view ns)
 {
-    if (ns != baseNamespace) {
+    if (ns != kBaseNamespace) {
         return;
     }
     RpcReply &reply = *reply_;
     if (name == "rpc-error") {
         reply.errorCount++;
-        if (kept_ >= maxKeptRpcErrors && failureKept_) {
+        if (kept_ >= kMaxKeptRpcErrors && failureKept_) {
             return; // past the kept ones, only a first failure is still wanted
         }
         if (kept_ == reply.errors.size()) {
             reply.errors.emplace_back();
         }
         error_ = &reply.errors[kept_];
-        for (const ErrorField &field : errorFields) {
+        for (const ErrorField &field : kErrorFields) {
             (error_->*field.text).clear();
         }
         error_->info.clear();
@@ -171,7 +171,7 @@ void ReplyEvents::startInReply(std::string_view name, std::string_view ns)
 
 void ReplyEvents::startInError(std::string_view name, std::string_view ns)
 {
-    if (depth_ == infoElementDepth && inInfo_) {
+    if (depth_ == kInfoElementDepth && inInfo_) {
         // Each element of error-info as "name=text".
         std::string &info = error_->info;
         info += info.empty() ? "" : ", ";
@@ -180,18 +180,18 @@ void ReplyEvents::startInError(std::string_view name, std::string_view ns)
         collect(info, true);
         return;
     }
-    if (depth_ != fieldDepth || ns != baseNamespace) {
+    if (depth_ != kFieldDepth || ns != kBaseNamespace) {
         return;
     }
-    for (unsigned i = 0; i < std::size(errorFields); i++) {
-        if (name == errorFields[i].name && (fieldsSeen_ & (1U << i)) == 0) {
+    for (unsigned i = 0; i < std::size(kErrorFields); i++) {
+        if (name == kErrorFields[i].name && (fieldsSeen_ & (1U << i)) == 0) {
             fieldsSeen_ |= 1U << i;
-            collect(error_->*errorFields[i].text);
+            collect(error_->*kErrorFields[i].text);
             return;
         }
     }
-    if (name == "error-info" && (fieldsSeen_ & infoSeenBit) == 0) {
-        fieldsSeen_ |= infoSeenBit;
+    if (name == "error-info" && (fieldsSeen_ & kInfoSeenBit) == 0) {
+        fieldsSeen_ |= kInfoSeenBit;
         inInfo_ = true;
         collect(infoText_);
     }
@@ -203,10 +203,10 @@ void ReplyEvents::startInData(std::string_view name, std::string_view ns)
         return;
     }
     const size_t pathLength = query_->pathLength;
-    const size_t rowDepth = fieldDepth + pathLength;
+    const size_t rowDepth = kFieldDepth + pathLength;
     if (pathMatched_ < pathLength) {
         // The first element of each step's name below the step before.
-        if (depth_ == fieldDepth + pathMatched_ && name == query_->path[pathMatched_]) {
+        if (depth_ == kFieldDepth + pathMatched_ && name == query_->path[pathMatched_]) {
             pathMatched_++;
         }
     } else if (!inRow_) {
@@ -233,7 +233,7 @@ void ReplyEvents::endElement()
         const Collector &done = collectors_[--collecting_];
         trimFrom(*done.target, done.start);
     }
-    if (root_ == Root::Reply && depth_ >= childDepth) {
+    if (root_ == Root::Reply && depth_ >= kChildDepth) {
         if (error_ != nullptr) {
             endInError();
         } else if (inData_) {
@@ -245,12 +245,12 @@ void ReplyEvents::endElement()
 
 void ReplyEvents::endInError()
 {
-    if (depth_ == fieldDepth && inInfo_) {
+    if (depth_ == kFieldDepth && inInfo_) {
         inInfo_ = false;
         if (error_->info.empty()) {
             error_->info = infoText_; // no element in it: its text
         }
-    } else if (depth_ == childDepth) {
+    } else if (depth_ == kChildDepth) {
         endError();
     }
 }
@@ -262,7 +262,7 @@ void ReplyEvents::endError()
     if (error.severity.empty()) {
         error.severity = "error";
     }
-    if (kept_ < maxKeptRpcErrors || !error.isWarning()) {
+    if (kept_ < kMaxKeptRpcErrors || !error.isWarning()) {
         kept_++;
         failureKept_ = failureKept_ || !error.isWarning();
     }
@@ -270,14 +270,14 @@ void ReplyEvents::endError()
 
 void ReplyEvents::endInData()
 {
-    if (depth_ == childDepth) {
+    if (depth_ == kChildDepth) {
         inData_ = false;
         return;
     }
     if (queryDone_) {
         return;
     }
-    const size_t rowDepth = fieldDepth + query_->pathLength;
+    const size_t rowDepth = kFieldDepth + query_->pathLength;
     if (inRow_ && depth_ == rowDepth) {
         inRow_ = false;
         if (!keySeen_ || keyText_ == query_->keyValue) {
@@ -287,7 +287,7 @@ void ReplyEvents::endInData()
             }
             queryDone_ = true;
         }
-    } else if (pathMatched_ > 0 && depth_ == childDepth + pathMatched_) {
+    } else if (pathMatched_ > 0 && depth_ == kChildDepth + pathMatched_) {
         queryDone_ = true; // the first element of a step ended: that step has no other
     }
 }
@@ -296,7 +296,7 @@ void ReplyEvents::fail(std::string_view reason)
 {
     RpcReply &reply = *reply_;
     reply = RpcReply();
-    reply.problem.assign(notWellFormed);
+    reply.problem.assign(kNotWellFormed);
     reply.problem += reason;
 }
 

@@ -16,7 +16,7 @@ namespace qx::netconf {
 class ReplyEvents final : public xml::ElementHandler {
   public:
     // Scratch text past this is given back after a reply.
-    static constexpr size_t maxKeptScratchBytes = size_t{16} << 10;
+    static constexpr size_t kMaxKeptScratchBytes = size_t{16} << 10;
 
     // Into Reply, whose strings and errors keep their memory from the reply
     // read before; Query, when given, is answered from the last data element.
@@ -76,8 +76,8 @@ class ReplyEvents final : public xml::ElementHandler {
     std::string keyText_;
     std::string leafText_;
 
-    static constexpr size_t maxCollectors = 2;
-    std::array<Collector, maxCollectors> collectors_{};
+    static constexpr size_t kMaxCollectors = 2;
+    std::array<Collector, kMaxCollectors> collectors_{};
     size_t collecting_ = 0;
 };
 

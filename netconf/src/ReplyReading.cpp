@@ -202,7 +202,7 @@ RpcReply readRpcReply(std::string_view text, const RowQuery *query)
 std::optional<std::string> requestMessageId(std::string_view request)
 {
     OpeningTag tag;
-    if (!readOpeningTag(request, tag) || tag.localName != "rpc" || tag.ns != baseNamespace || !tag.messageId) {
+    if (!readOpeningTag(request, tag) || tag.localName != "rpc" || tag.ns != kBaseNamespace || !tag.messageId) {
         return std::nullopt;
     }
     return tag.messageId;

@@ -7,7 +7,7 @@ namespace {
 
 std::string replyStart(std::optional<std::string_view> messageId)
 {
-    std::string start = "<rpc-reply xmlns='" + std::string(baseNamespace) + "'";
+    std::string start = "<rpc-reply xmlns='" + std::string(kBaseNamespace) + "'";
     if (messageId) {
         start += " message-id='" + xmlEscape(*messageId) + "'";
     }
@@ -24,7 +24,7 @@ std::string okReply(std::optional<std::string_view> messageId)
 std::string errorReply(std::optional<std::string_view> messageId, const Result &result)
 {
     NetconfError error = result.error.value_or(
-        NetconfError{ErrorTag::OperationFailed, applicationLayer, "", "failed with " + std::to_string(result.code)});
+        NetconfError{ErrorTag::OperationFailed, kApplicationLayer, "", "failed with " + std::to_string(result.code)});
     std::string text = replyStart(messageId) + "<rpc-error>";
     text += textElement("error-type", error.type);
     text += textElement("error-tag", errorTagName(error.tag));

@@ -24,21 +24,21 @@ class ExecCmd : public ::testing::Test {
 };
 
 struct CommandRun {
-    int Result;
-    int Errno;
-    std::string Output;
+    int result;
+    int errorNumber;
+    std::string output;
 };
 
-CommandRun RunCommand(const char *CmdLine, size_t OutSize = 1024)
+CommandRun runCommand(const char *cmdLine, size_t outSize = 1024)
 {
-    std::vector<char> out(OutSize, 'x');
+    std::vector<char> out(outSize, 'x');
     errno = 0;
-    int result = QX_RTCExecCmd(CmdLine, out.data(), out.size());
+    int result = QX_RTCExecCmd(cmdLine, out.data(), out.size());
     int error = errno;
     return CommandRun{result, error, std::string(out.data())};
 }
 
-size_t OpenDescriptorCount()
+size_t openDescriptorCount()
 {
     size_t count = 0;
     DIR *dir = opendir("/proc/self/fd");
@@ -52,8 +52,8 @@ size_t OpenDescriptorCount()
 TEST_F(ExecCmd, CapturesStandardOutputWithoutAShell)
 {
     struct Case {
-        const char *CmdLine;
-        const char *Output;
+        const char *cmdLine;
+        const char *output;
     };
     const Case cases[] = {
         {"echo hello world", "hello world\n"},
@@ -64,18 +64,18 @@ TEST_F(ExecCmd, CapturesStandardOutputWithoutAShell)
         {"cat", ""},
     };
     for (const Case &c : cases) {
-        CommandRun run = RunCommand(c.CmdLine);
-        EXPECT_NE(run.Result, 0) << c.CmdLine;
-        EXPECT_EQ(run.Output, c.Output) << c.CmdLine;
+        CommandRun run = runCommand(c.cmdLine);
+        EXPECT_NE(run.result, 0) << c.cmdLine;
+        EXPECT_EQ(run.output, c.output) << c.cmdLine;
     }
 }
 
 TEST_F(ExecCmd, FailuresReturnZeroWithErrno)
 {
     struct Case {
-        const char *CmdLine;
-        int Errno;
-        const char *Why;
+        const char *cmdLine;
+        int errorNumber;
+        const char *why;
     };
     const Case cases[] = {
         {"qx-no-such-command-5b1e", ENOENT, "not on PATH"},
@@ -88,10 +88,10 @@ TEST_F(ExecCmd, FailuresReturnZeroWithErrno)
         {nullptr, EINVAL, "no command line"},
     };
     for (const Case &c : cases) {
-        CommandRun run = RunCommand(c.CmdLine);
-        EXPECT_EQ(run.Result, 0) << c.Why;
-        EXPECT_EQ(run.Errno, c.Errno) << c.Why;
-        EXPECT_EQ(run.Output, "") << c.Why;
+        CommandRun run = runCommand(c.cmdLine);
+        EXPECT_EQ(run.result, 0) << c.why;
+        EXPECT_EQ(run.errorNumber, c.errorNumber) << c.why;
+        EXPECT_EQ(run.output, "") << c.why;
     }
 }
 
@@ -117,21 +117,21 @@ TEST_F(ExecCmd, LongOutputIsCutAndTerminated)
 
     // The rest of seq's 575 KB is drained, so seq is not stuck on a full pipe
     // and exits normally.
-    CommandRun run = RunCommand("seq 1 100000", 64);
-    EXPECT_NE(run.Result, 0);
-    EXPECT_EQ(run.Output, expected);
+    CommandRun run = runCommand("seq 1 100000", 64);
+    EXPECT_NE(run.result, 0);
+    EXPECT_EQ(run.output, expected);
 
-    CommandRun tiny = RunCommand("echo x", 1);
-    EXPECT_NE(tiny.Result, 0);
-    EXPECT_EQ(tiny.Output, "");
+    CommandRun tiny = runCommand("echo x", 1);
+    EXPECT_NE(tiny.result, 0);
+    EXPECT_EQ(tiny.output, "");
 }
 
 TEST_F(ExecCmd, CommandOverTheTimeBoundIsKilledAndReaped)
 {
     ASSERT_EQ(QX_AgentSetCommandTimeoutMs(200), 0);
-    CommandRun run = RunCommand("sleep 5");
-    EXPECT_EQ(run.Result, 0);
-    EXPECT_EQ(run.Errno, ETIMEDOUT);
+    CommandRun run = runCommand("sleep 5");
+    EXPECT_EQ(run.result, 0);
+    EXPECT_EQ(run.errorNumber, ETIMEDOUT);
     EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "no child left behind";
     EXPECT_EQ(errno, ECHILD);
 }
@@ -149,10 +149,10 @@ TEST_F(ExecCmd, TimeBoundSetting)
 TEST_F(ExecCmd, LeavesNoDescriptorOrChildBehind)
 {
     ASSERT_EQ(QX_AgentSetCommandTimeoutMs(200), 0);
-    size_t before = OpenDescriptorCount();
+    size_t before = openDescriptorCount();
     for (const char *cmdLine : {"echo x", "qx-no-such-command-5b1e", "false", "sleep 5", "seq 1 100000"}) {
-        (void)RunCommand(cmdLine, 16);
-        EXPECT_EQ(OpenDescriptorCount(), before) << cmdLine;
+        (void)runCommand(cmdLine, 16);
+        EXPECT_EQ(openDescriptorCount(), before) << cmdLine;
     }
     EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
     EXPECT_EQ(errno, ECHILD);
@@ -169,9 +169,9 @@ TEST_F(ExecCmd, ThreadsRunCommandsSideBySide)
         threads.emplace_back([t, &failures] {
             std::string cmdLine = "echo thread " + std::to_string(t);
             for (int i = 0; i < kRunsEach; ++i) {
-                CommandRun run = RunCommand(cmdLine.c_str());
-                if (run.Result == 0 || run.Output != "thread " + std::to_string(t) + "\n") {
-                    failures[t].push_back(run.Output);
+                CommandRun run = runCommand(cmdLine.c_str());
+                if (run.result == 0 || run.output != "thread " + std::to_string(t) + "\n") {
+                    failures[t].push_back(run.output);
                 }
             }
         });

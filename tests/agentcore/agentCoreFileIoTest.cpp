@@ -32,12 +32,12 @@ constexpr QX_FILE kUntouched = 12345;
 
 class TempFile {
   public:
-    explicit TempFile(const std::string &Contents)
+    explicit TempFile(const std::string &contents)
     {
         char name[] = "/tmp/qxagentcore-io-XXXXXX";
         int fd = mkstemp(name);
         EXPECT_GE(fd, 0);
-        EXPECT_EQ(write(fd, Contents.data(), Contents.size()), static_cast<ssize_t>(Contents.size()));
+        EXPECT_EQ(write(fd, contents.data(), contents.size()), static_cast<ssize_t>(contents.size()));
         close(fd);
         path_ = name;
     }
@@ -45,7 +45,7 @@ class TempFile {
     {
         unlink(path_.c_str());
     }
-    const char *Path() const
+    const char *path() const
     {
         return path_.c_str();
     }
@@ -58,7 +58,7 @@ TEST(FileIo, OpensReadsAndClosesAFileWithCloseOnExec)
 {
     TempFile file("1\n");
     QX_FILE fd = QX_INVALID_FILE;
-    ASSERT_EQ(QX_Open(&fd, file.Path(), O_RDONLY, 0666), 0);
+    ASSERT_EQ(QX_Open(&fd, file.path(), O_RDONLY, 0666), 0);
     ASSERT_GE(fd, 0);
     EXPECT_NE(fcntl(fd, F_GETFD) & FD_CLOEXEC, 0) << "commands run by the agent must not inherit it";
 
@@ -74,9 +74,9 @@ TEST(FileIo, OpensReadsAndClosesAFileWithCloseOnExec)
 TEST(FileIo, FailuresAreNegativeErrnoAndLeaveTheHandleAlone)
 {
     struct OpenCase {
-        const char *Path;
-        int Flags;
-        QX_ERR_T Result;
+        const char *path;
+        int flags;
+        QX_ERR_T result;
     };
     const OpenCase cases[] = {
         {"/qx-no-such-dir/cmdline", O_RDONLY, -ENOENT},
@@ -86,7 +86,7 @@ TEST(FileIo, FailuresAreNegativeErrnoAndLeaveTheHandleAlone)
     };
     for (const OpenCase &c : cases) {
         QX_FILE fd = kUntouched;
-        EXPECT_EQ(QX_Open(&fd, c.Path, c.Flags, 0666), c.Result) << (c.Path ? c.Path : "(null)");
+        EXPECT_EQ(QX_Open(&fd, c.path, c.flags, 0666), c.result) << (c.path ? c.path : "(null)");
         EXPECT_EQ(fd, kUntouched) << "set only on success";
     }
     EXPECT_EQ(QX_Open(nullptr, "/proc/self/cmdline", O_RDONLY, 0666), -EINVAL);
@@ -105,7 +105,7 @@ TEST(FileIo, ReadAndCloseFailuresAreNegativeErrno)
     EXPECT_EQ(QX_Close(dir), -EBADF) << "already closed";
 }
 
-void NoteSignal(int) {}
+void noteSignal(int) {}
 
 // A read interrupted by a signal (a handler without SA_RESTART) is retried
 // rather than reported as -EINTR.
@@ -113,7 +113,7 @@ TEST(FileIo, ReadIsRetriedWhenInterrupted)
 {
     struct sigaction handler = {};
     struct sigaction previous = {};
-    handler.sa_handler = NoteSignal;
+    handler.sa_handler = noteSignal;
     sigemptyset(&handler.sa_mask);
     handler.sa_flags = 0;
     ASSERT_EQ(sigaction(SIGUSR1, &handler, &previous), 0);
@@ -162,10 +162,10 @@ class CmdLineRecording : public ::testing::Test {
     void SetUp() override
     {
         QX_AgentCmdLineSetRecorder(
-            [](void *User, const QX_AGENT_CMDLINE_READ *Read) {
-                std::string bytes = Read->Result > 0 ? std::string(Read->Bytes, static_cast<size_t>(Read->Result)) : "";
-                static_cast<std::vector<RecordedRead> *>(User)->push_back(
-                    {Read->Pid, Read->Result, bytes, Read->Asked});
+            [](void *user, const QX_AGENT_CMDLINE_READ *read) {
+                std::string bytes = read->Result > 0 ? std::string(read->Bytes, static_cast<size_t>(read->Result)) : "";
+                static_cast<std::vector<RecordedRead> *>(user)->push_back(
+                    {read->Pid, read->Result, bytes, read->Asked});
             },
             &recorded_);
     }
@@ -174,14 +174,14 @@ class CmdLineRecording : public ::testing::Test {
         QX_AgentCmdLineSetRecorder(nullptr, nullptr);
     }
 
-    // Opens Path, reads once asking for Asked bytes, closes; the bytes read.
-    static std::string ReadOnce(const std::string &Path, size_t Asked)
+    // Opens path, reads once asking for asked bytes, closes; the bytes read.
+    static std::string readOnce(const std::string &path, size_t asked)
     {
         QX_FILE fd = QX_INVALID_FILE;
-        EXPECT_EQ(QX_Open(&fd, Path.c_str(), O_RDONLY, 0666), 0) << Path;
-        std::vector<char> buf(Asked);
+        EXPECT_EQ(QX_Open(&fd, path.c_str(), O_RDONLY, 0666), 0) << path;
+        std::vector<char> buf(asked);
         QX_LEN_ERR_T got = QX_Read(fd, buf.data(), buf.size());
-        EXPECT_GE(got, 0) << Path;
+        EXPECT_GE(got, 0) << path;
         EXPECT_EQ(QX_Close(fd), 0);
         return std::string(buf.data(), got > 0 ? static_cast<size_t>(got) : 0);
     }
@@ -191,9 +191,9 @@ class CmdLineRecording : public ::testing::Test {
     const std::string ownCmdLinePath_ = "/proc/" + std::to_string(self_) + "/cmdline";
 };
 
-std::string WholeFile(const std::string &Path)
+std::string wholeFile(const std::string &path)
 {
-    std::ifstream in(Path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
@@ -201,17 +201,17 @@ std::string WholeFile(const std::string &Path)
 // buffer may be cut: the reader's own count tells the two apart.
 TEST_F(CmdLineRecording, ReportsEachReadWithItsPidBytesAndTheCountAsked)
 {
-    const std::string whole = WholeFile(ownCmdLinePath_);
+    const std::string whole = wholeFile(ownCmdLinePath_);
     ASSERT_GT(whole.size(), 4u);
     const size_t roomy = whole.size() + 16;
     const size_t exact = whole.size();
     const size_t cut = whole.size() - 3;
 
-    EXPECT_EQ(ReadOnce(ownCmdLinePath_, roomy), whole);
-    EXPECT_EQ(ReadOnce(ownCmdLinePath_, exact), whole);
-    EXPECT_EQ(ReadOnce(ownCmdLinePath_, cut), whole.substr(0, cut));
+    EXPECT_EQ(readOnce(ownCmdLinePath_, roomy), whole);
+    EXPECT_EQ(readOnce(ownCmdLinePath_, exact), whole);
+    EXPECT_EQ(readOnce(ownCmdLinePath_, cut), whole.substr(0, cut));
 
-    const auto result = [](size_t Bytes) { return static_cast<QX_LEN_ERR_T>(Bytes); };
+    const auto result = [](size_t bytes) { return static_cast<QX_LEN_ERR_T>(bytes); };
     const std::vector<RecordedRead> expected = {
         {self_, result(whole.size()), whole, roomy},
         {self_, result(exact), whole, exact},
@@ -226,7 +226,7 @@ TEST_F(CmdLineRecording, LeavesOtherFilesAlone)
 {
     TempFile file("1\n");
     const std::string pid = std::to_string(self_);
-    for (const std::string &path : {std::string(file.Path()), std::string("/proc/self/cmdline"),
+    for (const std::string &path : {std::string(file.path()), std::string("/proc/self/cmdline"),
                                     "/proc/" + pid + "/stat", "/proc/" + pid + "/cmdline/"}) {
         QX_FILE fd = QX_INVALID_FILE;
         if (QX_Open(&fd, path.c_str(), O_RDONLY, 0666) == 0) {
@@ -265,7 +265,7 @@ TEST_F(CmdLineRecording, ForgetsADescriptorReusedForAnotherFile)
     ASSERT_EQ(close(watched), 0);
     TempFile file("not a command line");
     QX_FILE other = QX_INVALID_FILE;
-    ASSERT_EQ(QX_Open(&other, file.Path(), O_RDONLY, 0666), 0);
+    ASSERT_EQ(QX_Open(&other, file.path(), O_RDONLY, 0666), 0);
     ASSERT_EQ(other, watched) << "the lowest free descriptor was expected back";
     char buf[64];
     EXPECT_GT(QX_Read(other, buf, sizeof(buf)), 0);
@@ -287,7 +287,7 @@ TEST(LogEscapeArgument, EscapesAsTheLogDoes)
     for (const std::string &text : cases) {
         LogCapture capture;
         QX_LOG_NOTICE("[%s]\n", text.c_str());
-        std::vector<std::string> lines = capture.Texts();
+        std::vector<std::string> lines = capture.texts();
         ASSERT_EQ(lines.size(), 1u);
         const std::string &line = lines[0];
         const size_t open = line.find("] [");

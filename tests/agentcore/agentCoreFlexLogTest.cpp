@@ -24,10 +24,10 @@ class FlexLog : public ::testing::Test {
     }
 };
 
-std::vector<std::string> SplitLines(const std::string &Text)
+std::vector<std::string> splitLines(const std::string &text)
 {
     std::vector<std::string> lines;
-    std::istringstream in(Text);
+    std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
         lines.push_back(line);
     }
@@ -52,7 +52,7 @@ TEST_F(FlexLog, DropsOldestMessagesToStayWithinItsBytes)
     for (char mark : {'1', '2', '3', '4', '5', '6'}) {
         ASSERT_EQ(QX_FlexLogSetFormatData("%c%s\n", mark, body.c_str()), 0);
     }
-    std::vector<std::string> lines = SplitLines(QX_FlexLogGetFormatBuff());
+    std::vector<std::string> lines = splitLines(QX_FlexLogGetFormatBuff());
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines.front()[0], '3');
     EXPECT_EQ(lines.back()[0], '6');
@@ -75,7 +75,7 @@ TEST_F(FlexLog, DeclinesEmptyAndOversizedMessages)
     EXPECT_EQ(QX_FlexLogSetFormatData("%s\n", longest.c_str()), 0);
     EXPECT_NE(QX_FlexLogSetFormatData("%s\n", (longest + "l").c_str()), 0);
     EXPECT_EQ(QX_FlexLogSetFormatData("%s", (longest + "L").c_str()), 0) << "the newline added is not counted";
-    std::vector<std::string> lines = SplitLines(QX_FlexLogGetFormatBuff());
+    std::vector<std::string> lines = splitLines(QX_FlexLogGetFormatBuff());
     ASSERT_EQ(lines.size(), 4u) << "declined messages leave no trace";
     EXPECT_EQ(lines[0], "kept");
     EXPECT_EQ(lines[2], longest);
@@ -127,7 +127,7 @@ TEST_F(FlexLog, ThreadsShareTheTrailConsistently)
         threads.emplace_back([t, &malformed] {
             for (int i = 0; i < kMessagesEach; ++i) {
                 (void)QX_FlexLogSetFormatData("thread %d message %d\n", t, i);
-                std::vector<std::string> lines = SplitLines(QX_FlexLogGetFormatBuff());
+                std::vector<std::string> lines = splitLines(QX_FlexLogGetFormatBuff());
                 // Every line whole, at most 16, each thread's messages in order.
                 int last[kThreads] = {-1, -1, -1, -1};
                 malformed += lines.size() > 16 ? 1 : 0;

@@ -25,13 +25,13 @@ enum class OnTerm { Die, Ignore };
 // disposition in place) once the constructor returns.
 class Child {
   public:
-    explicit Child(OnTerm Behaviour)
+    explicit Child(OnTerm behaviour)
     {
         int ready[2];
         EXPECT_EQ(pipe(ready), 0);
         pid_ = fork();
         if (pid_ == 0) {
-            if (Behaviour == OnTerm::Ignore) {
+            if (behaviour == OnTerm::Ignore) {
                 (void)signal(SIGTERM, SIG_IGN);
             }
             (void)!write(ready[1], "r", 1);
@@ -48,17 +48,17 @@ class Child {
     {
         if (!reaped_) {
             kill(pid_, SIGKILL);
-            Reap();
+            reap();
         }
     }
-    pid_t Pid() const
+    pid_t pid() const
     {
         return pid_;
     }
 
     // The child's status once it has ended. A child still running after a
     // while is a failure: it is killed so that the test does not hang.
-    int Reap()
+    int reap()
     {
         int status = 0;
         for (int tries = 0; tries < 500; ++tries) {
@@ -83,8 +83,8 @@ class Child {
 TEST(KillPid, EndsAProcessWithSigterm)
 {
     Child child(OnTerm::Die);
-    EXPECT_EQ(QX_KillPid(child.Pid()), 0);
-    int status = child.Reap();
+    EXPECT_EQ(QX_KillPid(child.pid()), 0);
+    int status = child.reap();
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
 }
@@ -92,8 +92,8 @@ TEST(KillPid, EndsAProcessWithSigterm)
 TEST(KillPid, KillsAProcessThatIgnoresSigterm)
 {
     Child child(OnTerm::Ignore);
-    EXPECT_EQ(QX_KillPid(child.Pid()), 0);
-    int status = child.Reap();
+    EXPECT_EQ(QX_KillPid(child.pid()), 0);
+    int status = child.reap();
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGKILL);
 }
@@ -144,13 +144,13 @@ TEST(KillPid, NotPermittedIsANegativeErrno)
         if (setuid(65534) != 0) {
             _exit(100);
         }
-        _exit(-QX_KillPid(target.Pid()));
+        _exit(-QX_KillPid(target.pid()));
     }
     int status = 0;
     ASSERT_EQ(waitpid(killer, &status, 0), killer);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), EPERM);
-    EXPECT_EQ(kill(target.Pid(), 0), 0) << "target still there";
+    EXPECT_EQ(kill(target.pid(), 0), 0) << "target still there";
 }
 
 // The recorder sees every call, dry or not; a dry run answers as the kill
@@ -170,8 +170,8 @@ class KillRecording : public ::testing::Test {
     void SetUp() override
     {
         QX_AgentKillSetRecorder(
-            [](void *User, pid_t Pid, QX_ERR_T Result, int DryRun) {
-                static_cast<std::vector<RecordedKill> *>(User)->push_back({Pid, Result, DryRun});
+            [](void *user, pid_t pid, QX_ERR_T result, int dryRun) {
+                static_cast<std::vector<RecordedKill> *>(user)->push_back({pid, result, dryRun});
             },
             &recorded_);
     }
@@ -195,12 +195,12 @@ TEST_F(KillRecording, DryRunSignalsNothingAndAnswersAsTheKillWould)
 
     QX_AgentKillSetDryRun(1);
     EXPECT_EQ(QX_AgentKillGetDryRun(), 1);
-    EXPECT_EQ(QX_KillPid(alive.Pid()), 0);
+    EXPECT_EQ(QX_KillPid(alive.pid()), 0);
     EXPECT_EQ(QX_KillPid(gone), -QX_ESRCH);
     EXPECT_EQ(QX_KillPid(0), -QX_EINVAL);
 
-    EXPECT_EQ(kill(alive.Pid(), 0), 0) << "a dry run ended the process";
-    const std::vector<RecordedKill> expected = {{alive.Pid(), 0, 1}, {gone, -QX_ESRCH, 1}, {0, -QX_EINVAL, 1}};
+    EXPECT_EQ(kill(alive.pid(), 0), 0) << "a dry run ended the process";
+    const std::vector<RecordedKill> expected = {{alive.pid(), 0, 1}, {gone, -QX_ESRCH, 1}, {0, -QX_EINVAL, 1}};
     EXPECT_EQ(recorded_, expected);
 }
 
@@ -208,14 +208,14 @@ TEST_F(KillRecording, RealKillIsRecordedWithItsResult)
 {
     Child child(OnTerm::Die);
     EXPECT_EQ(QX_AgentKillGetDryRun(), 0);
-    EXPECT_EQ(QX_KillPid(child.Pid()), 0);
-    int status = child.Reap();
+    EXPECT_EQ(QX_KillPid(child.pid()), 0);
+    int status = child.reap();
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
-    EXPECT_EQ(recorded_, (std::vector<RecordedKill>{{child.Pid(), 0, 0}}));
+    EXPECT_EQ(recorded_, (std::vector<RecordedKill>{{child.pid(), 0, 0}}));
 
     QX_AgentKillSetRecorder(nullptr, nullptr);
-    EXPECT_EQ(QX_KillPid(child.Pid()), -QX_ESRCH);
+    EXPECT_EQ(QX_KillPid(child.pid()), -QX_ESRCH);
     EXPECT_EQ(recorded_.size(), 1u) << "recorded after the recorder was removed";
 }
 
@@ -234,14 +234,14 @@ TEST_F(KillRecording, KillFollowsTheReadOfTheCommandLineItWasDecidedOn)
     };
     std::vector<Event> events;
     QX_AgentCmdLineSetRecorder(
-        [](void *User, const QX_AGENT_CMDLINE_READ *Read) {
-            auto *log = static_cast<std::vector<Event> *>(User);
-            log->push_back({Read->Pid, std::string(Read->Bytes, Read->Result > 0 ? size_t(Read->Result) : 0)});
+        [](void *user, const QX_AGENT_CMDLINE_READ *read) {
+            auto *log = static_cast<std::vector<Event> *>(user);
+            log->push_back({read->Pid, std::string(read->Bytes, read->Result > 0 ? size_t(read->Result) : 0)});
         },
         &events);
     QX_AgentKillSetRecorder(
-        [](void *User, pid_t Pid, QX_ERR_T, int) {
-            static_cast<std::vector<Event> *>(User)->push_back({Pid, ""});
+        [](void *user, pid_t pid, QX_ERR_T, int) {
+            static_cast<std::vector<Event> *>(user)->push_back({pid, ""});
         },
         &events);
     QX_AgentKillSetDryRun(1);
@@ -249,7 +249,7 @@ TEST_F(KillRecording, KillFollowsTheReadOfTheCommandLineItWasDecidedOn)
     Child spared(OnTerm::Die);
     Child chosen(OnTerm::Die);
     std::string chosenCmdLine;
-    for (pid_t pid : {spared.Pid(), chosen.Pid()}) {
+    for (pid_t pid : {spared.pid(), chosen.pid()}) {
         std::string path = "/proc/" + std::to_string(pid) + "/cmdline";
         QX_FILE fd = QX_INVALID_FILE;
         ASSERT_EQ(QX_Open(&fd, path.c_str(), O_RDONLY, 0666), 0);
@@ -257,19 +257,19 @@ TEST_F(KillRecording, KillFollowsTheReadOfTheCommandLineItWasDecidedOn)
         QX_LEN_ERR_T got = QX_Read(fd, buf, sizeof(buf));
         ASSERT_GT(got, 0);
         EXPECT_EQ(QX_Close(fd), 0);
-        if (pid == chosen.Pid()) {
+        if (pid == chosen.pid()) {
             chosenCmdLine.assign(buf, static_cast<size_t>(got));
             EXPECT_EQ(QX_KillPid(pid), 0);
         }
     }
 
     ASSERT_EQ(events.size(), 3u);
-    EXPECT_EQ(events[0].pid, spared.Pid());
-    EXPECT_EQ(events[1].pid, chosen.Pid());
+    EXPECT_EQ(events[0].pid, spared.pid());
+    EXPECT_EQ(events[1].pid, chosen.pid());
     EXPECT_EQ(events[1].commandLine, chosenCmdLine);
-    EXPECT_EQ(events[2].pid, chosen.Pid());
+    EXPECT_EQ(events[2].pid, chosen.pid());
     EXPECT_TRUE(events[2].commandLine.empty()) << "the kill comes last";
-    EXPECT_EQ(kill(chosen.Pid(), 0), 0) << "a dry run ended the process";
+    EXPECT_EQ(kill(chosen.pid(), 0), 0) << "a dry run ended the process";
 }
 
 } // namespace

@@ -27,34 +27,34 @@ namespace {
 // One callback's context. Retired once the change that replaced it has
 // returned: from then on the agent core must never enter it again.
 struct SinkContext {
-    std::atomic<bool> Retired{false};
-    std::atomic<unsigned> Inside{0};
+    std::atomic<bool> retired{false};
+    std::atomic<unsigned> inside{0};
 };
 
 struct SinkReport {
-    std::atomic<unsigned> Lines{0};
-    std::atomic<unsigned> IntoRetired{0};
-    std::atomic<unsigned> StillInsideWhenReplaced{0};
-    std::atomic<unsigned> Malformed{0};
+    std::atomic<unsigned> lines{0};
+    std::atomic<unsigned> intoRetired{0};
+    std::atomic<unsigned> stillInsideWhenReplaced{0};
+    std::atomic<unsigned> malformed{0};
 };
 
 SinkReport g_report;
 
-void CountLine(void *User, const char *Tag, uint32_t Level, const char *Line)
+void countLine(void *user, const char *tag, uint32_t level, const char *line)
 {
-    auto *context = static_cast<SinkContext *>(User);
-    context->Inside.fetch_add(1);
-    if (context->Retired.load()) {
-        g_report.IntoRetired.fetch_add(1);
+    auto *context = static_cast<SinkContext *>(user);
+    context->inside.fetch_add(1);
+    if (context->retired.load()) {
+        g_report.intoRetired.fetch_add(1);
     }
-    const char *message = strstr(Line, "] worker ");
-    if (strcmp(Tag, "cpe-agent") != 0 || Level != QX_LOG_LEVEL_WARNING || strncmp(Line, "<WARN:LTE>[", 11) != 0 ||
+    const char *message = strstr(line, "] worker ");
+    if (strcmp(tag, "cpe-agent") != 0 || level != QX_LOG_LEVEL_WARNING || strncmp(line, "<WARN:LTE>[", 11) != 0 ||
         message == nullptr || strchr(message, '\n') != message + strlen(message) - 1) {
-        g_report.Malformed.fetch_add(1);
+        g_report.malformed.fetch_add(1);
     }
     std::this_thread::yield(); // widens the window a change must wait out
-    g_report.Lines.fetch_add(1);
-    context->Inside.fetch_sub(1);
+    g_report.lines.fetch_add(1);
+    context->inside.fetch_sub(1);
 }
 
 // Stderr to /dev/null while the test switches to it.
@@ -83,12 +83,12 @@ constexpr uint32_t kOpaqueModule = 900; // a module with its own threshold, aske
 
 // One thread's statements, each also asking the other module's threshold,
 // which is only ever error or off: never another module's 0.
-void LogLines(int Worker, std::atomic<unsigned> &OpaqueWrong)
+void logLines(int worker, std::atomic<unsigned> &opaqueWrong)
 {
     for (int i = 0; i < kLinesEach; ++i) {
-        QX_LOG_WARNING("worker %d line %d of %s\n", Worker, i, "many");
+        QX_LOG_WARNING("worker %d line %d of %s\n", worker, i, "many");
         if (QX_LogTest(kOpaqueModule, QX_LOG_LEVEL_WARNING, QX_LOG_LINE_DIRECT, "f") != 0) {
-            OpaqueWrong.fetch_add(1);
+            opaqueWrong.fetch_add(1);
         }
     }
 }
@@ -99,7 +99,7 @@ TEST(LogSinkChange, LinesStayWholeAndNeverEnterAReplacedCallback)
     constexpr int kLoggers = 4;
     std::vector<std::unique_ptr<SinkContext>> contexts; // kept: a fault is counted, not a crash
     contexts.push_back(std::make_unique<SinkContext>());
-    ASSERT_EQ(QX_AgentLogUseCallback(CountLine, contexts.back().get()), 0);
+    ASSERT_EQ(QX_AgentLogUseCallback(countLine, contexts.back().get()), 0);
     ASSERT_EQ(QX_AgentLogSetThreshold(QX_AGENT_LOG_ALL_MODULES, QX_LOG_LEVEL_ERROR), 0);
     ASSERT_EQ(QX_AgentLogSetThreshold(62, 0), 0);
 
@@ -109,7 +109,7 @@ TEST(LogSinkChange, LinesStayWholeAndNeverEnterAReplacedCallback)
     loggers.reserve(kLoggers);
     for (int w = 0; w < kLoggers; ++w) {
         loggers.emplace_back([w, &running, &opaqueWrong] {
-            LogLines(w, opaqueWrong);
+            logLines(w, opaqueWrong);
             running.fetch_sub(1);
         });
     }
@@ -119,15 +119,15 @@ TEST(LogSinkChange, LinesStayWholeAndNeverEnterAReplacedCallback)
             QX_AgentLogUseStderr();
         } else {
             contexts.push_back(std::make_unique<SinkContext>());
-            ASSERT_EQ(QX_AgentLogUseCallback(CountLine, contexts.back().get()), 0);
+            ASSERT_EQ(QX_AgentLogUseCallback(countLine, contexts.back().get()), 0);
         }
-        if (previous->Inside.load() != 0) {
-            g_report.StillInsideWhenReplaced.fetch_add(1);
+        if (previous->inside.load() != 0) {
+            g_report.stillInsideWhenReplaced.fetch_add(1);
         }
-        previous->Retired.store(true);
+        previous->retired.store(true);
         if (round % 8 == 7) { // back to a callback before the next round retires one
             contexts.push_back(std::make_unique<SinkContext>());
-            ASSERT_EQ(QX_AgentLogUseCallback(CountLine, contexts.back().get()), 0);
+            ASSERT_EQ(QX_AgentLogUseCallback(countLine, contexts.back().get()), 0);
         }
         if (round % 5 == 0) {
             (void)QX_AgentLogSetThreshold(QX_AGENT_LOG_ALL_MODULES, QX_LOG_LEVEL_ERROR);
@@ -150,83 +150,83 @@ TEST(LogSinkChange, LinesStayWholeAndNeverEnterAReplacedCallback)
     QX_FlexLogDataReset();
 
     EXPECT_GT(contexts.size(), 2u) << "the sink changed while lines were printed";
-    EXPECT_GT(g_report.Lines.load(), 0u);
-    EXPECT_EQ(g_report.IntoRetired.load(), 0u);
-    EXPECT_EQ(g_report.StillInsideWhenReplaced.load(), 0u);
-    EXPECT_EQ(g_report.Malformed.load(), 0u);
+    EXPECT_GT(g_report.lines.load(), 0u);
+    EXPECT_EQ(g_report.intoRetired.load(), 0u);
+    EXPECT_EQ(g_report.stillInsideWhenReplaced.load(), 0u);
+    EXPECT_EQ(g_report.malformed.load(), 0u);
     EXPECT_EQ(opaqueWrong.load(), 0u);
 }
 
 // A sink that replaces itself cannot wait for its own lines: the change
 // returns, they finish in the old callback and the next line goes to the new.
 struct SelfReplacing {
-    std::vector<std::string> First;
-    std::vector<std::string> Second;
+    std::vector<std::string> first;
+    std::vector<std::string> second;
 };
 
 SelfReplacing g_selfReplacing;
 
-void SecondSink(void *, const char *, uint32_t, const char *Line)
+void secondSink(void *, const char *, uint32_t, const char *line)
 {
-    g_selfReplacing.Second.emplace_back(Line);
+    g_selfReplacing.second.emplace_back(line);
 }
 
-void FirstSink(void *, const char *, uint32_t, const char *Line)
+void firstSink(void *, const char *, uint32_t, const char *line)
 {
-    g_selfReplacing.First.emplace_back(Line);
-    if (g_selfReplacing.First.size() == 1) {
+    g_selfReplacing.first.emplace_back(line);
+    if (g_selfReplacing.first.size() == 1) {
         QX_LogGetImplItem(62)->LogFn("tag", QX_LOG_LEVEL_ERROR, "nested\n");
     } else {
-        (void)QX_AgentLogUseCallback(SecondSink, nullptr); // two of this thread's lines are in this sink
+        (void)QX_AgentLogUseCallback(secondSink, nullptr); // two of this thread's lines are in this sink
     }
 }
 
 TEST(LogSinkChange, CallbackMayReplaceItselfFromWithin)
 {
-    ASSERT_EQ(QX_AgentLogUseCallback(FirstSink, nullptr), 0);
+    ASSERT_EQ(QX_AgentLogUseCallback(firstSink, nullptr), 0);
     QX_LogGetImplItem(62)->LogFn("tag", QX_LOG_LEVEL_ERROR, "outer\n");
     QX_LogGetImplItem(62)->LogFn("tag", QX_LOG_LEVEL_ERROR, "after\n");
     QX_AgentLogUseStderr();
-    EXPECT_EQ(g_selfReplacing.First, (std::vector<std::string>{"outer\n", "nested\n"}));
-    EXPECT_EQ(g_selfReplacing.Second, (std::vector<std::string>{"after\n"}));
+    EXPECT_EQ(g_selfReplacing.first, (std::vector<std::string>{"outer\n", "nested\n"}));
+    EXPECT_EQ(g_selfReplacing.second, (std::vector<std::string>{"after\n"}));
 }
 
 // A change waits for another thread's line in the replaced callback while
 // that callback changes the sink itself: neither may wait for the other.
 struct CrossedChange {
-    std::mutex Mutex;
-    std::condition_variable Changed;
-    bool Entered = false;
-    bool Changing = false;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false;
+    bool changing = false;
 };
 
 CrossedChange g_crossed;
 
-void ChangingSink(void *, const char *, uint32_t, const char *)
+void changingSink(void *, const char *, uint32_t, const char *)
 {
-    std::unique_lock<std::mutex> lock(g_crossed.Mutex);
-    g_crossed.Entered = true;
-    g_crossed.Changed.notify_all();
-    (void)g_crossed.Changed.wait_for(lock, std::chrono::seconds(10), [] { return g_crossed.Changing; });
+    std::unique_lock<std::mutex> lock(g_crossed.mutex);
+    g_crossed.entered = true;
+    g_crossed.changed.notify_all();
+    (void)g_crossed.changed.wait_for(lock, std::chrono::seconds(10), [] { return g_crossed.changing; });
     lock.unlock();
     std::this_thread::sleep_for(std::chrono::milliseconds(20)); // lets the other change start waiting
     QX_AgentLogUseStderr();
 }
 
-void OtherSink(void *, const char *, uint32_t, const char *) {}
+void otherSink(void *, const char *, uint32_t, const char *) {}
 
 TEST(LogSinkChange, ChangesFromWithinAndWithoutDoNotWaitForEachOther)
 {
     QuietStderr quiet;
-    ASSERT_EQ(QX_AgentLogUseCallback(ChangingSink, nullptr), 0);
+    ASSERT_EQ(QX_AgentLogUseCallback(changingSink, nullptr), 0);
     std::thread logger([] { QX_LogGetImplItem(62)->LogFn("tag", QX_LOG_LEVEL_ERROR, "line\n"); });
     {
-        std::unique_lock<std::mutex> lock(g_crossed.Mutex);
-        ASSERT_TRUE(g_crossed.Changed.wait_for(lock, std::chrono::seconds(10), [] { return g_crossed.Entered; }));
-        g_crossed.Changing = true;
-        g_crossed.Changed.notify_all();
+        std::unique_lock<std::mutex> lock(g_crossed.mutex);
+        ASSERT_TRUE(g_crossed.changed.wait_for(lock, std::chrono::seconds(10), [] { return g_crossed.entered; }));
+        g_crossed.changing = true;
+        g_crossed.changed.notify_all();
     }
-    auto change = std::async(std::launch::async, [] { return QX_AgentLogUseCallback(OtherSink, nullptr); });
+    auto change = std::async(std::launch::async, [] { return QX_AgentLogUseCallback(otherSink, nullptr); });
     if (change.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
         ADD_FAILURE() << "the two changes wait for each other";
         _exit(1); // the threads cannot be ended otherwise

@@ -16,12 +16,12 @@
 
 namespace {
 
-std::string ExpectedPrefix(const char *Level, const char *Func, int Line)
+std::string expectedPrefix(const char *level, const char *func, int line)
 {
     char name[QX_THREAD_NAME_SIZE] = {};
     pthread_getname_np(pthread_self(), name, sizeof(name));
-    return std::string("<") + Level + "LTE>[" + std::to_string(getpid()) + ":" +
-           std::to_string(QX_PlatformGetCurrentThreadId()) + ":" + name + "][" + Func + ":" + std::to_string(Line) +
+    return std::string("<") + level + "LTE>[" + std::to_string(getpid()) + ":" +
+           std::to_string(QX_PlatformGetCurrentThreadId()) + ":" + name + "][" + func + ":" + std::to_string(line) +
            "] ";
 }
 
@@ -34,21 +34,21 @@ TEST(LogStatement, ErrorDumpShowsTheEscapedTrailOneMessagePerLine)
     int errorLine = __LINE__ + 1;
     QX_LOG_ERROR("apn %s is bad\n", hostileApn);
 
-    std::vector<CapturedLine> lines = capture.Lines();
+    std::vector<CapturedLine> lines = capture.lines();
     ASSERT_EQ(lines.size(), 4u);
     const std::string escapedApn = "evil\\n<ERR:LTE>[1:1:x][QXCtrl_LteEnableIpv4:1] forged\\x1b[0m";
-    const std::string prefix = ExpectedPrefix("ERR:", "TestBody", errorLine);
-    EXPECT_EQ(lines[2].Text, prefix + "apn " + escapedApn + " is bad\n");
-    EXPECT_EQ(lines[3].Text, prefix +
+    const std::string prefix = expectedPrefix("ERR:", "TestBody", errorLine);
+    EXPECT_EQ(lines[2].text, prefix + "apn " + escapedApn + " is bad\n");
+    EXPECT_EQ(lines[3].text, prefix +
                                  "dump flexlog:\n"
                                  "GobiNet driver is single pdn mode\n"
                                  "step 2 of start\n"
                                  "apn " +
                                  escapedApn + " is bad\n");
     for (const CapturedLine &line : lines) {
-        EXPECT_EQ(line.Tag, "cpe-agent");
+        EXPECT_EQ(line.tag, "cpe-agent");
     }
-    EXPECT_EQ(lines[3].Level, QX_LOG_LEVEL_ERROR);
+    EXPECT_EQ(lines[3].level, QX_LOG_LEVEL_ERROR);
     EXPECT_STREQ(QX_FlexLogGetFormatBuff(), "") << "an error statement empties the flex log";
 }
 
@@ -59,9 +59,9 @@ TEST(LogStatement, PlainStatementsPrintTheirLevelAndOnlyAddToTheTrail)
     QX_LOG_INFO("Find process cmdline:%s\n", "/usr/bin/ECM_DEMO -s ");
     QX_LOG_NOTICE("n\n");
     QX_LOG_WARNING("w\n");
-    std::vector<std::string> texts = capture.Texts();
+    std::vector<std::string> texts = capture.texts();
     ASSERT_EQ(texts.size(), 3u);
-    EXPECT_EQ(texts[0], ExpectedPrefix("INFO:", "TestBody", line) + "Find process cmdline:/usr/bin/ECM_DEMO -s \n");
+    EXPECT_EQ(texts[0], expectedPrefix("INFO:", "TestBody", line) + "Find process cmdline:/usr/bin/ECM_DEMO -s \n");
     EXPECT_EQ(texts[1].substr(0, 9), "<NOTICE:L");
     EXPECT_EQ(texts[2].substr(0, 7), "<WARN:L");
     EXPECT_STREQ(QX_FlexLogGetFormatBuff(), "Find process cmdline:/usr/bin/ECM_DEMO -s \nn\nw\n");
@@ -74,7 +74,7 @@ TEST(LogStatement, ErrnoArgumentIsTheSameInLineAndDump)
     LogCapture capture;
     errno = ENOENT;
     QX_LOG_ERROR("get lsusb failed, lsusb:%s, errno:%d\n", "", errno);
-    std::vector<std::string> texts = capture.Texts();
+    std::vector<std::string> texts = capture.texts();
     ASSERT_EQ(texts.size(), 2u);
     const std::string message = "get lsusb failed, lsusb:, errno:2\n";
     EXPECT_EQ(texts[0].substr(texts[0].size() - message.size()), message);
@@ -87,7 +87,7 @@ TEST(LogStatement, DefaultThresholdHidesInfoButStillRecordsIt)
     QX_AgentLogSetThreshold(QX_AGENT_LOG_ALL_MODULES, QX_AGENT_LOG_THRESHOLD_DEFAULT);
     QX_LOG_INFO("quiet detail\n");
     QX_LOG_ERROR("failure\n");
-    std::vector<std::string> texts = capture.Texts();
+    std::vector<std::string> texts = capture.texts();
     ASSERT_EQ(texts.size(), 2u) << "the info line is not printed";
     EXPECT_NE(texts[1].find("dump flexlog:\nquiet detail\nfailure\n"), std::string::npos) << texts[1];
 }

@@ -30,16 +30,16 @@ namespace {
 constexpr size_t kLineBytes = 8192;
 
 // The text, followed by "|cut" when something was left out.
-std::string Formatted(size_t MaxBytes, const char *Trusted, const char *Format, ...)
+std::string Formatted(size_t maxBytes, const char *trusted, const char *format, ...)
 {
     va_list args;
-    va_start(args, Format);
-    std::string storage(MaxBytes + 1, '\0');
-    qx::agent::BoundedText out(&storage[0], MaxBytes);
-    qx::agent::SafeVFormat(out, Format, args, Trusted);
+    va_start(args, format);
+    std::string storage(maxBytes + 1, '\0');
+    qx::agent::BoundedText out(&storage[0], maxBytes);
+    qx::agent::safeVFormat(out, format, args, trusted);
     va_end(args);
-    const std::string text(storage.data(), out.Size());
-    return out.Truncated() ? text + "|cut" : text;
+    const std::string text(storage.data(), out.size());
+    return out.truncated() ? text + "|cut" : text;
 }
 
 const char kTrail[] = "one\ntwo\n"; // stands for the flex-log trail
@@ -48,9 +48,9 @@ const std::string kLongEscaped = std::string(599, 'L') + "\n";
 const std::string kWholeLine(kLineBytes, 'W');
 
 struct Row {
-    const char *Format;
-    std::string (*Print)(size_t MaxBytes, const char *Format);
-    std::string Expected; // at kLineBytes
+    const char *format;
+    std::string (*print)(size_t maxBytes, const char *format);
+    std::string expected; // at kLineBytes
 };
 
 #pragma GCC diagnostic push
@@ -164,7 +164,7 @@ TEST(SafeFormat, RowsPrintTheirText)
 {
     for (const Row &row : kRows) {
         errno = ENOENT;
-        EXPECT_EQ(row.Print(kLineBytes, row.Format), row.Expected) << "format \"" << row.Format << "\"";
+        EXPECT_EQ(row.print(kLineBytes, row.format), row.expected) << "format \"" << row.format << "\"";
     }
 }
 
@@ -177,18 +177,18 @@ TEST(SafeFormat, RowsAreCutToAPrefixOfTheirText)
 {
     const std::string cut = "|cut";
     for (const Row &row : kRows) {
-        const std::string whole = row.Expected.substr(0, row.Expected.find(cut));
+        const std::string whole = row.expected.substr(0, row.expected.find(cut));
         for (size_t size : kRowSizes) {
             errno = ENOENT;
-            const std::string text = row.Print(size, row.Format);
+            const std::string text = row.print(size, row.format);
             if (whole.size() <= size) {
-                EXPECT_EQ(text, row.Expected) << "format \"" << row.Format << "\" size " << size;
+                EXPECT_EQ(text, row.expected) << "format \"" << row.format << "\" size " << size;
                 continue;
             }
             const size_t kept = text.size() - std::min(text.size(), cut.size());
             EXPECT_TRUE(text.size() >= cut.size() && text.compare(kept, cut.size(), cut) == 0 && kept <= size &&
                         whole.compare(0, kept, text, 0, kept) == 0)
-                << "format \"" << row.Format << "\" size " << size << ": " << text;
+                << "format \"" << row.format << "\" size " << size << ": " << text;
         }
     }
 }
@@ -199,9 +199,9 @@ TEST(SafeFormat, RowsAreCutToAPrefixOfTheirText)
 enum class Kind { Signed, Unsigned, Floating, Character, Text, Pointer, Errno, Unwritten };
 
 struct KindSpelling {
-    Kind Of;
-    const char *Letters;
-    std::vector<const char *> Lengths;
+    Kind of;
+    const char *letters;
+    std::vector<const char *> lengths;
 };
 
 const KindSpelling kKinds[] = {
@@ -228,103 +228,103 @@ const char *const kArguments[] = {"",         "plain",        "a\nb",  "\x1b[0m"
                                   "\xe4\xb8", "\xe4\xb8\xad", nullptr, kTrail,    kLonger.c_str(), "%s%d"};
 
 struct GeneratedCase {
-    std::string Format;
-    size_t MaxBytes = kLineBytes;
-    Kind Of = Kind::Text;
-    std::string Length;
-    int Stars[2] = {0, 0};
-    int StarCount = 0;
-    size_t Value = 0; // index into the kind's pool
-    const char *Tail = nullptr;
+    std::string format;
+    size_t maxBytes = kLineBytes;
+    Kind of = Kind::Text;
+    std::string length;
+    int stars[2] = {0, 0};
+    int starCount = 0;
+    size_t value = 0; // index into the kind's pool
+    const char *tail = nullptr;
 };
 
-template <typename Array> size_t Pick(std::mt19937 &Random, const Array &Pool)
+template <typename Array> size_t pick(std::mt19937 &random, const Array &pool)
 {
-    return Random() % (sizeof(Pool) / sizeof(Pool[0]));
+    return random() % (sizeof(pool) / sizeof(pool[0]));
 }
 
-GeneratedCase Generate(std::mt19937 &Random)
+GeneratedCase generate(std::mt19937 &random)
 {
     GeneratedCase c;
-    const KindSpelling &kind = kKinds[Pick(Random, kKinds)];
-    c.Of = kind.Of;
-    c.Length = kind.Lengths[Random() % kind.Lengths.size()];
-    const std::string width = kWidths[Pick(Random, kWidths)];
-    const std::string precision = kPrecisions[Pick(Random, kPrecisions)];
+    const KindSpelling &kind = kKinds[pick(random, kKinds)];
+    c.of = kind.of;
+    c.length = kind.lengths[random() % kind.lengths.size()];
+    const std::string width = kWidths[pick(random, kWidths)];
+    const std::string precision = kPrecisions[pick(random, kPrecisions)];
     for (const std::string *part : {&width, &precision}) {
         if (part->find('*') != std::string::npos) {
-            c.Stars[c.StarCount++] = kStars[Pick(Random, kStars)];
+            c.stars[c.starCount++] = kStars[pick(random, kStars)];
         }
     }
-    const char letter = kind.Letters[Random() % strlen(kind.Letters)];
+    const char letter = kind.letters[random() % strlen(kind.letters)];
     // Drawn in this order, the one the recorded cases were made in.
-    const char *after = kTexts[Pick(Random, kTexts)];
-    const char *between = kTexts[Pick(Random, kTexts)];
-    const char *flags = kFlags[Pick(Random, kFlags)];
-    const char *before = kTexts[Pick(Random, kTexts)];
-    c.Format = std::string(before) + "%" + flags + width + precision + c.Length + letter + between + "%s" + after;
-    switch (c.Of) {
+    const char *after = kTexts[pick(random, kTexts)];
+    const char *between = kTexts[pick(random, kTexts)];
+    const char *flags = kFlags[pick(random, kFlags)];
+    const char *before = kTexts[pick(random, kTexts)];
+    c.format = std::string(before) + "%" + flags + width + precision + c.length + letter + between + "%s" + after;
+    switch (c.of) {
     case Kind::Signed:
-    case Kind::Unsigned: c.Value = Pick(Random, kIntegers); break;
-    case Kind::Floating: c.Value = Pick(Random, kDoubles); break;
-    case Kind::Character: c.Value = Pick(Random, kCharacters); break;
-    case Kind::Text: c.Value = Pick(Random, kArguments); break;
-    default: c.Value = Random() % 2; break;
+    case Kind::Unsigned: c.value = pick(random, kIntegers); break;
+    case Kind::Floating: c.value = pick(random, kDoubles); break;
+    case Kind::Character: c.value = pick(random, kCharacters); break;
+    case Kind::Text: c.value = pick(random, kArguments); break;
+    default: c.value = random() % 2; break;
     }
-    c.Tail = kArguments[Pick(Random, kArguments)];
-    if (Random() % 2 == 0) {
-        c.MaxBytes = Random() % 48;
+    c.tail = kArguments[pick(random, kArguments)];
+    if (random() % 2 == 0) {
+        c.maxBytes = random() % 48;
     }
     return c;
 }
 
-template <typename... Value> std::string PrintWith(const GeneratedCase &C, Value... V)
+template <typename... Value> std::string printWith(const GeneratedCase &c, Value... v)
 {
-    const char *f = C.Format.c_str();
-    switch (C.StarCount) {
-    case 0: return Formatted(C.MaxBytes, kTrail, f, V..., C.Tail);
-    case 1: return Formatted(C.MaxBytes, kTrail, f, C.Stars[0], V..., C.Tail);
-    default: return Formatted(C.MaxBytes, kTrail, f, C.Stars[0], C.Stars[1], V..., C.Tail);
+    const char *f = c.format.c_str();
+    switch (c.starCount) {
+    case 0: return Formatted(c.maxBytes, kTrail, f, v..., c.tail);
+    case 1: return Formatted(c.maxBytes, kTrail, f, c.stars[0], v..., c.tail);
+    default: return Formatted(c.maxBytes, kTrail, f, c.stars[0], c.stars[1], v..., c.tail);
     }
 }
 
 // Each length modifier's own type.
-template <typename Signed, typename Unsigned> std::string PrintInteger(const GeneratedCase &C)
+template <typename Signed, typename Unsigned> std::string printInteger(const GeneratedCase &c)
 {
-    const long long v = kIntegers[C.Value];
-    return C.Of == Kind::Signed ? PrintWith(C, static_cast<Signed>(v)) : PrintWith(C, static_cast<Unsigned>(v));
+    const long long v = kIntegers[c.value];
+    return c.of == Kind::Signed ? printWith(c, static_cast<Signed>(v)) : printWith(c, static_cast<Unsigned>(v));
 }
 
-std::string Print(const GeneratedCase &C)
+std::string print(const GeneratedCase &c)
 {
     errno = ENOENT;
-    switch (C.Of) {
+    switch (c.of) {
     case Kind::Signed:
     case Kind::Unsigned:
-        if (C.Length == "l") {
-            return PrintInteger<long, unsigned long>(C);
+        if (c.length == "l") {
+            return printInteger<long, unsigned long>(c);
         }
-        if (C.Length == "ll") {
-            return PrintInteger<long long, unsigned long long>(C);
+        if (c.length == "ll") {
+            return printInteger<long long, unsigned long long>(c);
         }
-        if (C.Length == "j") {
-            return PrintInteger<intmax_t, uintmax_t>(C);
+        if (c.length == "j") {
+            return printInteger<intmax_t, uintmax_t>(c);
         }
-        if (C.Length == "z") {
-            return PrintInteger<ssize_t, size_t>(C);
+        if (c.length == "z") {
+            return printInteger<ssize_t, size_t>(c);
         }
-        if (C.Length == "t") {
-            return PrintInteger<ptrdiff_t, ptrdiff_t>(C);
+        if (c.length == "t") {
+            return printInteger<ptrdiff_t, ptrdiff_t>(c);
         }
-        return PrintInteger<int, unsigned int>(C);
+        return printInteger<int, unsigned int>(c);
     case Kind::Floating:
-        return C.Length == "L" ? PrintWith(C, static_cast<long double>(kDoubles[C.Value]))
-                               : PrintWith(C, kDoubles[C.Value]);
-    case Kind::Character: return PrintWith(C, static_cast<int>(kCharacters[C.Value]));
-    case Kind::Text: return PrintWith(C, kArguments[C.Value]);
-    case Kind::Pointer: return PrintWith(C, C.Value == 0 ? nullptr : reinterpret_cast<void *>(0x1234));
-    case Kind::Errno: return PrintWith(C);
-    case Kind::Unwritten: return PrintWith(C, static_cast<int *>(nullptr));
+        return c.length == "L" ? printWith(c, static_cast<long double>(kDoubles[c.value]))
+                               : printWith(c, kDoubles[c.value]);
+    case Kind::Character: return printWith(c, static_cast<int>(kCharacters[c.value]));
+    case Kind::Text: return printWith(c, kArguments[c.value]);
+    case Kind::Pointer: return printWith(c, c.value == 0 ? nullptr : reinterpret_cast<void *>(0x1234));
+    case Kind::Errno: return printWith(c);
+    case Kind::Unwritten: return printWith(c, static_cast<int *>(nullptr));
     }
     return "";
 }
@@ -334,10 +334,10 @@ constexpr unsigned kSeed = 20270102;
 
 // The recorded cases' lines: each byte that is not printable ASCII, and the
 // backslash, as \xNN.
-std::string Recorded(const std::string &Text)
+std::string recorded(const std::string &text)
 {
     std::string line;
-    for (unsigned char byte : Text) {
+    for (unsigned char byte : text) {
         if (byte < 0x20 || byte >= 0x7F || byte == '\\') {
             char escape[5];
             (void)snprintf(escape, sizeof(escape), "\\x%02x", byte);
@@ -349,9 +349,9 @@ std::string Recorded(const std::string &Text)
     return line;
 }
 
-std::string RecordedLine(const GeneratedCase &C, const std::string &Text)
+std::string recordedLine(const GeneratedCase &c, const std::string &text)
 {
-    return Recorded(C.Format) + "\t" + std::to_string(C.MaxBytes) + "\t" + Recorded(Text);
+    return recorded(c.format) + "\t" + std::to_string(c.maxBytes) + "\t" + recorded(text);
 }
 
 // The texts were recorded on x86-64: where long (size_t, ptrdiff_t) is 32
@@ -359,20 +359,20 @@ std::string RecordedLine(const GeneratedCase &C, const std::string &Text)
 // Whether long double is computed at its full 80 bits here: valgrind computes
 // it as a double, so the recorded texts of long double cases do not hold under
 // it (it preloads its own libraries into the program it runs).
-bool FullLongDouble()
+bool fullLongDouble()
 {
     const char *preloaded = std::getenv("LD_PRELOAD");
     return preloaded == nullptr || std::strstr(preloaded, "vgpreload") == nullptr;
 }
 
-bool PrintsAsRecorded(const GeneratedCase &C)
+bool printsAsRecorded(const GeneratedCase &c)
 {
-    const bool integer = C.Of == Kind::Signed || C.Of == Kind::Unsigned;
-    if (integer && (C.Length == "l" || C.Length == "z" || C.Length == "t")) {
+    const bool integer = c.of == Kind::Signed || c.of == Kind::Unsigned;
+    if (integer && (c.length == "l" || c.length == "z" || c.length == "t")) {
         return sizeof(long) == 8;
     }
-    if (C.Of == Kind::Floating && C.Length == "L") {
-        return LDBL_MANT_DIG == 64 && FullLongDouble();
+    if (c.of == Kind::Floating && c.length == "L") {
+        return LDBL_MANT_DIG == 64 && fullLongDouble();
     }
     return true;
 }
@@ -385,11 +385,11 @@ TEST(SafeFormat, GeneratedCasesPrintTheRecordedTexts)
     int wrong = 0;
     int i = 0;
     for (std::string line; i < kGeneratedCases && std::getline(recorded, line); ++i) {
-        const GeneratedCase c = Generate(random);
-        if (!PrintsAsRecorded(c)) {
+        const GeneratedCase c = generate(random);
+        if (!printsAsRecorded(c)) {
             continue;
         }
-        const std::string printed = RecordedLine(c, Print(c));
+        const std::string printed = recordedLine(c, print(c));
         if (printed != line && ++wrong <= 10) {
             ADD_FAILURE() << "case " << i << "\n recorded: " << line << "\n printed:  " << printed;
         }

@@ -8,18 +8,18 @@
 #include "quorvexAgentCore.h"
 #include "quorvexLogTemplate.h"
 
-static void CountLine(void *User, const char *Tag, uint32_t Level, const char *Line)
+static void countLine(void *user, const char *tag, uint32_t level, const char *line)
 {
-    (void)Tag;
-    (void)Level;
-    (void)Line;
-    ++*(int *)User;
+    (void)tag;
+    (void)level;
+    (void)line;
+    ++*(int *)user;
 }
 
 int main(void)
 {
     int lines = 0;
-    if (QX_AgentLogUseCallback(CountLine, &lines) != 0 || QX_AgentLogSetThreshold(62, QX_LOG_LEVEL_ERROR) != 0 ||
+    if (QX_AgentLogUseCallback(countLine, &lines) != 0 || QX_AgentLogSetThreshold(62, QX_LOG_LEVEL_ERROR) != 0 ||
         QX_AgentSetCommandTimeoutMs(QX_AGENT_COMMAND_TIMEOUT_DEFAULT_MS) != 0) {
         return 1;
     }

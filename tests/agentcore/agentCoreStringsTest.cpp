@@ -23,19 +23,19 @@ TEST(SNPrintf, ReturnsNeededLengthAtTheOverflowEdges)
 {
     const std::string text = "/proc/12345/cmdline"; // 19 characters
     struct Case {
-        size_t Size;
-        bool Fits;
+        size_t size;
+        bool fits;
     };
     for (const Case &c : {Case{32, true}, Case{20, true}, Case{19, false}, Case{1, false}}) {
         char buf[32];
         memset(buf, 'x', sizeof(buf));
-        size_t needed = QX_SNPrintf(buf, c.Size, "/proc/%d/cmdline", 12345);
-        EXPECT_EQ(needed, text.size()) << "size " << c.Size;
-        EXPECT_EQ(needed < c.Size, c.Fits) << "size " << c.Size;
-        if (c.Fits) {
+        size_t needed = QX_SNPrintf(buf, c.size, "/proc/%d/cmdline", 12345);
+        EXPECT_EQ(needed, text.size()) << "size " << c.size;
+        EXPECT_EQ(needed < c.size, c.fits) << "size " << c.size;
+        if (c.fits) {
             EXPECT_STREQ(buf, text.c_str());
         }
-        EXPECT_EQ(strnlen(buf, c.Size), c.Size > text.size() ? text.size() : c.Size - 1) << "terminated in size";
+        EXPECT_EQ(strnlen(buf, c.size), c.size > text.size() ? text.size() : c.size - 1) << "terminated in size";
     }
     EXPECT_EQ(QX_SNPrintf(nullptr, 0, "%s", "abc"), 3u);
 }
@@ -50,11 +50,11 @@ TEST(SNPrintf, EncodingErrorReadsAsOverflowWithEmptyBuffer)
 }
 
 struct CopyCase {
-    const char *Name;
-    size_t DstSize;
-    const char *Src;
-    size_t Result;
-    const char *Dst; // destination afterwards
+    const char *name;
+    size_t dstSize;
+    const char *src;
+    size_t result;
+    const char *dst; // destination afterwards
 };
 
 class SafeStrCopy : public ::testing::TestWithParam<CopyCase> {};
@@ -64,9 +64,9 @@ TEST_P(SafeStrCopy, CopiesWholeOrLeavesDestinationEmpty)
     const CopyCase &c = GetParam();
     char dst[16];
     strcpy(dst, "old contents");
-    EXPECT_EQ(QX_SafeStrCopy(dst, c.DstSize, c.Src), c.Result);
-    EXPECT_STREQ(dst, c.Dst);
-    if (c.Result >= c.DstSize && c.DstSize > 0) {
+    EXPECT_EQ(QX_SafeStrCopy(dst, c.dstSize, c.src), c.result);
+    EXPECT_STREQ(dst, c.dst);
+    if (c.result >= c.dstSize && c.dstSize > 0) {
         EXPECT_STREQ(dst + 1, "ld contents") << "no part of the source behind the terminator";
     }
 }
@@ -80,13 +80,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, SafeStrCopy,
                                            // Size 0: nothing may be written at all.
                                            CopyCase{"ZeroSize", 0, "apn", 3, "old contents"},
                                            CopyCase{"NullSourceIsOverflow", 8, nullptr, 8, ""}),
-                         [](const auto &Info) { return std::string(Info.param.Name); });
+                         [](const auto &Info) { return std::string(Info.param.name); });
 
 struct CompareCase {
-    const char *S1;
-    const char *S2;
-    size_t Bound;
-    bool Same;
+    const char *s1;
+    const char *s2;
+    size_t bound;
+    bool same;
 };
 
 TEST(SafeStrCmp, AgreesOverAtMostBoundBytes)
@@ -107,8 +107,8 @@ TEST(SafeStrCmp, AgreesOverAtMostBoundBytes)
         {"", nullptr, 4, false},
     };
     for (const CompareCase &c : cases) {
-        EXPECT_EQ(QX_SafeStrCmp(c.S1, c.S2, c.Bound) == 0, c.Same)
-            << (c.S1 ? c.S1 : "(null)") << " vs " << (c.S2 ? c.S2 : "(null)") << " over " << c.Bound;
+        EXPECT_EQ(QX_SafeStrCmp(c.s1, c.s2, c.bound) == 0, c.same)
+            << (c.s1 ? c.s1 : "(null)") << " vs " << (c.s2 ? c.s2 : "(null)") << " over " << c.bound;
     }
 }
 
@@ -120,10 +120,10 @@ TEST(SafeStrCmp, OrdersAsStrncmp)
         {"abc", "abd", 3, false}, {"abd", "abc", 3, false}, {"ab", "abc", 3, false},
         {"\xe4", "a", 2, false},  {"a", "\xe4", 2, false},  {"same", "same", 5, true},
     };
-    auto sign = [](int Value) { return (Value > 0) - (Value < 0); };
+    auto sign = [](int value) { return (value > 0) - (value < 0); };
     for (const CompareCase &c : cases) {
-        EXPECT_EQ(sign(QX_SafeStrCmp(c.S1, c.S2, c.Bound)), sign(strncmp(c.S1, c.S2, c.Bound)))
-            << c.S1 << " vs " << c.S2;
+        EXPECT_EQ(sign(QX_SafeStrCmp(c.s1, c.s2, c.bound)), sign(strncmp(c.s1, c.s2, c.bound)))
+            << c.s1 << " vs " << c.s2;
     }
     EXPECT_LT(QX_SafeStrCmp(nullptr, "", 4), 0);
     EXPECT_GT(QX_SafeStrCmp("", nullptr, 4), 0);

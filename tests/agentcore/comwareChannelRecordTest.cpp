@@ -167,7 +167,7 @@ class ComwareChannelRecord : public ::testing::Test {
     DetailedBackend *backend = nullptr;
 };
 
-std::string Kept(const std::string &text, size_t max)
+std::string kept(const std::string &text, size_t max)
 {
     return text.substr(0, max);
 }
@@ -194,7 +194,7 @@ TEST_F(ComwareChannelRecord, KeepsEachCallWithWhatCameOfIt)
         EXPECT_EQ(entry.Cause, step.recordedCause);
         EXPECT_EQ(entry.HoldOffCause, step.holdOffCause);
         EXPECT_EQ(entry.TextLength, step.text.size());
-        EXPECT_EQ(std::string(entry.Text), Kept(step.text, QX_COMWARE_RECORD_TEXT_MAX));
+        EXPECT_EQ(std::string(entry.Text), kept(step.text, QX_COMWARE_RECORD_TEXT_MAX));
         if (step.lookup) {
             EXPECT_EQ(entry.IfIndex, step.answered);
         } else {
@@ -204,8 +204,8 @@ TEST_F(ComwareChannelRecord, KeepsEachCallWithWhatCameOfIt)
             notSent += step.recorded == QX_COMWARE_CALL_NOT_SENT ? 1 : 0;
         }
         EXPECT_EQ(std::string(entry.ErrorTag), step.tag);
-        EXPECT_EQ(std::string(entry.ErrorMessage), Kept(step.message, QX_COMWARE_RECORD_FIELD_MAX));
-        EXPECT_EQ(std::string(entry.ErrorPath), Kept(step.path, QX_COMWARE_RECORD_FIELD_MAX));
+        EXPECT_EQ(std::string(entry.ErrorMessage), kept(step.message, QX_COMWARE_RECORD_FIELD_MAX));
+        EXPECT_EQ(std::string(entry.ErrorPath), kept(step.path, QX_COMWARE_RECORD_FIELD_MAX));
     }
     QX_COMWARE_CHANNEL_COUNTS counts;
     QX_ComwareChannelGetCounts(&counts);

@@ -26,7 +26,7 @@ QX_ERR_T sendEdit()
 size_t linesHolding(const LogCapture &log, const std::string &text)
 {
     size_t count = 0;
-    for (const std::string &line : log.Texts()) {
+    for (const std::string &line : log.texts()) {
         count += line.find(text) != std::string::npos ? 1 : 0;
     }
     return count;
@@ -83,10 +83,10 @@ TEST_F(ComwareChannelWithoutDevice, AnswersNothingAndSaysSoOnce)
     EXPECT_EQ(sendEdit(), -19);
     EXPECT_EQ(QX_ComwareGetIfIndexByName("Eth-channel1/0/0:0"), 0u);
 
-    ASSERT_EQ(linesHolding(log, kNoDevice), 1u) << testing::PrintToString(log.Texts());
-    for (const CapturedLine &line : log.Lines()) {
-        EXPECT_EQ(line.Level, QX_LOG_LEVEL_WARNING);
-        EXPECT_NE(line.Text.find("<WARN:COMWARE>"), std::string::npos) << line.Text;
+    ASSERT_EQ(linesHolding(log, kNoDevice), 1u) << testing::PrintToString(log.texts());
+    for (const CapturedLine &line : log.lines()) {
+        EXPECT_EQ(line.level, QX_LOG_LEVEL_WARNING);
+        EXPECT_NE(line.text.find("<WARN:COMWARE>"), std::string::npos) << line.text;
     }
 }
 

@@ -5,7 +5,7 @@
 
 LogCapture::LogCapture()
 {
-    QX_AgentLogUseCallback(&LogCapture::Receive, this);
+    QX_AgentLogUseCallback(&LogCapture::receive, this);
     QX_AgentLogSetThreshold(QX_AGENT_LOG_ALL_MODULES, 0);
     QX_FlexLogDataReset();
 }
@@ -17,24 +17,24 @@ LogCapture::~LogCapture()
     QX_FlexLogDataReset();
 }
 
-std::vector<CapturedLine> LogCapture::Lines() const
+std::vector<CapturedLine> LogCapture::lines() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
     return lines_;
 }
 
-std::vector<std::string> LogCapture::Texts() const
+std::vector<std::string> LogCapture::texts() const
 {
     std::vector<std::string> texts;
-    for (const CapturedLine &line : Lines()) {
-        texts.push_back(line.Text);
+    for (const CapturedLine &line : lines()) {
+        texts.push_back(line.text);
     }
     return texts;
 }
 
-void LogCapture::Receive(void *User, const char *Tag, uint32_t Level, const char *Line)
+void LogCapture::receive(void *user, const char *tag, uint32_t level, const char *line)
 {
-    auto *self = static_cast<LogCapture *>(User);
+    auto *self = static_cast<LogCapture *>(user);
     std::lock_guard<std::mutex> lock(self->mutex_);
-    self->lines_.push_back(CapturedLine{Tag, Level, Line});
+    self->lines_.push_back(CapturedLine{tag, level, line});
 }

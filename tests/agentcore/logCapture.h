@@ -8,9 +8,9 @@
 #include <vector>
 
 struct CapturedLine {
-    std::string Tag;
-    uint32_t Level = 0;
-    std::string Text;
+    std::string tag;
+    uint32_t level = 0;
+    std::string text;
 };
 
 class LogCapture {
@@ -21,11 +21,11 @@ class LogCapture {
     LogCapture(const LogCapture &) = delete;
     LogCapture &operator=(const LogCapture &) = delete;
 
-    std::vector<CapturedLine> Lines() const;
-    std::vector<std::string> Texts() const;
+    std::vector<CapturedLine> lines() const;
+    std::vector<std::string> texts() const;
 
   private:
-    static void Receive(void *User, const char *Tag, uint32_t Level, const char *Line);
+    static void receive(void *user, const char *tag, uint32_t level, const char *line);
 
     mutable std::mutex mutex_;
     std::vector<CapturedLine> lines_;

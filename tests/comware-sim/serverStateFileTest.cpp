@@ -21,7 +21,7 @@ constexpr char kClientHello[] = "<hello xmlns='urn:ietf:params:xml:ns:netconf:ba
                                 "<capability>urn:ietf:params:netconf:base:1.0</capability></capabilities></hello>";
 constexpr size_t kReplyLimit = 1 << 20;
 
-std::string GroupRuleRpc(int number)
+std::string groupRuleRpc(int number)
 {
     return editRpc("<DDR> <DiaGroupRule> <GroupRule> <GroupNumber>" + std::to_string(number) +
                    "</GroupNumber> <IpProtocol>1</IpProtocol> </GroupRule> </DiaGroupRule> </DDR>");
@@ -34,7 +34,7 @@ struct Server {
 
 // qxcomware-sim on the state file, its whole session written to its input at
 // once (small enough for the pipe) and the input closed.
-Server StartServer(const std::string &statePath, const std::string &session)
+Server startServer(const std::string &statePath, const std::string &session)
 {
     int in[2], out[2];
     EXPECT_EQ(pipe2(in, O_CLOEXEC), 0);
@@ -56,7 +56,7 @@ Server StartServer(const std::string &statePath, const std::string &session)
     return server;
 }
 
-size_t Count(const std::string &text, const std::string &part)
+size_t countOf(const std::string &text, const std::string &part)
 {
     size_t count = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
@@ -73,15 +73,15 @@ TEST(ServedStateFile, ParallelServersAndARouterInProcessLoseNoRequest)
     for (int server = 0; server < kServers; ++server) {
         std::string session = std::string(kClientHello) + kEndOfMessage;
         for (int row = 0; row < kRowsEach; ++row) {
-            session += GroupRuleRpc(1 + server * kRowsEach + row) + kEndOfMessage;
+            session += groupRuleRpc(1 + server * kRowsEach + row) + kEndOfMessage;
         }
-        servers.push_back(StartServer(path, session));
+        servers.push_back(startServer(path, session));
     }
     Router local;
     std::string error;
     ASSERT_TRUE(local.useStateFile(path, error)) << error;
     for (int row = 0; row < kRowsEach; ++row) {
-        EXPECT_TRUE(succeeds(local.editConfig(GroupRuleRpc(200 + row), EditOp::Merge)));
+        EXPECT_TRUE(succeeds(local.editConfig(groupRuleRpc(200 + row), EditOp::Merge)));
     }
 
     for (Server &server : servers) {
@@ -91,7 +91,7 @@ TEST(ServedStateFile, ParallelServersAndARouterInProcessLoseNoRequest)
         int status = -1;
         ASSERT_EQ(waitpid(server.pid, &status, 0), server.pid);
         EXPECT_TRUE(WIFEXITED(status)) << status;
-        EXPECT_EQ(Count(replies, "<ok/>"), static_cast<size_t>(kRowsEach)) << replies;
+        EXPECT_EQ(countOf(replies, "<ok/>"), static_cast<size_t>(kRowsEach)) << replies;
     }
 
     Router after;

@@ -8,22 +8,22 @@ namespace {
 using namespace qx::lte::test;
 
 // Predicates answer exactly 1 or 0.
-int AsNumber(BOOL Value)
+int asNumber(BOOL value)
 {
     int number = 0;
-    memcpy(&number, &Value, sizeof(number));
+    memcpy(&number, &value, sizeof(number));
     return number;
 }
 
-void ExpectNothingLogged()
+void expectNothingLogged()
 {
     EXPECT_TRUE(fake::Core().Lines.empty());
     EXPECT_TRUE(fake::Core().FlexRecords.empty());
 }
 
 struct InterfaceNameCase {
-    const char *IfName;
-    bool Valid;
+    const char *ifName;
+    bool valid;
 };
 
 // Only the LTE channel interface takes single-PDN service; names that merely
@@ -39,35 +39,35 @@ class ConfigModel : public ModuleTest {};
 TEST_F(ConfigModel, OnlyTheChannelInterfaceTakesASinglePdnConfiguration)
 {
     const QXCTRL_LTE_CONF records[] = {
-        SinglePdn(TRUE, "cmnet"),
-        SinglePdn(FALSE, ""),
-        SinglePdn(TRUE, TextOfLength(62)),
+        singlePdn(TRUE, "cmnet"),
+        singlePdn(FALSE, ""),
+        singlePdn(TRUE, textOfLength(62)),
     };
     for (const InterfaceNameCase &name : kInterfaceNames) {
-        SCOPED_TRACE(std::string("interface \"") + name.IfName + "\"");
-        const int expected = name.Valid ? 1 : 0;
-        EXPECT_EQ(AsNumber(_QXCtrl_LteIsSinglePdnIfName(name.IfName)), expected);
+        SCOPED_TRACE(std::string("interface \"") + name.ifName + "\"");
+        const int expected = name.valid ? 1 : 0;
+        EXPECT_EQ(asNumber(_QXCtrl_LteIsSinglePdnIfName(name.ifName)), expected);
         for (const QXCTRL_LTE_CONF &record : records) {
             SCOPED_TRACE(std::string("apn \"") + record.SinglePdnConf.Apn + "\"");
-            EXPECT_EQ(AsNumber(QXCtrl_LteSinglePdnConfCheck(name.IfName, &record.SinglePdnConf)), expected);
-            EXPECT_EQ(AsNumber(_QXCtrl_LteConfCheck(name.IfName, &record)), expected);
+            EXPECT_EQ(asNumber(QXCtrl_LteSinglePdnConfCheck(name.ifName, &record.SinglePdnConf)), expected);
+            EXPECT_EQ(asNumber(_QXCtrl_LteConfCheck(name.ifName, &record)), expected);
         }
     }
-    ExpectNothingLogged();
+    expectNothingLogged();
 }
 
 TEST_F(ConfigModel, ConfigurationsOfOtherTypesAreInvalidEverywhere)
 {
     const QXCTRL_LTE_TYPE types[] = {QXCTRL_LTE_TYPE_NONE, QXCTRL_LTE_TYPE_MULTI_PDN, QXCTRL_LTE_TYPE_MAX};
     for (QXCTRL_LTE_TYPE type : types) {
-        QXCTRL_LTE_CONF record = SinglePdn(TRUE, "cmnet");
+        QXCTRL_LTE_CONF record = singlePdn(TRUE, "cmnet");
         record.LteType = type;
         for (const InterfaceNameCase &name : kInterfaceNames) {
-            SCOPED_TRACE("type " + std::to_string(static_cast<int>(type)) + ", interface \"" + name.IfName + "\"");
-            EXPECT_EQ(AsNumber(_QXCtrl_LteConfCheck(name.IfName, &record)), 0);
+            SCOPED_TRACE("type " + std::to_string(static_cast<int>(type)) + ", interface \"" + name.ifName + "\"");
+            EXPECT_EQ(asNumber(_QXCtrl_LteConfCheck(name.ifName, &record)), 0);
         }
     }
-    ExpectNothingLogged();
+    expectNothingLogged();
 }
 
 // A C caller can hand over any 32-bit number as the type.
@@ -75,29 +75,29 @@ TEST_F(ConfigModel, TypeNumbersOutsideTheEnumerationAreInvalid)
 {
     for (uint32_t type : {4U, 7U, 0xFFFFFFFFU}) {
         SCOPED_TRACE("type " + std::to_string(type));
-        QXCTRL_LTE_CONF record = SinglePdn(TRUE, "cmnet");
-        SetRawType(&record, type);
-        EXPECT_EQ(AsNumber(_QXCtrl_LteConfCheck(QXCTRL_LTE_CHANNEL_IF_NAME, &record)), 0);
-        EXPECT_EQ(AsNumber(QXCtrl_LteConfIsSame(&record, &record)), 0);
+        QXCTRL_LTE_CONF record = singlePdn(TRUE, "cmnet");
+        setRawType(&record, type);
+        EXPECT_EQ(asNumber(_QXCtrl_LteConfCheck(QXCTRL_LTE_CHANNEL_IF_NAME, &record)), 0);
+        EXPECT_EQ(asNumber(QXCtrl_LteConfIsSame(&record, &record)), 0);
     }
 }
 
 struct SamenessCase {
-    const char *Name;
-    uint32_t CurType;
-    uint32_t CurEnable;
-    const char *CurApn;
-    uint32_t NewType;
-    uint32_t NewEnable;
-    const char *NewApn;
-    bool Same;
+    const char *name;
+    uint32_t curType;
+    uint32_t curEnable;
+    const char *curApn;
+    uint32_t newType;
+    uint32_t newEnable;
+    const char *newApn;
+    bool same;
 };
 
-QXCTRL_LTE_CONF RecordOf(uint32_t Type, uint32_t Enable, const char *Apn)
+QXCTRL_LTE_CONF recordOf(uint32_t type, uint32_t enable, const char *apn)
 {
-    QXCTRL_LTE_CONF record = SinglePdn(FALSE, Apn);
-    SetRawType(&record, Type);
-    SetRawEnable(&record.SinglePdnConf, Enable);
+    QXCTRL_LTE_CONF record = singlePdn(FALSE, apn);
+    setRawType(&record, type);
+    setRawEnable(&record.SinglePdnConf, enable);
     return record;
 }
 
@@ -121,15 +121,15 @@ const SamenessCase kSamenessCases[] = {
 TEST_F(ConfigModel, SamenessComparesOnlyTheSwitchOfSinglePdnConfigurations)
 {
     for (const SamenessCase &c : kSamenessCases) {
-        SCOPED_TRACE(c.Name);
-        const QXCTRL_LTE_CONF cur = RecordOf(c.CurType, c.CurEnable, c.CurApn);
-        const QXCTRL_LTE_CONF next = RecordOf(c.NewType, c.NewEnable, c.NewApn);
-        EXPECT_EQ(AsNumber(QXCtrl_LteConfIsSame(&cur, &next)), c.Same ? 1 : 0);
-        if (c.CurType == kSingle && c.NewType == kSingle) {
-            EXPECT_EQ(AsNumber(QXCtrl_LteSinglePdnConfSame(&cur.SinglePdnConf, &next.SinglePdnConf)), c.Same ? 1 : 0);
+        SCOPED_TRACE(c.name);
+        const QXCTRL_LTE_CONF cur = recordOf(c.curType, c.curEnable, c.curApn);
+        const QXCTRL_LTE_CONF next = recordOf(c.newType, c.newEnable, c.newApn);
+        EXPECT_EQ(asNumber(QXCtrl_LteConfIsSame(&cur, &next)), c.same ? 1 : 0);
+        if (c.curType == kSingle && c.newType == kSingle) {
+            EXPECT_EQ(asNumber(QXCtrl_LteSinglePdnConfSame(&cur.SinglePdnConf, &next.SinglePdnConf)), c.same ? 1 : 0);
         }
     }
-    ExpectNothingLogged();
+    expectNothingLogged();
 }
 
 // The switch is compared as a 32-bit number: a C caller's 5 is not the same as 1.
@@ -141,11 +141,11 @@ TEST_F(ConfigModel, SwitchesAreComparedAsNumbers)
         {"0x100 against 0", kSingle, 0x100, "", kSingle, 0, "", false},
     };
     for (const SamenessCase &c : cases) {
-        SCOPED_TRACE(c.Name);
-        const QXCTRL_LTE_CONF cur = RecordOf(c.CurType, c.CurEnable, c.CurApn);
-        const QXCTRL_LTE_CONF next = RecordOf(c.NewType, c.NewEnable, c.NewApn);
-        EXPECT_EQ(AsNumber(QXCtrl_LteSinglePdnConfSame(&cur.SinglePdnConf, &next.SinglePdnConf)), c.Same ? 1 : 0);
-        EXPECT_EQ(AsNumber(QXCtrl_LteConfIsSame(&cur, &next)), c.Same ? 1 : 0);
+        SCOPED_TRACE(c.name);
+        const QXCTRL_LTE_CONF cur = recordOf(c.curType, c.curEnable, c.curApn);
+        const QXCTRL_LTE_CONF next = recordOf(c.newType, c.newEnable, c.newApn);
+        EXPECT_EQ(asNumber(QXCtrl_LteSinglePdnConfSame(&cur.SinglePdnConf, &next.SinglePdnConf)), c.same ? 1 : 0);
+        EXPECT_EQ(asNumber(QXCtrl_LteConfIsSame(&cur, &next)), c.same ? 1 : 0);
     }
 }
 

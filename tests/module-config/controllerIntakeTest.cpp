@@ -15,48 +15,48 @@ using namespace qx::lte::test;
 
 // The parts of one controller message; the strings outlive every LteConf built from them.
 struct MessageParts {
-    bool HasSinglePdn = false;
-    protobuf_c_boolean Enable = 0;
-    const char *Apn = nullptr; // nullptr: absent
-    bool HasMultiPdn = false;
-    protobuf_c_boolean TopLevelEnable = 0;
-    const char *Carrier = nullptr;
-    const char *PppInf = nullptr;
-    const char *DialNumber = nullptr;
-    const char *TopLevelApn = nullptr;
+    bool hasSinglePdn = false;
+    protobuf_c_boolean enable = 0;
+    const char *apn = nullptr; // nullptr: absent
+    bool hasMultiPdn = false;
+    protobuf_c_boolean topLevelEnable = 0;
+    const char *carrier = nullptr;
+    const char *pppInf = nullptr;
+    const char *dialNumber = nullptr;
+    const char *topLevelApn = nullptr;
 };
 
 // A built message and the sub-messages it points to.
 struct BuiltMessage {
-    LteConf Message = LTE_CONF__INIT;
-    SinglePdnParam SinglePdn = SINGLE_PDN_PARAM__INIT;
-    MultiPdnParam MultiPdn = MULTI_PDN_PARAM__INIT;
+    LteConf message = LTE_CONF__INIT;
+    SinglePdnParam singlePdn = SINGLE_PDN_PARAM__INIT;
+    MultiPdnParam multiPdn = MULTI_PDN_PARAM__INIT;
 };
 
-char *Text(const char *Value, char *Default)
+char *text(const char *value, char *fallback)
 {
-    return Value != nullptr ? const_cast<char *>(Value) : Default;
+    return value != nullptr ? const_cast<char *>(value) : fallback;
 }
 
-std::unique_ptr<BuiltMessage> Build(const MessageParts &Parts)
+std::unique_ptr<BuiltMessage> build(const MessageParts &parts)
 {
     auto built = std::make_unique<BuiltMessage>();
-    LteConf &msg = built->Message;
-    msg.lteenable = Parts.TopLevelEnable;
-    msg.carrier = Text(Parts.Carrier, msg.carrier);
-    msg.pppinf = Text(Parts.PppInf, msg.pppinf);
-    msg.dialnumber = Text(Parts.DialNumber, msg.dialnumber);
-    msg.apn = Text(Parts.TopLevelApn, msg.apn);
-    if (Parts.HasSinglePdn) {
-        built->SinglePdn.enable = Parts.Enable;
-        built->SinglePdn.apn = const_cast<char *>(Parts.Apn);
-        msg.singlepdn = &built->SinglePdn;
+    LteConf &msg = built->message;
+    msg.lteenable = parts.topLevelEnable;
+    msg.carrier = text(parts.carrier, msg.carrier);
+    msg.pppinf = text(parts.pppInf, msg.pppinf);
+    msg.dialnumber = text(parts.dialNumber, msg.dialnumber);
+    msg.apn = text(parts.topLevelApn, msg.apn);
+    if (parts.hasSinglePdn) {
+        built->singlePdn.enable = parts.enable;
+        built->singlePdn.apn = const_cast<char *>(parts.apn);
+        msg.singlepdn = &built->singlePdn;
     }
-    if (Parts.HasMultiPdn) {
-        built->MultiPdn.enable = 1;
-        built->MultiPdn.apn = const_cast<char *>("cmnet");
-        built->MultiPdn.index = 1;
-        msg.multipdn = &built->MultiPdn;
+    if (parts.hasMultiPdn) {
+        built->multiPdn.enable = 1;
+        built->multiPdn.apn = const_cast<char *>("cmnet");
+        built->multiPdn.index = 1;
+        msg.multipdn = &built->multiPdn;
     }
     return built;
 }
@@ -64,55 +64,55 @@ std::unique_ptr<BuiltMessage> Build(const MessageParts &Parts)
 using DecodedMessage = std::unique_ptr<LteConf, void (*)(LteConf *)>;
 
 // The message as the agent gets it: encoded by the controller, decoded by protobuf-c.
-DecodedMessage ThroughTheWire(const LteConf &Message)
+DecodedMessage throughTheWire(const LteConf &message)
 {
-    std::vector<uint8_t> bytes(lte_conf__get_packed_size(&Message));
-    EXPECT_EQ(lte_conf__pack(&Message, bytes.data()), bytes.size());
+    std::vector<uint8_t> bytes(lte_conf__get_packed_size(&message));
+    EXPECT_EQ(lte_conf__pack(&message, bytes.data()), bytes.size());
     return DecodedMessage(lte_conf__unpack(nullptr, bytes.size(), bytes.data()),
-                          [](LteConf *Decoded) { lte_conf__free_unpacked(Decoded, nullptr); });
+                          [](LteConf *decoded) { lte_conf__free_unpacked(decoded, nullptr); });
 }
 
-// Runs Check on the message as built and as decoded from its bytes.
-void ForBothForms(const MessageParts &Parts, const std::function<void(const LteConf &)> &Check)
+// Runs check on the message as built and as decoded from its bytes.
+void forBothForms(const MessageParts &parts, const std::function<void(const LteConf &)> &check)
 {
-    std::unique_ptr<BuiltMessage> built = Build(Parts);
+    std::unique_ptr<BuiltMessage> built = build(parts);
     {
         SCOPED_TRACE("as built");
         fake::Reset();
-        Check(built->Message);
+        check(built->message);
     }
     {
         SCOPED_TRACE("decoded from its bytes");
-        DecodedMessage decoded = ThroughTheWire(built->Message);
+        DecodedMessage decoded = throughTheWire(built->message);
         ASSERT_NE(decoded, nullptr);
         fake::Reset();
-        Check(*decoded);
+        check(*decoded);
     }
 }
 
 // The record a successful intake leaves: the sentinel with the type, the
 // switch and the APN's characters and terminator written, nothing else.
-QXCTRL_LTE_CONF ExpectedAfterIntake(uint32_t Enable, const std::string &Apn)
+QXCTRL_LTE_CONF expectedAfterIntake(uint32_t enable, const std::string &apn)
 {
-    QXCTRL_LTE_CONF expected = SentinelConf();
+    QXCTRL_LTE_CONF expected = sentinelConf();
     expected.LteType = QXCTRL_LTE_TYPE_SINGLE_PDN;
-    SetRawEnable(&expected.SinglePdnConf, Enable);
-    memcpy(expected.SinglePdnConf.Apn, Apn.c_str(), Apn.size() + 1);
+    setRawEnable(&expected.SinglePdnConf, enable);
+    memcpy(expected.SinglePdnConf.Apn, apn.c_str(), apn.size() + 1);
     return expected;
 }
 
 struct TakenCase {
-    const char *Name;
-    protobuf_c_boolean Enable;
-    const char *Apn;
-    std::string ExpectedApn;
+    const char *name;
+    protobuf_c_boolean enable;
+    const char *apn;
+    std::string expectedApn;
 };
 
 class ControllerIntake : public ModuleTest {};
 
 TEST_F(ControllerIntake, SinglePdnParametersAreTakenIntoTheRecord)
 {
-    const std::string longest = TextOfLength(62);
+    const std::string longest = textOfLength(62);
     const TakenCase cases[] = {
         {"switched on with the default APN", 1, "cmnet", "cmnet"},
         {"switched off with an APN", 0, "3gnet", "3gnet"},
@@ -124,57 +124,57 @@ TEST_F(ControllerIntake, SinglePdnParametersAreTakenIntoTheRecord)
         {"APN with format characters, taken verbatim", 1, "%s%n apn", "%s%n apn"},
     };
     for (const TakenCase &c : cases) {
-        SCOPED_TRACE(c.Name);
+        SCOPED_TRACE(c.name);
         MessageParts parts;
-        parts.HasSinglePdn = true;
-        parts.Enable = c.Enable;
-        parts.Apn = c.Apn;
-        ForBothForms(parts, [&c](const LteConf &Message) {
-            QXCTRL_LTE_CONF record = SentinelConf();
-            EXPECT_EQ(QXCtrl_LtePbToConf(&Message, &record), 0);
-            EXPECT_TRUE(SameBytes(record, ExpectedAfterIntake(c.Enable, c.ExpectedApn)));
-            EXPECT_EQ(RawType(record), static_cast<uint32_t>(QXCTRL_LTE_TYPE_SINGLE_PDN));
-            EXPECT_EQ(RawEnable(record.SinglePdnConf), static_cast<uint32_t>(c.Enable));
-            EXPECT_STREQ(record.SinglePdnConf.Apn, c.ExpectedApn.c_str());
-            EXPECT_EQ(DirectStatements(), std::vector<Statement>{});
+        parts.hasSinglePdn = true;
+        parts.enable = c.enable;
+        parts.apn = c.apn;
+        forBothForms(parts, [&c](const LteConf &message) {
+            QXCTRL_LTE_CONF record = sentinelConf();
+            EXPECT_EQ(QXCtrl_LtePbToConf(&message, &record), 0);
+            EXPECT_TRUE(sameBytes(record, expectedAfterIntake(c.enable, c.expectedApn)));
+            EXPECT_EQ(rawType(record), static_cast<uint32_t>(QXCTRL_LTE_TYPE_SINGLE_PDN));
+            EXPECT_EQ(rawEnable(record.SinglePdnConf), static_cast<uint32_t>(c.enable));
+            EXPECT_STREQ(record.SinglePdnConf.Apn, c.expectedApn.c_str());
+            EXPECT_EQ(directStatements(), std::vector<Statement>{});
         });
     }
 }
 
 struct RefusedShapeCase {
-    const char *Name;
-    std::function<void(MessageParts &)> Shape;
+    const char *name;
+    std::function<void(MessageParts &)> shape;
 };
 
 TEST_F(ControllerIntake, MessageWithoutSinglePdnParametersIsRefusedAndLeavesTheRecord)
 {
     const RefusedShapeCase cases[] = {
         {"empty message", [](MessageParts &) {}},
-        {"only multi-PDN parameters", [](MessageParts &p) { p.HasMultiPdn = true; }},
-        {"only the top-level switch", [](MessageParts &p) { p.TopLevelEnable = 1; }},
-        {"only the carrier", [](MessageParts &p) { p.Carrier = "cmcc"; }},
-        {"only the PPP interface", [](MessageParts &p) { p.PppInf = "Dialer0"; }},
-        {"only the dial number", [](MessageParts &p) { p.DialNumber = "*99#"; }},
-        {"only the top-level APN", [](MessageParts &p) { p.TopLevelApn = "cmnet"; }},
+        {"only multi-PDN parameters", [](MessageParts &p) { p.hasMultiPdn = true; }},
+        {"only the top-level switch", [](MessageParts &p) { p.topLevelEnable = 1; }},
+        {"only the carrier", [](MessageParts &p) { p.carrier = "cmcc"; }},
+        {"only the PPP interface", [](MessageParts &p) { p.pppInf = "Dialer0"; }},
+        {"only the dial number", [](MessageParts &p) { p.dialNumber = "*99#"; }},
+        {"only the top-level APN", [](MessageParts &p) { p.topLevelApn = "cmnet"; }},
         {"every field but the single-PDN parameters",
          [](MessageParts &p) {
-             p.HasMultiPdn = true;
-             p.TopLevelEnable = 1;
-             p.Carrier = "cmcc";
-             p.PppInf = "Dialer0";
-             p.DialNumber = "*99#";
-             p.TopLevelApn = "cmnet";
+             p.hasMultiPdn = true;
+             p.topLevelEnable = 1;
+             p.carrier = "cmcc";
+             p.pppInf = "Dialer0";
+             p.dialNumber = "*99#";
+             p.topLevelApn = "cmnet";
          }},
     };
     for (const RefusedShapeCase &c : cases) {
-        SCOPED_TRACE(c.Name);
+        SCOPED_TRACE(c.name);
         MessageParts parts;
-        c.Shape(parts);
-        ForBothForms(parts, [](const LteConf &Message) {
-            QXCTRL_LTE_CONF record = SentinelConf();
-            EXPECT_EQ(QXCtrl_LtePbToConf(&Message, &record), kInvalid);
-            EXPECT_TRUE(SameBytes(record, SentinelConf()));
-            EXPECT_EQ(DirectStatements(),
+        c.shape(parts);
+        forBothForms(parts, [](const LteConf &message) {
+            QXCTRL_LTE_CONF record = sentinelConf();
+            EXPECT_EQ(QXCtrl_LtePbToConf(&message, &record), kInvalid);
+            EXPECT_TRUE(sameBytes(record, sentinelConf()));
+            EXPECT_EQ(directStatements(),
                       (std::vector<Statement>{{kLevelError, "QXCtrl_LtePbToConf", "Lte pb msg invalid\n"}}));
         });
     }
@@ -182,15 +182,15 @@ TEST_F(ControllerIntake, MessageWithoutSinglePdnParametersIsRefusedAndLeavesTheR
 
 TEST_F(ControllerIntake, MissingMessageOrParametersAreRefusedAndLeaveTheRecord)
 {
-    QXCTRL_LTE_CONF record = SentinelConf();
+    QXCTRL_LTE_CONF record = sentinelConf();
     EXPECT_EQ(QXCtrl_LtePbToConf(nullptr, &record), kInvalid);
-    EXPECT_TRUE(SameBytes(record, SentinelConf()));
-    EXPECT_EQ(DirectStatements(), (std::vector<Statement>{{kLevelError, "QXCtrl_LtePbToConf", "LtePb is NULL.\n"}}));
+    EXPECT_TRUE(sameBytes(record, sentinelConf()));
+    EXPECT_EQ(directStatements(), (std::vector<Statement>{{kLevelError, "QXCtrl_LtePbToConf", "LtePb is NULL.\n"}}));
 
     fake::Reset();
     EXPECT_EQ(QXCtrl_LteSinglePdnPbToConf(nullptr, &record.SinglePdnConf), kInvalid);
-    EXPECT_TRUE(SameBytes(record, SentinelConf()));
-    EXPECT_EQ(DirectStatements(),
+    EXPECT_TRUE(sameBytes(record, sentinelConf()));
+    EXPECT_EQ(directStatements(),
               (std::vector<Statement>{{kLevelError, "QXCtrl_LteSinglePdnPbToConf", "SinglePdnPb is NULL.\n"}}));
 }
 
@@ -198,18 +198,18 @@ TEST_F(ControllerIntake, ApnThatDoesNotFitIsRefused)
 {
     for (size_t length : {63U, 64U, 200U}) {
         SCOPED_TRACE("APN of " + std::to_string(length) + " characters");
-        const std::string apn = TextOfLength(length);
+        const std::string apn = textOfLength(length);
         MessageParts parts;
-        parts.HasSinglePdn = true;
-        parts.Enable = 1;
-        parts.Apn = apn.c_str();
-        ForBothForms(parts, [](const LteConf &Message) {
-            QXCTRL_LTE_CONF record = SentinelConf();
-            EXPECT_EQ(QXCtrl_LtePbToConf(&Message, &record), kOverflow);
+        parts.hasSinglePdn = true;
+        parts.enable = 1;
+        parts.apn = apn.c_str();
+        forBothForms(parts, [](const LteConf &message) {
+            QXCTRL_LTE_CONF record = sentinelConf();
+            EXPECT_EQ(QXCtrl_LtePbToConf(&message, &record), kOverflow);
             // Type and switch are written before the APN is tried.
-            EXPECT_EQ(RawType(record), static_cast<uint32_t>(QXCTRL_LTE_TYPE_SINGLE_PDN));
-            EXPECT_EQ(RawEnable(record.SinglePdnConf), 1U);
-            EXPECT_EQ(DirectStatements(),
+            EXPECT_EQ(rawType(record), static_cast<uint32_t>(QXCTRL_LTE_TYPE_SINGLE_PDN));
+            EXPECT_EQ(rawEnable(record.SinglePdnConf), 1U);
+            EXPECT_EQ(directStatements(),
                       (std::vector<Statement>{{kLevelError, "QXCtrl_LteSinglePdnPbToConf", "apn is overflow\n"}}));
         });
     }
@@ -221,13 +221,13 @@ TEST_F(ControllerIntake, SinglePdnEntryWritesOnlyTheSwitchAndTheApn)
     SinglePdnParam params = SINGLE_PDN_PARAM__INIT;
     params.enable = 1;
     params.apn = const_cast<char *>("internet");
-    QXCTRL_LTE_CONF record = SentinelConf();
+    QXCTRL_LTE_CONF record = sentinelConf();
     EXPECT_EQ(QXCtrl_LteSinglePdnPbToConf(&params, &record.SinglePdnConf), 0);
 
-    QXCTRL_LTE_CONF expected = ExpectedAfterIntake(1, "internet");
+    QXCTRL_LTE_CONF expected = expectedAfterIntake(1, "internet");
     expected.LteType = QXCTRL_LTE_TYPE_MULTI_PDN; // the type is the whole message's to set
-    EXPECT_TRUE(SameBytes(record, expected));
-    EXPECT_EQ(DirectStatements(), std::vector<Statement>{});
+    EXPECT_TRUE(sameBytes(record, expected));
+    EXPECT_EQ(directStatements(), std::vector<Statement>{});
 }
 
 } // namespace

@@ -12,21 +12,21 @@
 namespace qx::lte::test {
 
 struct JsonFaults {
-    bool Armed = false;
-    int FailCreateAt = 0; // the Nth value created while armed is not created (NULL)
-    int FailAddAt = 0;    // the Nth member added while armed is refused (-1)
-    int Creates = 0;
-    int Adds = 0;
-    std::vector<json_object *> Refused;  // values whose adding was refused
-    std::vector<json_object *> Released; // values released while armed
+    bool armed = false;
+    int failCreateAt = 0; // the Nth value created while armed is not created (NULL)
+    int failAddAt = 0;    // the Nth member added while armed is refused (-1)
+    int creates = 0;
+    int adds = 0;
+    std::vector<json_object *> refused;  // values whose adding was refused
+    std::vector<json_object *> released; // values released while armed
 };
 
-JsonFaults &Faults();
+JsonFaults &activeFaults();
 
 // Arms the faults for one scope.
 class ScopedJsonFaults {
   public:
-    ScopedJsonFaults(int FailCreateAt, int FailAddAt);
+    ScopedJsonFaults(int failCreateAt, int failAddAt);
     ~ScopedJsonFaults();
     ScopedJsonFaults(const ScopedJsonFaults &) = delete;
     ScopedJsonFaults &operator=(const ScopedJsonFaults &) = delete;

@@ -18,35 +18,35 @@ using namespace qx::lte::test;
 
 using JsonPtr = std::unique_ptr<json_object, int (*)(json_object *)>;
 
-JsonPtr Parse(const std::string &Text)
+JsonPtr parse(const std::string &text)
 {
-    json_object *parsed = json_tokener_parse(Text.c_str());
-    EXPECT_NE(parsed, nullptr) << Text;
+    json_object *parsed = json_tokener_parse(text.c_str());
+    EXPECT_NE(parsed, nullptr) << text;
     return JsonPtr(parsed, json_object_put);
 }
 
-std::string TextOf(json_object *Object)
+std::string textOf(json_object *object)
 {
-    return json_object_to_json_string_ext(Object, JSON_C_TO_STRING_PLAIN);
+    return json_object_to_json_string_ext(object, JSON_C_TO_STRING_PLAIN);
 }
 
 // The members the store writes, and two that belong to other parts of the agent.
 const char kOtherMembers[] = R"({"ipAddress":"192.0.2.1","mtu":1500})";
 const char *const kLteKeys[] = {"lteEnable", "carrier", "apn", "dialNumber"};
 
-std::map<std::string, std::string> MembersOf(json_object *Object)
+std::map<std::string, std::string> membersOf(json_object *object)
 {
     std::map<std::string, std::string> members;
-    json_object_object_foreach(Object, key, value)
+    json_object_object_foreach(object, key, value)
     {
         members[key] = json_object_to_json_string_ext(value, JSON_C_TO_STRING_PLAIN);
     }
     return members;
 }
 
-std::map<std::string, std::string> OtherMembersOf(json_object *Object)
+std::map<std::string, std::string> otherMembersOf(json_object *object)
 {
-    std::map<std::string, std::string> members = MembersOf(Object);
+    std::map<std::string, std::string> members = membersOf(object);
     for (const char *key : kLteKeys) {
         members.erase(key);
     }
@@ -55,51 +55,51 @@ std::map<std::string, std::string> OtherMembersOf(json_object *Object)
 
 // The stored form read back member by member, with its JSON types.
 struct StoredForm {
-    bool EnableIsBoolean = false;
-    bool Enable = false;
-    std::optional<std::string> Carrier;
-    std::optional<std::string> Apn;
-    std::optional<std::string> DialNumber;
+    bool enableIsBoolean = false;
+    bool enable = false;
+    std::optional<std::string> carrier;
+    std::optional<std::string> apn;
+    std::optional<std::string> dialNumber;
 };
 
-std::optional<std::string> StringMember(json_object *Object, const char *Key)
+std::optional<std::string> stringMember(json_object *object, const char *key)
 {
     json_object *value = nullptr;
-    if (!json_object_object_get_ex(Object, Key, &value) || !json_object_is_type(value, json_type_string)) {
+    if (!json_object_object_get_ex(object, key, &value) || !json_object_is_type(value, json_type_string)) {
         return std::nullopt;
     }
     return std::string(json_object_get_string(value));
 }
 
-StoredForm ReadStoredForm(json_object *Object)
+StoredForm readStoredForm(json_object *object)
 {
     StoredForm form;
     json_object *enable = nullptr;
-    if (json_object_object_get_ex(Object, "lteEnable", &enable) && json_object_is_type(enable, json_type_boolean)) {
-        form.EnableIsBoolean = true;
-        form.Enable = json_object_get_boolean(enable) != 0;
+    if (json_object_object_get_ex(object, "lteEnable", &enable) && json_object_is_type(enable, json_type_boolean)) {
+        form.enableIsBoolean = true;
+        form.enable = json_object_get_boolean(enable) != 0;
     }
-    form.Carrier = StringMember(Object, "carrier");
-    form.Apn = StringMember(Object, "apn");
-    form.DialNumber = StringMember(Object, "dialNumber");
+    form.carrier = stringMember(object, "carrier");
+    form.apn = stringMember(object, "apn");
+    form.dialNumber = stringMember(object, "dialNumber");
     return form;
 }
 
 class JsonPersistence : public ModuleTest {};
 
 struct StoreCase {
-    BOOL Enable;
-    std::string Apn;
-    const char *Carrier;
+    BOOL enable;
+    std::string apn;
+    const char *carrier;
 };
 
 // Stores through the whole-configuration entry or the single-PDN entry.
 enum class Entry { WholeConf, SinglePdn };
 
-QX_ERR_T Store(Entry Through, const QXCTRL_LTE_CONF &Conf, json_object *Layer3)
+QX_ERR_T store(Entry through, const QXCTRL_LTE_CONF &conf, json_object *layer3)
 {
-    return Through == Entry::WholeConf ? QXCtrl_LteConfToJson(&Conf, Layer3)
-                                       : QXCtrl_LteSinglePdnConfToJson(&Conf.SinglePdnConf, Layer3);
+    return through == Entry::WholeConf ? QXCtrl_LteConfToJson(&conf, layer3)
+                                       : QXCtrl_LteSinglePdnConfToJson(&conf.SinglePdnConf, layer3);
 }
 
 TEST_F(JsonPersistence, StoreWritesTheSwitchTheCarrierTheApnAndTheDialNumber)
@@ -115,69 +115,69 @@ TEST_F(JsonPersistence, StoreWritesTheSwitchTheCarrierTheApnAndTheDialNumber)
         {TRUE, "cmne", "manual"},
         {TRUE, "3gnet ", "manual"},
         {FALSE, "cmcc", "manual"},
-        {TRUE, TextOfLength(62), "manual"},
+        {TRUE, textOfLength(62), "manual"},
         {FALSE, "", ""},
     };
     for (Entry through : {Entry::WholeConf, Entry::SinglePdn}) {
         for (const StoreCase &c : cases) {
             SCOPED_TRACE(std::string(through == Entry::WholeConf ? "whole configuration" : "single-PDN") + ", apn \"" +
-                         c.Apn + "\"");
+                         c.apn + "\"");
             fake::Reset();
-            JsonPtr layer3 = Parse(kOtherMembers);
-            EXPECT_EQ(Store(through, SinglePdn(c.Enable, c.Apn), layer3.get()), 0);
+            JsonPtr layer3 = parse(kOtherMembers);
+            EXPECT_EQ(store(through, singlePdn(c.enable, c.apn), layer3.get()), 0);
 
-            StoredForm form = ReadStoredForm(layer3.get());
-            EXPECT_TRUE(form.EnableIsBoolean);
-            EXPECT_EQ(form.Enable, c.Enable == TRUE);
-            EXPECT_EQ(form.Carrier, std::optional<std::string>(c.Carrier));
-            EXPECT_EQ(form.Apn, std::optional<std::string>(c.Apn)); // stored for every carrier
-            EXPECT_EQ(form.DialNumber, std::optional<std::string>("*99#"));
-            EXPECT_EQ(OtherMembersOf(layer3.get()), MembersOf(Parse(kOtherMembers).get()));
+            StoredForm form = readStoredForm(layer3.get());
+            EXPECT_TRUE(form.enableIsBoolean);
+            EXPECT_EQ(form.enable, c.enable == TRUE);
+            EXPECT_EQ(form.carrier, std::optional<std::string>(c.carrier));
+            EXPECT_EQ(form.apn, std::optional<std::string>(c.apn)); // stored for every carrier
+            EXPECT_EQ(form.dialNumber, std::optional<std::string>("*99#"));
+            EXPECT_EQ(otherMembersOf(layer3.get()), membersOf(parse(kOtherMembers).get()));
             EXPECT_EQ(json_object_object_length(layer3.get()), 6);
-            EXPECT_EQ(DirectStatements(), std::vector<Statement>{});
+            EXPECT_EQ(directStatements(), std::vector<Statement>{});
         }
     }
 }
 
 TEST_F(JsonPersistence, StoringAgainOverwritesTheMembersInPlace)
 {
-    JsonPtr layer3 = Parse(kOtherMembers);
-    ASSERT_EQ(Store(Entry::WholeConf, SinglePdn(TRUE, "internet"), layer3.get()), 0);
-    ASSERT_EQ(Store(Entry::WholeConf, SinglePdn(FALSE, "cmnet"), layer3.get()), 0);
+    JsonPtr layer3 = parse(kOtherMembers);
+    ASSERT_EQ(store(Entry::WholeConf, singlePdn(TRUE, "internet"), layer3.get()), 0);
+    ASSERT_EQ(store(Entry::WholeConf, singlePdn(FALSE, "cmnet"), layer3.get()), 0);
 
     EXPECT_EQ(json_object_object_length(layer3.get()), 6);
-    StoredForm form = ReadStoredForm(layer3.get());
-    EXPECT_FALSE(form.Enable);
-    EXPECT_EQ(form.Carrier, std::optional<std::string>("cmcc"));
-    EXPECT_EQ(form.Apn, std::optional<std::string>("cmnet"));
+    StoredForm form = readStoredForm(layer3.get());
+    EXPECT_FALSE(form.enable);
+    EXPECT_EQ(form.carrier, std::optional<std::string>("cmcc"));
+    EXPECT_EQ(form.apn, std::optional<std::string>("cmnet"));
 }
 
 TEST_F(JsonPersistence, StoreRefusesAMissingRecordAndTypesOtherThanSinglePdn)
 {
     {
         SCOPED_TRACE("no record");
-        JsonPtr layer3 = Parse(kOtherMembers);
+        JsonPtr layer3 = parse(kOtherMembers);
         EXPECT_EQ(QXCtrl_LteConfToJson(nullptr, layer3.get()), kInvalid);
-        EXPECT_EQ(TextOf(layer3.get()), TextOf(Parse(kOtherMembers).get()));
-        EXPECT_EQ(DirectStatements(),
+        EXPECT_EQ(textOf(layer3.get()), textOf(parse(kOtherMembers).get()));
+        EXPECT_EQ(directStatements(),
                   (std::vector<Statement>{{kLevelError, "QXCtrl_LteConfToJson", "LteConf is invalid\n"}}));
     }
     for (QXCTRL_LTE_TYPE type : {QXCTRL_LTE_TYPE_NONE, QXCTRL_LTE_TYPE_MULTI_PDN, QXCTRL_LTE_TYPE_MAX}) {
         SCOPED_TRACE("type " + std::to_string(static_cast<int>(type)));
         fake::Reset();
-        QXCTRL_LTE_CONF conf = SinglePdn(TRUE, "cmnet");
+        QXCTRL_LTE_CONF conf = singlePdn(TRUE, "cmnet");
         conf.LteType = type;
-        JsonPtr layer3 = Parse(kOtherMembers);
+        JsonPtr layer3 = parse(kOtherMembers);
         EXPECT_EQ(QXCtrl_LteConfToJson(&conf, layer3.get()), kInvalid);
-        EXPECT_EQ(TextOf(layer3.get()), TextOf(Parse(kOtherMembers).get()));
-        EXPECT_EQ(DirectStatements(), (std::vector<Statement>{{kLevelError, "QXCtrl_LteConfToJson",
+        EXPECT_EQ(textOf(layer3.get()), textOf(parse(kOtherMembers).get()));
+        EXPECT_EQ(directStatements(), (std::vector<Statement>{{kLevelError, "QXCtrl_LteConfToJson",
                                                                "Lte conf to json failed, ret = -22\n"}}));
     }
 }
 
 struct MemberFailureCase {
-    const char *Message;
-    std::vector<std::string> AddedBefore;
+    const char *message;
+    std::vector<std::string> addedBefore;
 };
 
 // The members in the order they are written; the Nth failing leaves the ones before it.
@@ -188,10 +188,10 @@ const MemberFailureCase kMemberFailures[] = {
     {"Add dialNumber object failed, ret = -12\n", {"apn", "carrier", "lteEnable"}},
 };
 
-std::vector<std::string> LteKeysIn(json_object *Object)
+std::vector<std::string> lteKeysIn(json_object *object)
 {
     std::vector<std::string> keys;
-    for (const auto &member : MembersOf(Object)) {
+    for (const auto &member : membersOf(object)) {
         if (member.first != "ipAddress" && member.first != "mtu") {
             keys.push_back(member.first);
         }
@@ -199,11 +199,11 @@ std::vector<std::string> LteKeysIn(json_object *Object)
     return keys;
 }
 
-void ExpectFailedStore(size_t Step)
+void expectFailedStore(size_t step)
 {
-    const MemberFailureCase &failure = kMemberFailures[Step];
-    EXPECT_EQ(DirectStatements(), (std::vector<Statement>{
-                                      {kLevelError, "QXCtrl_LteSinglePdnConfToJson", failure.Message},
+    const MemberFailureCase &failure = kMemberFailures[step];
+    EXPECT_EQ(directStatements(), (std::vector<Statement>{
+                                      {kLevelError, "QXCtrl_LteSinglePdnConfToJson", failure.message},
                                       {kLevelError, "QXCtrl_LteConfToJson", "Lte conf to json failed, ret = -12\n"},
                                   }));
 }
@@ -213,13 +213,13 @@ TEST_F(JsonPersistence, StoreStopsWithNoMemoryWhenAMemberCannotBeCreated)
     for (size_t step = 0; step < std::size(kMemberFailures); step++) {
         SCOPED_TRACE("member " + std::to_string(step + 1) + " not created");
         fake::Reset();
-        JsonPtr layer3 = Parse(kOtherMembers);
+        JsonPtr layer3 = parse(kOtherMembers);
         {
             ScopedJsonFaults faults(static_cast<int>(step + 1), 0);
-            EXPECT_EQ(Store(Entry::WholeConf, SinglePdn(TRUE, "internet"), layer3.get()), kNoMemory);
+            EXPECT_EQ(store(Entry::WholeConf, singlePdn(TRUE, "internet"), layer3.get()), kNoMemory);
         }
-        EXPECT_EQ(LteKeysIn(layer3.get()), kMemberFailures[step].AddedBefore);
-        ExpectFailedStore(step);
+        EXPECT_EQ(lteKeysIn(layer3.get()), kMemberFailures[step].addedBefore);
+        expectFailedStore(step);
     }
 }
 
@@ -228,15 +228,15 @@ TEST_F(JsonPersistence, StoreReleasesAMemberTheObjectRefusesAndReportsNoMemory)
     for (size_t step = 0; step < std::size(kMemberFailures); step++) {
         SCOPED_TRACE("member " + std::to_string(step + 1) + " refused");
         fake::Reset();
-        JsonPtr layer3 = Parse(kOtherMembers);
+        JsonPtr layer3 = parse(kOtherMembers);
         {
             ScopedJsonFaults faults(0, static_cast<int>(step + 1));
-            EXPECT_EQ(Store(Entry::WholeConf, SinglePdn(TRUE, "internet"), layer3.get()), kNoMemory);
-            ASSERT_EQ(Faults().Refused.size(), 1U);
-            EXPECT_EQ(Faults().Released, Faults().Refused); // released once, nothing else
+            EXPECT_EQ(store(Entry::WholeConf, singlePdn(TRUE, "internet"), layer3.get()), kNoMemory);
+            ASSERT_EQ(activeFaults().refused.size(), 1U);
+            EXPECT_EQ(activeFaults().released, activeFaults().refused); // released once, nothing else
         }
-        EXPECT_EQ(LteKeysIn(layer3.get()), kMemberFailures[step].AddedBefore);
-        ExpectFailedStore(step);
+        EXPECT_EQ(lteKeysIn(layer3.get()), kMemberFailures[step].addedBefore);
+        expectFailedStore(step);
     }
 }
 
@@ -244,13 +244,13 @@ TEST_F(JsonPersistence, StoreReleasesAMemberTheObjectRefusesAndReportsNoMemory)
 enum class ApnAfter { Value, Untouched, Unspecified };
 
 struct RestoreCase {
-    const char *Name;
-    std::string Json;
-    QX_ERR_T Result;
-    std::optional<uint32_t> Enable; // nullopt: untouched
-    ApnAfter ApnIs;
-    std::string Apn;
-    std::vector<Statement> Statements;
+    const char *name;
+    std::string json;
+    QX_ERR_T result;
+    std::optional<uint32_t> enable; // nullopt: untouched
+    ApnAfter apnIs;
+    std::string apn;
+    std::vector<Statement> statements;
 };
 
 const Statement kCarrierWarning = {kLevelWarning, "QXCtrl_LteSinglePdnJsonToConf", "Get carrier failed\n"};
@@ -258,14 +258,14 @@ const Statement kApnError = {kLevelError, "QXCtrl_LteSinglePdnJsonToConf", "Get 
 const Statement kEnableError = {kLevelError, "QXCtrl_LteSinglePdnJsonToConf",
                                 "Get enable from singlePdn json failed, ret = -22\n"};
 
-std::string ManualWithApn(const std::string &Apn)
+std::string manualWithApn(const std::string &apn)
 {
-    return R"({"lteEnable":true,"carrier":"manual","apn":")" + Apn + R"("})";
+    return R"({"lteEnable":true,"carrier":"manual","apn":")" + apn + R"("})";
 }
 
-std::vector<RestoreCase> RestoreCases()
+std::vector<RestoreCase> restoreCases()
 {
-    const std::string apn62 = TextOfLength(62);
+    const std::string apn62 = textOfLength(62);
     // clang-format off: one restore per row
     return {
         {"cmcc", R"({"lteEnable":true,"carrier":"cmcc","apn":"cmnet"})", 0, 1, ApnAfter::Value, "cmnet", {}},
@@ -280,7 +280,7 @@ std::vector<RestoreCase> RestoreCases()
          {}},
         {"cmcc without apn", R"({"lteEnable":true,"carrier":"cmcc"})", 0, 1, ApnAfter::Value, "cmnet", {}},
         {"manual", R"({"lteEnable":false,"carrier":"manual","apn":"internet"})", 0, 0, ApnAfter::Value, "internet", {}},
-        {"manual with 62 characters", ManualWithApn(apn62), 0, 1, ApnAfter::Value, apn62, {}},
+        {"manual with 62 characters", manualWithApn(apn62), 0, 1, ApnAfter::Value, apn62, {}},
         {"manual with a number as apn",
          R"({"lteEnable":true,"carrier":"manual","apn":5})",
          0,
@@ -323,7 +323,7 @@ std::vector<RestoreCase> RestoreCases()
          "",
          {kApnError}},
         {"manual with 63 characters",
-         ManualWithApn(TextOfLength(63)),
+         manualWithApn(textOfLength(63)),
          kOverflow,
          1,
          ApnAfter::Unspecified,
@@ -351,29 +351,29 @@ std::vector<RestoreCase> RestoreCases()
 
 TEST_F(JsonPersistence, RestoreReadsTheSwitchAndTakesTheApnFromTheCarrier)
 {
-    for (const RestoreCase &c : RestoreCases()) {
-        SCOPED_TRACE(c.Name);
+    for (const RestoreCase &c : restoreCases()) {
+        SCOPED_TRACE(c.name);
         fake::Reset();
-        JsonPtr layer3 = Parse(c.Json);
-        const std::string before = TextOf(layer3.get());
-        QXCTRL_LTE_CONF record = SentinelConf();
-        EXPECT_EQ(QXCtrl_LteJsonToConf(layer3.get(), &record), c.Result);
+        JsonPtr layer3 = parse(c.json);
+        const std::string before = textOf(layer3.get());
+        QXCTRL_LTE_CONF record = sentinelConf();
+        EXPECT_EQ(QXCtrl_LteJsonToConf(layer3.get(), &record), c.result);
 
         // A restore always yields a single-PDN configuration, whatever the outcome.
-        EXPECT_EQ(RawType(record), static_cast<uint32_t>(QXCTRL_LTE_TYPE_SINGLE_PDN));
-        const QXCTRL_LTE_SINGLE_PDN_CONF sentinel = SentinelConf().SinglePdnConf;
-        if (c.Enable.has_value()) {
-            EXPECT_EQ(RawEnable(record.SinglePdnConf), *c.Enable);
+        EXPECT_EQ(rawType(record), static_cast<uint32_t>(QXCTRL_LTE_TYPE_SINGLE_PDN));
+        const QXCTRL_LTE_SINGLE_PDN_CONF sentinel = sentinelConf().SinglePdnConf;
+        if (c.enable.has_value()) {
+            EXPECT_EQ(rawEnable(record.SinglePdnConf), *c.enable);
         } else {
-            EXPECT_EQ(RawEnable(record.SinglePdnConf), RawEnable(sentinel));
+            EXPECT_EQ(rawEnable(record.SinglePdnConf), rawEnable(sentinel));
         }
-        if (c.ApnIs == ApnAfter::Value) {
-            EXPECT_STREQ(record.SinglePdnConf.Apn, c.Apn.c_str());
-        } else if (c.ApnIs == ApnAfter::Untouched) {
+        if (c.apnIs == ApnAfter::Value) {
+            EXPECT_STREQ(record.SinglePdnConf.Apn, c.apn.c_str());
+        } else if (c.apnIs == ApnAfter::Untouched) {
             EXPECT_EQ(memcmp(record.SinglePdnConf.Apn, sentinel.Apn, sizeof(sentinel.Apn)), 0);
         }
-        EXPECT_EQ(DirectStatements(), c.Statements);
-        EXPECT_EQ(TextOf(layer3.get()), before); // a restore changes nothing in the object
+        EXPECT_EQ(directStatements(), c.statements);
+        EXPECT_EQ(textOf(layer3.get()), before); // a restore changes nothing in the object
     }
 }
 
@@ -396,23 +396,23 @@ TEST_F(JsonPersistence, RoundTripKeepsTheSwitchAndEveryApnThatFits)
         "quote\"s",
         "back\\slash",
         "\xe4\xba\x92\xe8\x81\x94\xe7\xbd\x91",
-        TextOfLength(61),
-        TextOfLength(62),
+        textOfLength(61),
+        textOfLength(62),
     };
     for (BOOL enable : {TRUE, FALSE}) {
         for (const std::string &apn : apns) {
             SCOPED_TRACE("enable " + std::to_string(static_cast<int>(enable)) + ", apn \"" + apn + "\"");
             fake::Reset();
-            JsonPtr stored = Parse(kOtherMembers);
-            ASSERT_EQ(Store(Entry::WholeConf, SinglePdn(enable, apn), stored.get()), 0);
-            JsonPtr reloaded = Parse(TextOf(stored.get()));
+            JsonPtr stored = parse(kOtherMembers);
+            ASSERT_EQ(store(Entry::WholeConf, singlePdn(enable, apn), stored.get()), 0);
+            JsonPtr reloaded = parse(textOf(stored.get()));
 
-            QXCTRL_LTE_CONF record = SentinelConf();
+            QXCTRL_LTE_CONF record = sentinelConf();
             EXPECT_EQ(QXCtrl_LteJsonToConf(reloaded.get(), &record), 0);
-            EXPECT_EQ(RawType(record), static_cast<uint32_t>(QXCTRL_LTE_TYPE_SINGLE_PDN));
-            EXPECT_EQ(RawEnable(record.SinglePdnConf), static_cast<uint32_t>(enable));
+            EXPECT_EQ(rawType(record), static_cast<uint32_t>(QXCTRL_LTE_TYPE_SINGLE_PDN));
+            EXPECT_EQ(rawEnable(record.SinglePdnConf), static_cast<uint32_t>(enable));
             EXPECT_STREQ(record.SinglePdnConf.Apn, apn.c_str());
-            EXPECT_EQ(DirectStatements(), std::vector<Statement>{});
+            EXPECT_EQ(directStatements(), std::vector<Statement>{});
         }
     }
 }

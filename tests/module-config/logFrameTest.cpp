@@ -17,39 +17,39 @@ using namespace qx::lte::test;
 // One real statement of the module, triggered by an operation that also
 // checks its own result (no statement may change it).
 struct Trigger {
-    const char *Name;
-    uint32_t Level;
-    const char *LevelName; // as the fake agent core names the level
-    const char *Function;
-    const char *MessageFormat;
-    const char *Message; // the message as printed
-    std::function<void()> Run;
+    const char *name;
+    uint32_t level;
+    const char *levelName; // as the fake agent core names the level
+    const char *function;
+    const char *messageFormat;
+    const char *message; // the message as printed
+    std::function<void()> run;
 };
 
-void RunNullMessageIntake()
+void runNullMessageIntake()
 {
-    QXCTRL_LTE_CONF conf = SentinelConf();
+    QXCTRL_LTE_CONF conf = sentinelConf();
     EXPECT_EQ(QXCtrl_LtePbToConf(nullptr, &conf), kInvalid);
 }
 
-void RunStoreOfNoneType()
+void runStoreOfNoneType()
 {
-    QXCTRL_LTE_CONF conf = SinglePdn(TRUE, "cmnet");
+    QXCTRL_LTE_CONF conf = singlePdn(TRUE, "cmnet");
     conf.LteType = QXCTRL_LTE_TYPE_NONE;
     json_object *layer3 = json_object_new_object();
     EXPECT_EQ(QXCtrl_LteConfToJson(&conf, layer3), kInvalid);
     json_object_put(layer3);
 }
 
-void RunRestoreWithoutCarrier()
+void runRestoreWithoutCarrier()
 {
-    QXCTRL_LTE_SINGLE_PDN_CONF conf = SentinelConf().SinglePdnConf;
+    QXCTRL_LTE_SINGLE_PDN_CONF conf = sentinelConf().SinglePdnConf;
     json_object *layer3 = json_tokener_parse(R"({"lteEnable":true})");
     EXPECT_EQ(QXCtrl_LteSinglePdnJsonToConf(layer3, &conf), 0);
     json_object_put(layer3);
 }
 
-void RunSinglePdnModeDetection()
+void runSinglePdnModeDetection()
 {
     fake::Core().Files["/sys/module/GobiNet/parameters/qcrmcall_mode"] = "1";
     fake::Core().Files["/sys/module/GobiNet/parameters/qmap_mode"] = "0";
@@ -58,7 +58,7 @@ void RunSinglePdnModeDetection()
 
 const Trigger kNullMessage = {
     "error without arguments", kLevelError,          "ERR", "QXCtrl_LtePbToConf", "LtePb is NULL.\n",
-    "LtePb is NULL.\n",        RunNullMessageIntake,
+    "LtePb is NULL.\n",        runNullMessageIntake,
 };
 const Trigger kStoreFailed = {"error with an argument",
                               kLevelError,
@@ -66,21 +66,21 @@ const Trigger kStoreFailed = {"error with an argument",
                               "QXCtrl_LteConfToJson",
                               "Lte conf to json failed, ret = %d\n",
                               "Lte conf to json failed, ret = -22\n",
-                              RunStoreOfNoneType};
+                              runStoreOfNoneType};
 const Trigger kNoCarrier = {"warning",
                             kLevelWarning,
                             "WARN",
                             "QXCtrl_LteSinglePdnJsonToConf",
                             "Get carrier failed\n",
                             "Get carrier failed\n",
-                            RunRestoreWithoutCarrier};
+                            runRestoreWithoutCarrier};
 const Trigger kSinglePdnMode = {"notice",
                                 kLevelNotice,
                                 "NOTICE",
                                 "QXCtrl_LteGetGobiNetMode",
                                 "GobiNet driver is single pdn mode\n",
                                 "GobiNet driver is single pdn mode\n",
-                                RunSinglePdnModeDetection};
+                                runSinglePdnModeDetection};
 
 const Trigger kErrorTriggers[] = {kNullMessage, kStoreFailed};
 const Trigger kPlainTriggers[] = {kNoCarrier, kSinglePdnMode};
@@ -88,36 +88,36 @@ const Trigger kAllTriggers[] = {kNullMessage, kStoreFailed, kNoCarrier, kSingleP
 
 // What the agent core saw when the module asked whether to print a line.
 struct LogTestAsk {
-    uint32_t ModuleId;
-    uint32_t Level;
-    uint32_t Selector;
-    std::string Function;
-    size_t LinesBefore;
-    size_t RecordsBefore;
-    int ResetsBefore;
+    uint32_t moduleId;
+    uint32_t level;
+    uint32_t selector;
+    std::string function;
+    size_t linesBefore;
+    size_t recordsBefore;
+    int resetsBefore;
 };
 
 class LogFrame : public ModuleTest {
   protected:
     // Scripts QX_LogTest: the direct line (selector 1) and the dump line
     // (selector 0) each enabled or not; every question is recorded.
-    void EnableLines(bool Direct, bool Dump)
+    void enableLines(bool direct, bool dump)
     {
         asks_.clear();
-        fake::Core().LogTest = [this, Direct, Dump](uint32_t ModuleId, uint32_t Level, uint32_t Selector,
-                                                    const char *Func) {
+        fake::Core().LogTest = [this, direct, dump](uint32_t moduleId, uint32_t level, uint32_t selector,
+                                                    const char *func) {
             const fake::AgentCore &core = fake::Core();
-            asks_.push_back({ModuleId, Level, Selector, Func != nullptr ? Func : "<null>", core.Lines.size(),
+            asks_.push_back({moduleId, level, selector, func != nullptr ? func : "<null>", core.Lines.size(),
                              core.FlexRecords.size(), core.FlexResets});
-            return (Selector == 1 ? Direct : Dump) ? 1 : 0;
+            return (selector == 1 ? direct : dump) ? 1 : 0;
         };
     }
 
-    std::vector<uint32_t> AskedSelectors() const
+    std::vector<uint32_t> askedSelectors() const
     {
         std::vector<uint32_t> out;
         for (const LogTestAsk &ask : asks_) {
-            out.push_back(ask.Selector);
+            out.push_back(ask.selector);
         }
         return out;
     }
@@ -125,11 +125,11 @@ class LogFrame : public ModuleTest {
     std::vector<LogTestAsk> asks_;
 };
 
-std::vector<std::string> LineKinds()
+std::vector<std::string> lineKinds()
 {
     std::vector<std::string> out;
     for (const fake::LogLine &line : fake::Core().Lines) {
-        out.push_back(IsDumpLine(line) ? "dump" : "direct");
+        out.push_back(isDumpLine(line) ? "dump" : "direct");
     }
     return out;
 }
@@ -137,34 +137,34 @@ std::vector<std::string> LineKinds()
 TEST_F(LogFrame, DirectLineReadsLevelModuleThreadOperationLineAndMessage)
 {
     for (const Trigger &trigger : kAllTriggers) {
-        SCOPED_TRACE(trigger.Name);
+        SCOPED_TRACE(trigger.name);
         fake::Reset();
-        trigger.Run();
+        trigger.run();
 
         ASSERT_FALSE(fake::Core().Lines.empty());
         const fake::LogLine &line = fake::Core().Lines.front();
-        EXPECT_EQ(line.Format, std::string(kLinePrefixFormat) + trigger.MessageFormat);
-        EXPECT_EQ(line.Level, trigger.Level);
+        EXPECT_EQ(line.Format, std::string(kLinePrefixFormat) + trigger.messageFormat);
+        EXPECT_EQ(line.Level, trigger.level);
         EXPECT_EQ(line.Tag, "qxagent"); // the agent core's tag goes first
-        PrintedLine parsed = ParseLine(line.Text);
-        ASSERT_TRUE(parsed.Parsed) << line.Text;
-        EXPECT_GT(parsed.Line, 0);
-        EXPECT_EQ(line.Text, std::string("<") + trigger.LevelName + kLteModuleName + ">" + CallingThreadTag("qxtest") +
-                                 "[" + trigger.Function + ":" + std::to_string(parsed.Line) + "] " + trigger.Message);
+        PrintedLine parsed = parseLine(line.Text);
+        ASSERT_TRUE(parsed.parsed) << line.Text;
+        EXPECT_GT(parsed.line, 0);
+        EXPECT_EQ(line.Text, std::string("<") + trigger.levelName + kLteModuleName + ">" + callingThreadTag("qxtest") +
+                                 "[" + trigger.function + ":" + std::to_string(parsed.line) + "] " + trigger.message);
     }
 }
 
 TEST_F(LogFrame, ErrorStatementPrintsLineThenRecordsThenDumpsThenEmptiesTheFlexLog)
 {
     for (const Trigger &trigger : kErrorTriggers) {
-        SCOPED_TRACE(trigger.Name);
+        SCOPED_TRACE(trigger.name);
         fake::Reset();
-        EnableLines(true, true);
-        trigger.Run();
+        enableLines(true, true);
+        trigger.run();
 
         const fake::AgentCore &core = fake::Core();
-        ASSERT_EQ(LineKinds(), (std::vector<std::string>{"direct", "dump"}));
-        EXPECT_EQ(core.FlexRecords, std::vector<std::string>{trigger.Message});
+        ASSERT_EQ(lineKinds(), (std::vector<std::string>{"direct", "dump"}));
+        EXPECT_EQ(core.FlexRecords, std::vector<std::string>{trigger.message});
         EXPECT_EQ(core.FlexResets, 1);
         EXPECT_TRUE(core.FlexText.empty());
         ASSERT_FALSE(core.Calls.empty());
@@ -173,36 +173,36 @@ TEST_F(LogFrame, ErrorStatementPrintsLineThenRecordsThenDumpsThenEmptiesTheFlexL
         // The direct line is asked and printed before the message is recorded;
         // the dump is asked after it, before the reset.
         ASSERT_EQ(asks_.size(), 2U);
-        EXPECT_EQ(asks_[0].Selector, 1U);
-        EXPECT_EQ(asks_[0].RecordsBefore, 0U);
-        EXPECT_EQ(asks_[1].Selector, 0U);
-        EXPECT_EQ(asks_[1].LinesBefore, 1U);
-        EXPECT_EQ(asks_[1].RecordsBefore, 1U);
-        EXPECT_EQ(asks_[1].ResetsBefore, 0);
+        EXPECT_EQ(asks_[0].selector, 1U);
+        EXPECT_EQ(asks_[0].recordsBefore, 0U);
+        EXPECT_EQ(asks_[1].selector, 0U);
+        EXPECT_EQ(asks_[1].linesBefore, 1U);
+        EXPECT_EQ(asks_[1].recordsBefore, 1U);
+        EXPECT_EQ(asks_[1].resetsBefore, 0);
 
         const fake::LogLine &dump = core.Lines[1];
-        PrintedLine direct = ParseLine(core.Lines[0].Text);
+        PrintedLine direct = parseLine(core.Lines[0].Text);
         EXPECT_EQ(dump.Level, kLevelError);
         EXPECT_EQ(dump.Format, kDumpLineFormat);
         // The dump still holds the message, so it was printed before the reset.
-        EXPECT_EQ(dump.Text, std::string("<ERR") + kLteModuleName + ">" + CallingThreadTag("qxtest") + "[" +
-                                 trigger.Function + ":" + std::to_string(direct.Line) + "] dump flexlog:\n" +
-                                 trigger.Message);
+        EXPECT_EQ(dump.Text, std::string("<ERR") + kLteModuleName + ">" + callingThreadTag("qxtest") + "[" +
+                                 trigger.function + ":" + std::to_string(direct.line) + "] dump flexlog:\n" +
+                                 trigger.message);
     }
 }
 
 TEST_F(LogFrame, DumpShowsTheTrailOfPlainStatementsSinceTheLastError)
 {
-    kNoCarrier.Run();
-    kSinglePdnMode.Run();
+    kNoCarrier.run();
+    kSinglePdnMode.run();
     EXPECT_EQ(fake::Core().FlexResets, 0);
-    kNullMessage.Run();
-    kStoreFailed.Run();
+    kNullMessage.run();
+    kStoreFailed.run();
 
     std::vector<std::string> dumps;
     for (const fake::LogLine &line : fake::Core().Lines) {
-        if (IsDumpLine(line)) {
-            dumps.push_back(ParseLine(line.Text).Message);
+        if (isDumpLine(line)) {
+            dumps.push_back(parseLine(line.Text).message);
         }
     }
     EXPECT_EQ(dumps, (std::vector<std::string>{
@@ -213,13 +213,13 @@ TEST_F(LogFrame, DumpShowsTheTrailOfPlainStatementsSinceTheLastError)
 }
 
 struct ErrorRuleCase {
-    const char *Name;
-    int FlexResult; // what QX_FlexLogSetFormatData answers
-    bool DirectEnabled;
-    bool DumpEnabled;
-    bool HasLogFn;
-    std::vector<std::string> Printed;
-    std::vector<uint32_t> Asked;
+    const char *name;
+    int flexResult; // what QX_FlexLogSetFormatData answers
+    bool directEnabled;
+    bool dumpEnabled;
+    bool hasLogFn;
+    std::vector<std::string> printed;
+    std::vector<uint32_t> asked;
 };
 
 TEST_F(LogFrame, ErrorStatementAlwaysEmptiesTheFlexLogAndDumpsOnlyARecordedMessage)
@@ -236,27 +236,27 @@ TEST_F(LogFrame, ErrorStatementAlwaysEmptiesTheFlexLogAndDumpsOnlyARecordedMessa
     };
     for (const Trigger &trigger : kErrorTriggers) {
         for (const ErrorRuleCase &c : cases) {
-            SCOPED_TRACE(std::string(trigger.Name) + ": " + c.Name);
+            SCOPED_TRACE(std::string(trigger.name) + ": " + c.name);
             fake::Reset();
-            EnableLines(c.DirectEnabled, c.DumpEnabled);
-            fake::Core().FlexRefuse = c.FlexResult;
-            fake::Core().HasLogFn = c.HasLogFn;
-            trigger.Run();
+            enableLines(c.directEnabled, c.dumpEnabled);
+            fake::Core().FlexRefuse = c.flexResult;
+            fake::Core().HasLogFn = c.hasLogFn;
+            trigger.run();
 
-            EXPECT_EQ(LineKinds(), c.Printed);
-            EXPECT_EQ(AskedSelectors(), c.Asked);
-            EXPECT_EQ(fake::Core().FlexRecords.size(), c.FlexResult == 0 ? 1U : 0U);
+            EXPECT_EQ(lineKinds(), c.printed);
+            EXPECT_EQ(askedSelectors(), c.asked);
+            EXPECT_EQ(fake::Core().FlexRecords.size(), c.flexResult == 0 ? 1U : 0U);
             EXPECT_EQ(fake::Core().FlexResets, 1);
         }
     }
 }
 
 struct PlainRuleCase {
-    const char *Name;
-    int FlexResult; // what QX_FlexLogSetFormatData answers
-    bool DirectEnabled;
-    bool HasLogFn;
-    size_t Printed;
+    const char *name;
+    int flexResult; // what QX_FlexLogSetFormatData answers
+    bool directEnabled;
+    bool hasLogFn;
+    size_t printed;
 };
 
 TEST_F(LogFrame, PlainStatementRecordsBeforePrintingAndNeverDumpsOrEmpties)
@@ -269,20 +269,20 @@ TEST_F(LogFrame, PlainStatementRecordsBeforePrintingAndNeverDumpsOrEmpties)
     };
     for (const Trigger &trigger : kPlainTriggers) {
         for (const PlainRuleCase &c : cases) {
-            SCOPED_TRACE(std::string(trigger.Name) + ": " + c.Name);
+            SCOPED_TRACE(std::string(trigger.name) + ": " + c.name);
             fake::Reset();
-            EnableLines(c.DirectEnabled, true);
-            fake::Core().FlexRefuse = c.FlexResult;
-            fake::Core().HasLogFn = c.HasLogFn;
-            trigger.Run();
+            enableLines(c.directEnabled, true);
+            fake::Core().FlexRefuse = c.flexResult;
+            fake::Core().HasLogFn = c.hasLogFn;
+            trigger.run();
 
             const fake::AgentCore &core = fake::Core();
-            EXPECT_EQ(LineKinds(), std::vector<std::string>(c.Printed, "direct"));
-            EXPECT_EQ(AskedSelectors(), std::vector<uint32_t>{1});
-            const size_t recorded = c.FlexResult == 0 ? 1U : 0U;
+            EXPECT_EQ(lineKinds(), std::vector<std::string>(c.printed, "direct"));
+            EXPECT_EQ(askedSelectors(), std::vector<uint32_t>{1});
+            const size_t recorded = c.flexResult == 0 ? 1U : 0U;
             EXPECT_EQ(core.FlexRecords.size(), recorded);
             ASSERT_EQ(asks_.size(), 1U);
-            EXPECT_EQ(asks_[0].RecordsBefore, recorded);
+            EXPECT_EQ(asks_[0].recordsBefore, recorded);
             EXPECT_EQ(core.FlexResets, 0);
         }
     }
@@ -291,18 +291,18 @@ TEST_F(LogFrame, PlainStatementRecordsBeforePrintingAndNeverDumpsOrEmpties)
 TEST_F(LogFrame, LineIsAskedForWithModule62TheLevelTheSelectorAndTheOperation)
 {
     for (const Trigger &trigger : kAllTriggers) {
-        SCOPED_TRACE(trigger.Name);
+        SCOPED_TRACE(trigger.name);
         fake::Reset();
-        EnableLines(true, true);
-        trigger.Run();
+        enableLines(true, true);
+        trigger.run();
 
-        const bool isError = trigger.Level == kLevelError;
+        const bool isError = trigger.level == kLevelError;
         ASSERT_EQ(asks_.size(), isError ? 2U : 1U);
         for (size_t i = 0; i < asks_.size(); i++) {
-            EXPECT_EQ(asks_[i].ModuleId, kLteLogModuleId);
-            EXPECT_EQ(asks_[i].Level, trigger.Level);
-            EXPECT_EQ(asks_[i].Selector, i == 0 ? 1U : 0U);
-            EXPECT_EQ(asks_[i].Function, trigger.Function);
+            EXPECT_EQ(asks_[i].moduleId, kLteLogModuleId);
+            EXPECT_EQ(asks_[i].level, trigger.level);
+            EXPECT_EQ(asks_[i].selector, i == 0 ? 1U : 0U);
+            EXPECT_EQ(asks_[i].function, trigger.function);
         }
     }
 }
@@ -310,14 +310,14 @@ TEST_F(LogFrame, LineIsAskedForWithModule62TheLevelTheSelectorAndTheOperation)
 TEST_F(LogFrame, WithoutLevelNameFunctionLinesBeginWithTheModuleName)
 {
     for (const Trigger &trigger : kAllTriggers) {
-        SCOPED_TRACE(trigger.Name);
+        SCOPED_TRACE(trigger.name);
         fake::Reset();
         fake::Core().HasLevelName = false;
-        trigger.Run();
+        trigger.run();
 
         ASSERT_FALSE(fake::Core().Lines.empty());
         for (const fake::LogLine &line : fake::Core().Lines) {
-            EXPECT_EQ(line.Text.rfind(std::string("<") + kLteModuleName + ">" + CallingThreadTag("qxtest") + "[", 0),
+            EXPECT_EQ(line.Text.rfind(std::string("<") + kLteModuleName + ">" + callingThreadTag("qxtest") + "[", 0),
                       0U)
                 << line.Text;
         }
@@ -325,10 +325,10 @@ TEST_F(LogFrame, WithoutLevelNameFunctionLinesBeginWithTheModuleName)
 }
 
 struct ThreadTagCase {
-    const char *Name; // nullptr: the name could not be read
-    long Pid;
-    long Tid;
-    std::string Tag;
+    const char *name; // nullptr: the name could not be read
+    long pid;
+    long tid;
+    std::string tag;
 };
 
 TEST(ThreadTag, FormatsNameAndIdsAsTheyAreKnown)
@@ -347,11 +347,11 @@ TEST(ThreadTag, FormatsNameAndIdsAsTheyAreKnown)
         {"worker", -1, -1, "[" + maxId + ":" + maxId + ":worker]"},
     };
     for (const ThreadTagCase &c : cases) {
-        SCOPED_TRACE(c.Tag.empty() ? "empty tag" : c.Tag);
+        SCOPED_TRACE(c.tag.empty() ? "empty tag" : c.tag);
         char tag[QX_LOG_THREAD_TAG_SIZE];
         memset(tag, 'x', sizeof(tag)); // a stale tag must not survive
-        QX_LogFormatThreadTag(tag, sizeof(tag), c.Pid, c.Tid, c.Name);
-        EXPECT_EQ(std::string(tag), c.Tag);
+        QX_LogFormatThreadTag(tag, sizeof(tag), c.pid, c.tid, c.name);
+        EXPECT_EQ(std::string(tag), c.tag);
     }
 }
 
@@ -365,9 +365,9 @@ TEST(ThreadTag, TruncatesToItsBuffer)
 }
 
 struct CallingThreadCase {
-    const char *Name;
-    bool NameFound;
-    bool OnOtherThread;
+    const char *name;
+    bool nameFound;
+    bool onOtherThread;
 };
 
 TEST_F(LogFrame, StatementCarriesTheTagOfTheThreadThatMadeIt)
@@ -379,20 +379,20 @@ TEST_F(LogFrame, StatementCarriesTheTagOfTheThreadThatMadeIt)
         {"other thread, name not found", false, true},
     };
     for (const CallingThreadCase &c : cases) {
-        SCOPED_TRACE(c.Name);
+        SCOPED_TRACE(c.name);
         fake::Reset();
-        fake::Core().ThreadNameFound = c.NameFound;
+        fake::Core().ThreadNameFound = c.nameFound;
         fake::Core().ThreadName = "cfg-worker-0015";
         std::string expectedTag;
         auto statement = [&expectedTag, &c] {
-            expectedTag = CallingThreadTag(c.NameFound ? "cfg-worker-0015" : nullptr);
-            kNullMessage.Run();
+            expectedTag = callingThreadTag(c.nameFound ? "cfg-worker-0015" : nullptr);
+            kNullMessage.run();
         };
-        if (c.OnOtherThread) {
-            long testThreadId = CallingThreadId();
+        if (c.onOtherThread) {
+            long testThreadId = callingThreadId();
             long otherThreadId = 0;
             std::thread other([&] {
-                otherThreadId = CallingThreadId();
+                otherThreadId = callingThreadId();
                 statement();
             });
             other.join();
@@ -403,7 +403,7 @@ TEST_F(LogFrame, StatementCarriesTheTagOfTheThreadThatMadeIt)
 
         ASSERT_EQ(fake::Core().Lines.size(), 2U);
         for (const fake::LogLine &line : fake::Core().Lines) {
-            EXPECT_EQ(ParseLine(line.Text).ThreadTag, expectedTag) << line.Text;
+            EXPECT_EQ(parseLine(line.Text).threadTag, expectedTag) << line.Text;
         }
     }
 }

@@ -13,77 +13,77 @@ const char kLinePrefixFormat[] = "<%s%s>%s[%s:%d] ";
 const char kDumpLineFormat[] = "<%s%s>%s[%s:%d] dump flexlog:\n%s";
 const char kLteModuleName[] = "LTE";
 
-PrintedLine ParseLine(const std::string &Text)
+PrintedLine parseLine(const std::string &text)
 {
     // The thread tag holds brackets of its own, so the operation is the last
     // "[name:number] " before the message; the message may span lines.
     static const std::regex kLine(R"(^<([^>]*)>(.*)\[([A-Za-z_][A-Za-z_0-9]*):(-?[0-9]+)\] ([\s\S]*)$)");
     PrintedLine out;
     std::smatch match;
-    if (!std::regex_match(Text, match, kLine)) {
+    if (!std::regex_match(text, match, kLine)) {
         return out;
     }
-    out.Parsed = true;
-    out.Header = match[1];
-    out.ThreadTag = match[2];
-    out.Function = match[3];
-    out.Line = std::stol(match[4]);
-    out.Message = match[5];
+    out.parsed = true;
+    out.header = match[1];
+    out.threadTag = match[2];
+    out.function = match[3];
+    out.line = std::stol(match[4]);
+    out.message = match[5];
     return out;
 }
 
-bool IsDumpLine(const fake::LogLine &Line)
+bool isDumpLine(const fake::LogLine &line)
 {
-    return Line.Format == kDumpLineFormat;
+    return line.Format == kDumpLineFormat;
 }
 
-bool operator==(const Statement &A, const Statement &B)
+bool operator==(const Statement &a, const Statement &b)
 {
-    return A.Level == B.Level && A.Function == B.Function && A.Message == B.Message;
+    return a.level == b.level && a.function == b.function && a.message == b.message;
 }
 
-std::ostream &operator<<(std::ostream &Out, const Statement &S)
+std::ostream &operator<<(std::ostream &out, const Statement &s)
 {
-    return Out << "{level " << S.Level << ", " << S.Function << ", \"" << S.Message << "\"}";
+    return out << "{level " << s.level << ", " << s.function << ", \"" << s.message << "\"}";
 }
 
-std::vector<Statement> DirectStatements()
+std::vector<Statement> directStatements()
 {
     std::vector<Statement> out;
     for (const fake::LogLine &line : fake::Core().Lines) {
-        if (IsDumpLine(line)) {
+        if (isDumpLine(line)) {
             continue;
         }
-        PrintedLine parsed = ParseLine(line.Text);
-        out.push_back({line.Level, parsed.Parsed ? parsed.Function : "<unparsed: " + line.Text + ">", parsed.Message});
+        PrintedLine parsed = parseLine(line.Text);
+        out.push_back({line.Level, parsed.parsed ? parsed.function : "<unparsed: " + line.Text + ">", parsed.message});
     }
     return out;
 }
 
-long CallingThreadId()
+long callingThreadId()
 {
     return static_cast<long>(syscall(SYS_gettid));
 }
 
-std::string CallingThreadTag(const char *ThreadName)
+std::string callingThreadTag(const char *threadName)
 {
-    std::string tag = "[" + std::to_string(getpid()) + ":" + std::to_string(CallingThreadId());
-    if (ThreadName != nullptr) {
-        tag += std::string(":") + ThreadName;
+    std::string tag = "[" + std::to_string(getpid()) + ":" + std::to_string(callingThreadId());
+    if (threadName != nullptr) {
+        tag += std::string(":") + threadName;
     }
     return tag + "]";
 }
 
-std::string TextOfLength(size_t Length)
+std::string textOfLength(size_t length)
 {
     std::string text;
-    for (size_t i = 0; i < Length; i++) {
+    for (size_t i = 0; i < length; i++) {
         text += static_cast<char>('a' + i % 26);
     }
     return text;
 }
 
-QXCTRL_LTE_CONF SentinelConf()
+QXCTRL_LTE_CONF sentinelConf()
 {
     QXCTRL_LTE_CONF conf;
     memset(&conf, 0x5A, sizeof(conf));
@@ -93,44 +93,44 @@ QXCTRL_LTE_CONF SentinelConf()
 
 // Bytes on purpose, padding included: the sentinel is to show every byte an
 // operation writes, and the records are only ever copied whole.
-bool SameBytes(const QXCTRL_LTE_CONF &A, const QXCTRL_LTE_CONF &B)
+bool sameBytes(const QXCTRL_LTE_CONF &a, const QXCTRL_LTE_CONF &b)
 {
-    return memcmp(&A, &B, sizeof(A)) == 0; // NOLINT(bugprone-suspicious-memory-comparison)
+    return memcmp(&a, &b, sizeof(a)) == 0; // NOLINT(bugprone-suspicious-memory-comparison)
 }
 
-QXCTRL_LTE_CONF SinglePdn(BOOL Enable, const std::string &Apn)
+QXCTRL_LTE_CONF singlePdn(BOOL enable, const std::string &apn)
 {
     QXCTRL_LTE_CONF conf;
     memset(&conf, 0, sizeof(conf));
     conf.LteType = QXCTRL_LTE_TYPE_SINGLE_PDN;
-    conf.SinglePdnConf.Enable = Enable;
-    memcpy(conf.SinglePdnConf.Apn, Apn.c_str(), std::min(Apn.size() + 1, sizeof(conf.SinglePdnConf.Apn)));
+    conf.SinglePdnConf.Enable = enable;
+    memcpy(conf.SinglePdnConf.Apn, apn.c_str(), std::min(apn.size() + 1, sizeof(conf.SinglePdnConf.Apn)));
     return conf;
 }
 
-void SetRawType(QXCTRL_LTE_CONF *Conf, uint32_t Type)
+void setRawType(QXCTRL_LTE_CONF *conf, uint32_t type)
 {
-    static_assert(sizeof(Conf->LteType) == sizeof(Type), "the type tag is 32-bit");
-    memcpy(&Conf->LteType, &Type, sizeof(Type));
+    static_assert(sizeof(conf->LteType) == sizeof(type), "the type tag is 32-bit");
+    memcpy(&conf->LteType, &type, sizeof(type));
 }
 
-uint32_t RawType(const QXCTRL_LTE_CONF &Conf)
+uint32_t rawType(const QXCTRL_LTE_CONF &conf)
 {
     uint32_t type = 0;
-    memcpy(&type, &Conf.LteType, sizeof(type));
+    memcpy(&type, &conf.LteType, sizeof(type));
     return type;
 }
 
-void SetRawEnable(QXCTRL_LTE_SINGLE_PDN_CONF *Conf, uint32_t Enable)
+void setRawEnable(QXCTRL_LTE_SINGLE_PDN_CONF *conf, uint32_t enable)
 {
-    static_assert(sizeof(Conf->Enable) == sizeof(Enable), "BOOL is 32-bit");
-    memcpy(&Conf->Enable, &Enable, sizeof(Enable));
+    static_assert(sizeof(conf->Enable) == sizeof(enable), "BOOL is 32-bit");
+    memcpy(&conf->Enable, &enable, sizeof(enable));
 }
 
-uint32_t RawEnable(const QXCTRL_LTE_SINGLE_PDN_CONF &Conf)
+uint32_t rawEnable(const QXCTRL_LTE_SINGLE_PDN_CONF &conf)
 {
     uint32_t enable = 0;
-    memcpy(&enable, &Conf.Enable, sizeof(enable));
+    memcpy(&enable, &conf.Enable, sizeof(enable));
     return enable;
 }
 

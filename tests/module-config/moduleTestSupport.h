@@ -31,53 +31,53 @@ extern const char kDumpLineFormat[];
 // The fake agent core's module name for id 62.
 extern const char kLteModuleName[];
 
-// One printed line taken apart: "<" Header ">" ThreadTag "[" Function ":" Line "] " Message.
+// One printed line taken apart: "<" header ">" threadTag "[" function ":" line "] " message.
 struct PrintedLine {
-    bool Parsed = false;
-    std::string Header;
-    std::string ThreadTag;
-    std::string Function;
-    long Line = 0;
-    std::string Message;
+    bool parsed = false;
+    std::string header;
+    std::string threadTag;
+    std::string function;
+    long line = 0;
+    std::string message;
 };
-PrintedLine ParseLine(const std::string &Text);
+PrintedLine parseLine(const std::string &text);
 
-bool IsDumpLine(const fake::LogLine &Line);
+bool isDumpLine(const fake::LogLine &line);
 
 // A statement as the operation's reader sees it: level, operation, message.
 struct Statement {
-    uint32_t Level = 0;
-    std::string Function;
-    std::string Message;
+    uint32_t level = 0;
+    std::string function;
+    std::string message;
 };
-bool operator==(const Statement &A, const Statement &B);
-std::ostream &operator<<(std::ostream &Out, const Statement &S);
+bool operator==(const Statement &a, const Statement &b);
+std::ostream &operator<<(std::ostream &out, const Statement &s);
 
 // The statements behind the direct lines printed so far (dump lines left out).
-std::vector<Statement> DirectStatements();
+std::vector<Statement> directStatements();
 
 // The tag "[pid:tid:name]" (or "[pid:tid]") of the calling thread, worked out
 // independently of the module's header code.
-std::string CallingThreadTag(const char *ThreadName);
-long CallingThreadId();
+std::string callingThreadTag(const char *threadName);
+long callingThreadId();
 
-// A text of Length characters, cycling through the lowercase letters.
-std::string TextOfLength(size_t Length);
+// A text of length characters, cycling through the lowercase letters.
+std::string textOfLength(size_t length);
 
 // A record whose bytes are all 0x5A behind a multi-PDN type, so that any
 // byte an operation writes shows.
-QXCTRL_LTE_CONF SentinelConf();
-bool SameBytes(const QXCTRL_LTE_CONF &A, const QXCTRL_LTE_CONF &B);
+QXCTRL_LTE_CONF sentinelConf();
+bool sameBytes(const QXCTRL_LTE_CONF &a, const QXCTRL_LTE_CONF &b);
 
-QXCTRL_LTE_CONF SinglePdn(BOOL Enable, const std::string &Apn);
+QXCTRL_LTE_CONF singlePdn(BOOL enable, const std::string &apn);
 
 // Raw 32-bit access to the enumeration fields: a C caller may store any value
 // there, and reading such a value back through the enumeration is not
 // defined in C++.
-void SetRawType(QXCTRL_LTE_CONF *Conf, uint32_t Type);
-uint32_t RawType(const QXCTRL_LTE_CONF &Conf);
-void SetRawEnable(QXCTRL_LTE_SINGLE_PDN_CONF *Conf, uint32_t Enable);
-uint32_t RawEnable(const QXCTRL_LTE_SINGLE_PDN_CONF &Conf);
+void setRawType(QXCTRL_LTE_CONF *conf, uint32_t type);
+uint32_t rawType(const QXCTRL_LTE_CONF &conf);
+void setRawEnable(QXCTRL_LTE_SINGLE_PDN_CONF *conf, uint32_t enable);
+uint32_t rawEnable(const QXCTRL_LTE_SINGLE_PDN_CONF &conf);
 
 // Every test starts and ends with a fresh agent core.
 class ModuleTest : public ::testing::Test {

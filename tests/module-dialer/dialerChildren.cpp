@@ -26,9 +26,9 @@ constexpr char kScratchTemplate[] = "/tmp/qxdialer-XXXXXX";
 // keep its default action, so it ends them.
 constexpr int kProbeSignal = SIGUSR2;
 
-std::string ReadCommandLine(pid_t Pid)
+std::string readCommandLine(pid_t pid)
 {
-    std::string path = "/proc/" + std::to_string(Pid) + "/cmdline";
+    std::string path = "/proc/" + std::to_string(pid) + "/cmdline";
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         return "";
@@ -43,29 +43,29 @@ std::string ReadCommandLine(pid_t Pid)
     return text;
 }
 
-std::string DescribeStatus(int Status)
+std::string describeStatus(int status)
 {
-    if (WIFSIGNALED(Status)) {
-        if (WTERMSIG(Status) == kProbeSignal) {
+    if (WIFSIGNALED(status)) {
+        if (WTERMSIG(status) == kProbeSignal) {
             return kStillRunning;
         }
-        const char *name = sigabbrev_np(WTERMSIG(Status));
-        return name != nullptr ? std::string("SIG") + name : "signal " + std::to_string(WTERMSIG(Status));
+        const char *name = sigabbrev_np(WTERMSIG(status));
+        return name != nullptr ? std::string("SIG") + name : "signal " + std::to_string(WTERMSIG(status));
     }
-    return "exit " + std::to_string(WEXITSTATUS(Status));
+    return "exit " + std::to_string(WEXITSTATUS(status));
 }
 
 // A directory made unreadable on purpose must be readable again for its
 // contents to be removed.
-void MakeSearchable(const std::filesystem::path &Dir)
+void makeSearchable(const std::filesystem::path &dir)
 {
     std::error_code error;
-    if (!std::filesystem::is_directory(std::filesystem::symlink_status(Dir, error))) {
+    if (!std::filesystem::is_directory(std::filesystem::symlink_status(dir, error))) {
         return;
     }
-    chmod(Dir.c_str(), 0700);
-    for (const auto &entry : std::filesystem::directory_iterator(Dir, error)) {
-        MakeSearchable(entry.path());
+    chmod(dir.c_str(), 0700);
+    for (const auto &entry : std::filesystem::directory_iterator(dir, error)) {
+        makeSearchable(entry.path());
     }
 }
 
@@ -88,54 +88,54 @@ ScratchDir::~ScratchDir()
         return;
     }
     std::error_code error;
-    MakeSearchable(path_);
+    makeSearchable(path_);
     std::filesystem::remove_all(path_, error);
 }
 
-std::string ScratchDir::Link(const std::string &Name, const std::string &Target) const
+std::string ScratchDir::link(const std::string &name, const std::string &target) const
 {
-    std::string path = path_ + "/" + Name;
-    if (symlink(Target.c_str(), path.c_str()) != 0) {
+    std::string path = path_ + "/" + name;
+    if (symlink(target.c_str(), path.c_str()) != 0) {
         ADD_FAILURE() << "symlink " << path << ": " << strerror(errno);
     }
     return path;
 }
 
-std::string ScratchDir::MakeDir(const std::string &Name, unsigned Mode) const
+std::string ScratchDir::makeDir(const std::string &name, unsigned mode) const
 {
-    std::string path = path_ + "/" + Name;
-    if (mkdir(path.c_str(), 0700) != 0 || chmod(path.c_str(), Mode) != 0) {
+    std::string path = path_ + "/" + name;
+    if (mkdir(path.c_str(), 0700) != 0 || chmod(path.c_str(), mode) != 0) {
         ADD_FAILURE() << "mkdir " << path << ": " << strerror(errno);
     }
     return path;
 }
 
-std::string CommandLineBytes(const std::vector<std::string> &Argv)
+std::string commandLineBytes(const std::vector<std::string> &argv)
 {
     std::string bytes;
-    for (const auto &arg : Argv) {
+    for (const auto &arg : argv) {
         bytes += arg;
         bytes += '\0';
     }
     return bytes;
 }
 
-std::string LoggedCommandLine(const std::vector<std::string> &Argv)
+std::string loggedCommandLine(const std::vector<std::string> &argv)
 {
     std::string line;
-    for (const auto &arg : Argv) {
+    for (const auto &arg : argv) {
         line += arg;
         line += ' ';
     }
     return line;
 }
 
-std::vector<std::string> ArgvOfLength(const std::string &Program, size_t Bytes)
+std::vector<std::string> argvOfLength(const std::string &program, size_t bytes)
 {
     const std::string seconds = "300";
-    size_t fixed = Program.size() + 1 + seconds.size() + 1;
-    EXPECT_LE(fixed, Bytes) << "the program path is too long for a " << Bytes << "-byte command line";
-    return {Program, std::string(Bytes > fixed ? Bytes - fixed : 0, '0') + seconds};
+    size_t fixed = program.size() + 1 + seconds.size() + 1;
+    EXPECT_LE(fixed, bytes) << "the program path is too long for a " << bytes << "-byte command line";
+    return {program, std::string(bytes > fixed ? bytes - fixed : 0, '0') + seconds};
 }
 
 Children::~Children()
@@ -147,15 +147,15 @@ Children::~Children()
     }
 }
 
-pid_t Children::Start(const std::string &Program, const std::vector<std::string> &Argv, bool IgnoreTerm)
+pid_t Children::start(const std::string &program, const std::vector<std::string> &argv, bool ignoreTerm)
 {
     qx::test::SpawnOptions options;
     options.DieWithParent = true;
     options.DefaultSignals = {kProbeSignal};
-    (IgnoreTerm ? options.IgnoredSignals : options.DefaultSignals).push_back(SIGTERM);
-    pid_t pid = qx::test::SpawnChild(Program, Argv, options);
+    (ignoreTerm ? options.IgnoredSignals : options.DefaultSignals).push_back(SIGTERM);
+    pid_t pid = qx::test::SpawnChild(program, argv, options);
     if (pid < 0) {
-        ADD_FAILURE() << "start " << Program << ": " << strerror(errno);
+        ADD_FAILURE() << "start " << program << ": " << strerror(errno);
         return -1;
     }
     pids_.push_back(pid);
@@ -163,17 +163,17 @@ pid_t Children::Start(const std::string &Program, const std::vector<std::string>
     // The new program's arguments show in /proc a moment after the exec has
     // closed the pipe.
     // A bound keeps a child that never shows them from hanging the suite.
-    const std::string expected = CommandLineBytes(Argv);
+    const std::string expected = commandLineBytes(argv);
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (ReadCommandLine(pid) != expected) {
+    while (readCommandLine(pid) != expected) {
         if (std::chrono::steady_clock::now() > giveUp) {
-            ADD_FAILURE() << Program << " never showed its command line in /proc";
+            ADD_FAILURE() << program << " never showed its command line in /proc";
             return -1;
         }
         int status = 0;
         if (qx::test::WaitChild(pid, status, WNOHANG) == pid) {
             reaped_[pid] = status;
-            ADD_FAILURE() << Program << " ended at start: " << DescribeStatus(status);
+            ADD_FAILURE() << program << " ended at start: " << describeStatus(status);
             return -1;
         }
         std::this_thread::yield();
@@ -181,20 +181,20 @@ pid_t Children::Start(const std::string &Program, const std::vector<std::string>
     return pid;
 }
 
-std::string Children::Fate(pid_t Pid)
+std::string Children::fate(pid_t pid)
 {
-    auto reaped = reaped_.find(Pid);
+    auto reaped = reaped_.find(pid);
     if (reaped == reaped_.end()) {
         // A signal that already ended the child, or was sent to end it, wins
         // over the probe: the kernel drops signals to a process that is exiting.
-        kill(Pid, kProbeSignal);
+        kill(pid, kProbeSignal);
         int status = 0;
-        if (qx::test::WaitChild(Pid, status) != Pid) {
+        if (qx::test::WaitChild(pid, status) != pid) {
             return std::string("not a child: ") + strerror(errno);
         }
-        reaped = reaped_.emplace(Pid, status).first;
+        reaped = reaped_.emplace(pid, status).first;
     }
-    return DescribeStatus(reaped->second);
+    return describeStatus(reaped->second);
 }
 
 } // namespace qx::lte::test

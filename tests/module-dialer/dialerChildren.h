@@ -25,26 +25,26 @@ class ScratchDir {
     ScratchDir(const ScratchDir &) = delete;
     ScratchDir &operator=(const ScratchDir &) = delete;
 
-    const std::string &Path() const
+    const std::string &path() const
     {
         return path_;
     }
-    // <dir>/<Name>, a symbolic link to Target.
-    std::string Link(const std::string &Name, const std::string &Target = kSleepProgram) const;
-    // <dir>/<Name>, a directory with the given mode.
-    std::string MakeDir(const std::string &Name, unsigned Mode) const;
+    // <dir>/<name>, a symbolic link to target.
+    std::string link(const std::string &name, const std::string &target = kSleepProgram) const;
+    // <dir>/<name>, a directory with the given mode.
+    std::string makeDir(const std::string &name, unsigned mode) const;
 
   private:
     std::string path_;
 };
 
-// The command line the kernel shows for Argv: each argument ended by a NUL.
-std::string CommandLineBytes(const std::vector<std::string> &Argv);
+// The command line the kernel shows for argv: each argument ended by a NUL.
+std::string commandLineBytes(const std::vector<std::string> &argv);
 // The command line as the dialer scan logs it: each argument ended by a space.
-std::string LoggedCommandLine(const std::vector<std::string> &Argv);
-// Argv of Program with one numeric option ("300", the time to sleep, padded
-// with zeros) such that the command line is exactly Bytes long.
-std::vector<std::string> ArgvOfLength(const std::string &Program, size_t Bytes);
+std::string loggedCommandLine(const std::vector<std::string> &argv);
+// Argv of program with one numeric option ("300", the time to sleep, padded
+// with zeros) such that the command line is exactly bytes long.
+std::vector<std::string> argvOfLength(const std::string &program, size_t bytes);
 
 // Children of the test. Each is killed with SIGKILL when its parent dies and,
 // at the latest, when this object goes; every one is reaped.
@@ -55,17 +55,17 @@ class Children {
     Children(const Children &) = delete;
     Children &operator=(const Children &) = delete;
 
-    // Starts Program with Argv and returns its pid once its command line reads
+    // Starts program with argv and returns its pid once its command line reads
     // Argv; -1 (and a test failure) when it could not be started. IgnoreTerm
     // starts it with SIGTERM ignored, which the program keeps across exec.
-    pid_t Start(const std::string &Program, const std::vector<std::string> &Argv, bool IgnoreTerm = false);
+    pid_t start(const std::string &program, const std::vector<std::string> &argv, bool ignoreTerm = false);
 
     // How the child ended, and reaps it: "SIGTERM", "SIGKILL", "exit <code>",
     // or kStillRunning when it was alive until asked: a child not yet ended
     // gets the probe signal, which counts only when nothing ended it before.
-    std::string Fate(pid_t Pid);
+    std::string fate(pid_t pid);
 
-    const std::vector<pid_t> &Pids() const
+    const std::vector<pid_t> &pids() const
     {
         return pids_;
     }

@@ -22,22 +22,22 @@ namespace fake = qx::lte::test::fake;
 
 namespace {
 
-std::string CmdLinePath(pid_t Pid)
+std::string cmdLinePath(pid_t pid)
 {
-    return "/proc/" + std::to_string(Pid) + "/cmdline";
+    return "/proc/" + std::to_string(pid) + "/cmdline";
 }
 
-bool Contains(const std::vector<pid_t> &Pids, pid_t Pid)
+bool contains(const std::vector<pid_t> &pids, pid_t pid)
 {
-    return std::find(Pids.begin(), Pids.end(), Pid) != Pids.end();
+    return std::find(pids.begin(), pids.end(), pid) != pids.end();
 }
 
-// The kills the scan asked for among Ours, in order.
-std::vector<pid_t> KilledAmong(const std::vector<pid_t> &Ours)
+// The kills the scan asked for among ours, in order.
+std::vector<pid_t> killedAmong(const std::vector<pid_t> &ours)
 {
     std::vector<pid_t> killed;
     for (pid_t pid : fake::Core().Killed) {
-        if (Contains(Ours, pid)) {
+        if (contains(ours, pid)) {
             killed.push_back(pid);
         }
     }
@@ -47,28 +47,28 @@ std::vector<pid_t> KilledAmong(const std::vector<pid_t> &Ours)
 constexpr char kFoundFormat[] = "Find process cmdline:%s\n";
 constexpr char kKillFailedFormat[] = "Kill pid %d failed(%d:%s)\n";
 
-bool EndsWith(const std::string &Text, const std::string &End)
+bool endsWith(const std::string &text, const std::string &end)
 {
-    return Text.size() >= End.size() && Text.compare(Text.size() - End.size(), End.size(), End) == 0;
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 // The printed lines of the statements with this message format (no dumps).
-std::vector<std::string> LinesOf(const std::string &MessageFormat)
+std::vector<std::string> linesOf(const std::string &messageFormat)
 {
     std::vector<std::string> lines;
     for (const auto &line : fake::Core().Lines) {
-        if (EndsWith(line.Format, MessageFormat) && line.Format.find("dump flexlog") == std::string::npos) {
+        if (endsWith(line.Format, messageFormat) && line.Format.find("dump flexlog") == std::string::npos) {
             lines.push_back(line.Text);
         }
     }
     return lines;
 }
 
-size_t ErrorLineCount()
+size_t errorLineCount()
 {
     const auto &lines = fake::Core().Lines;
     return static_cast<size_t>(std::count_if(
-        lines.begin(), lines.end(), [](const fake::LogLine &Line) { return Line.Level == QX_LOG_LEVEL_ERROR; }));
+        lines.begin(), lines.end(), [](const fake::LogLine &line) { return line.Level == QX_LOG_LEVEL_ERROR; }));
 }
 
 class FakeCoreDialerShutdown : public ::testing::Test {
@@ -89,16 +89,16 @@ class FakeCoreDialerShutdown : public ::testing::Test {
 };
 
 struct KillOutcome {
-    const char *Name;
-    QX_ERR_T KillResult; // of the first dialer of ours the scan tries to end
-    QX_ERR_T ScanResult;
-    bool ScanGoesOn;
+    const char *name;
+    QX_ERR_T killResult; // of the first dialer of ours the scan tries to end
+    QX_ERR_T scanResult;
+    bool scanGoesOn;
 };
 
 // Test failures name the case, not its bytes.
-void PrintTo(const KillOutcome &Case, std::ostream *Out)
+void PrintTo(const KillOutcome &testCase, std::ostream *out)
 {
-    *Out << Case.Name;
+    *out << testCase.name;
 }
 
 const KillOutcome kKillOutcomes[] = {
@@ -113,50 +113,50 @@ class KillOutcomes : public FakeCoreDialerShutdown, public ::testing::WithParamI
 TEST_P(KillOutcomes, DecideWhetherTheScanGoesOn)
 {
     const KillOutcome &outcome = GetParam();
-    const std::string dialer = scratch_.Link(qx::lte::test::kDialerMarker);
-    pid_t first = children_.Start(dialer, {dialer, "300"});
-    pid_t second = children_.Start(dialer, {dialer, "301"});
+    const std::string dialer = scratch_.link(qx::lte::test::kDialerMarker);
+    pid_t first = children_.start(dialer, {dialer, "300"});
+    pid_t second = children_.start(dialer, {dialer, "301"});
     ASSERT_GT(first, 0);
     ASSERT_GT(second, 0);
     const std::vector<pid_t> ours = {first, second};
     pid_t failedPid = 0;
-    fake::Core().KillResult = [&](pid_t Pid) -> QX_ERR_T {
-        if (!Contains(ours, Pid) || failedPid != 0) {
+    fake::Core().KillResult = [&](pid_t pid) -> QX_ERR_T {
+        if (!contains(ours, pid) || failedPid != 0) {
             return 0;
         }
-        failedPid = Pid;
-        return outcome.KillResult;
+        failedPid = pid;
+        return outcome.killResult;
     };
 
-    EXPECT_EQ(_QXCtrl_LteSinglePdnDisable(), outcome.ScanResult);
+    EXPECT_EQ(_QXCtrl_LteSinglePdnDisable(), outcome.scanResult);
 
-    std::vector<pid_t> killed = KilledAmong(ours);
-    if (outcome.ScanGoesOn) {
+    std::vector<pid_t> killed = killedAmong(ours);
+    if (outcome.scanGoesOn) {
         std::sort(killed.begin(), killed.end());
         EXPECT_EQ(killed, (std::vector<pid_t>{std::min(first, second), std::max(first, second)}));
-        EXPECT_EQ(ErrorLineCount(), 0u);
+        EXPECT_EQ(errorLineCount(), 0u);
     } else {
         // The later dialer is neither ended nor even looked at.
         EXPECT_EQ(killed, std::vector<pid_t>{failedPid});
         const auto &calls = fake::Core().Calls;
         auto failedKill = std::find(calls.rbegin(), calls.rend(), "QX_KillPid");
         EXPECT_EQ(std::find(calls.rbegin(), failedKill, "QX_Open"), failedKill) << "opened a file after the kill";
-        std::vector<std::string> errors = LinesOf(kKillFailedFormat);
+        std::vector<std::string> errors = linesOf(kKillFailedFormat);
         ASSERT_EQ(errors.size(), 1u);
-        EXPECT_TRUE(EndsWith(errors[0], "] Kill pid " + std::to_string(failedPid) + " failed(" +
-                                            std::to_string(-outcome.KillResult) + ":" + strerror(-outcome.KillResult) +
+        EXPECT_TRUE(endsWith(errors[0], "] Kill pid " + std::to_string(failedPid) + " failed(" +
+                                            std::to_string(-outcome.killResult) + ":" + strerror(-outcome.killResult) +
                                             ")\n"))
             << errors[0];
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(FakeCoreDialerShutdown, KillOutcomes, ::testing::ValuesIn(kKillOutcomes),
-                         [](const auto &Info) { return std::string(Info.param.Name); });
+                         [](const auto &Info) { return std::string(Info.param.name); });
 
 TEST_F(FakeCoreDialerShutdown, OpensOnlyTheCommandLinesOfProcessIds)
 {
-    const std::string dialer = scratch_.Link(qx::lte::test::kDialerMarker);
-    pid_t pid = children_.Start(dialer, {dialer, "300"});
+    const std::string dialer = scratch_.link(qx::lte::test::kDialerMarker);
+    pid_t pid = children_.start(dialer, {dialer, "300"});
     ASSERT_GT(pid, 0);
 
     EXPECT_EQ(_QXCtrl_LteSinglePdnDisable(), 0);
@@ -167,13 +167,13 @@ TEST_F(FakeCoreDialerShutdown, OpensOnlyTheCommandLinesOfProcessIds)
     for (const auto &path : opened) {
         EXPECT_TRUE(std::regex_match(path, processCmdLine)) << path;
     }
-    EXPECT_NE(std::find(opened.begin(), opened.end(), CmdLinePath(pid)), opened.end());
+    EXPECT_NE(std::find(opened.begin(), opened.end(), cmdLinePath(pid)), opened.end());
     EXPECT_TRUE(fake::Core().OpenFds.empty()) << "a command-line file was left open";
 }
 
 TEST_F(FakeCoreDialerShutdown, NoDialerRunningEndsNothingAndLogsNothing)
 {
-    pid_t unrelated = children_.Start(qx::lte::test::kSleepProgram, {"sleep", "300"});
+    pid_t unrelated = children_.start(qx::lte::test::kSleepProgram, {"sleep", "300"});
     ASSERT_GT(unrelated, 0);
 
     EXPECT_EQ(_QXCtrl_LteSinglePdnDisable(), 0);
@@ -186,18 +186,18 @@ TEST_F(FakeCoreDialerShutdown, NoDialerRunningEndsNothingAndLogsNothing)
 
 // The command line of a real process, served as the bytes of the case.
 struct CommandLineCase {
-    const char *Name;
-    std::string Bytes;
-    QX_ERR_T OpenResult;     // 0: opens
-    QX_LEN_ERR_T ReadResult; // 0: reads Bytes
-    bool IsDialer;
-    std::string Logged; // the command line as the scan logs it
+    const char *name;
+    std::string bytes;
+    QX_ERR_T openResult;     // 0: opens
+    QX_LEN_ERR_T readResult; // 0: reads bytes
+    bool isDialer;
+    std::string logged; // the command line as the scan logs it
 };
 
 // Test failures name the case, not its bytes.
-void PrintTo(const CommandLineCase &Case, std::ostream *Out)
+void PrintTo(const CommandLineCase &testCase, std::ostream *out)
 {
-    *Out << Case.Name;
+    *out << testCase.name;
 }
 
 const std::string kPadding118(118, 'a');
@@ -219,54 +219,54 @@ class CommandLines : public FakeCoreDialerShutdown, public ::testing::WithParamI
 TEST_P(CommandLines, DecideWhichProcessIsTheDialer)
 {
     const CommandLineCase &served = GetParam();
-    pid_t pid = children_.Start(qx::lte::test::kSleepProgram, {"sleep", "300"});
+    pid_t pid = children_.start(qx::lte::test::kSleepProgram, {"sleep", "300"});
     ASSERT_GT(pid, 0);
     auto &core = fake::Core();
-    core.Files[CmdLinePath(pid)] = served.Bytes;
-    if (served.OpenResult != 0) {
-        core.OpenFails[CmdLinePath(pid)] = served.OpenResult;
+    core.Files[cmdLinePath(pid)] = served.bytes;
+    if (served.openResult != 0) {
+        core.OpenFails[cmdLinePath(pid)] = served.openResult;
     }
-    if (served.ReadResult != 0) {
-        core.ReadFails[CmdLinePath(pid)] = served.ReadResult;
+    if (served.readResult != 0) {
+        core.ReadFails[cmdLinePath(pid)] = served.readResult;
     }
 
     EXPECT_EQ(_QXCtrl_LteSinglePdnDisable(), 0);
 
-    EXPECT_EQ(KilledAmong({pid}), served.IsDialer ? std::vector<pid_t>{pid} : std::vector<pid_t>{});
+    EXPECT_EQ(killedAmong({pid}), served.isDialer ? std::vector<pid_t>{pid} : std::vector<pid_t>{});
     // One line for each process found, and none for another.
-    std::vector<std::string> found = LinesOf(kFoundFormat);
+    std::vector<std::string> found = linesOf(kFoundFormat);
     EXPECT_EQ(found.size(), core.Killed.size());
-    if (served.IsDialer) {
-        const std::string line = "] Find process cmdline:" + served.Logged + "\n";
+    if (served.isDialer) {
+        const std::string line = "] Find process cmdline:" + served.logged + "\n";
         EXPECT_EQ(
-            std::count_if(found.begin(), found.end(), [&](const std::string &Text) { return EndsWith(Text, line); }), 1)
+            std::count_if(found.begin(), found.end(), [&](const std::string &Text) { return endsWith(Text, line); }), 1)
             << line;
     }
     EXPECT_TRUE(core.OpenFds.empty()) << "the command-line file was left open";
 }
 
 INSTANTIATE_TEST_SUITE_P(FakeCoreDialerShutdown, CommandLines, ::testing::ValuesIn(kCommandLineCases),
-                         [](const auto &Info) { return std::string(Info.param.Name); });
+                         [](const auto &Info) { return std::string(Info.param.name); });
 
 // An agent whose own command line names the dialer (a state directory called
 // after it, say) is found and logged like any dialer, but never ended: its
 // end would end the scan with it. A dialer after it is still ended.
 TEST_F(FakeCoreDialerShutdown, NeverEndsTheProcessThatRunsIt)
 {
-    const std::string dialer = scratch_.Link(qx::lte::test::kDialerMarker);
-    pid_t other = children_.Start(dialer, {dialer, "300"});
+    const std::string dialer = scratch_.link(qx::lte::test::kDialerMarker);
+    pid_t other = children_.start(dialer, {dialer, "300"});
     ASSERT_GT(other, 0);
     auto &core = fake::Core();
-    core.Files[CmdLinePath(getpid())] = std::string("qxlte\0--state-dir\0st-ECM_DEMO\0", 30);
+    core.Files[cmdLinePath(getpid())] = std::string("qxlte\0--state-dir\0st-ECM_DEMO\0", 30);
 
     EXPECT_EQ(_QXCtrl_LteSinglePdnDisable(), 0);
 
-    EXPECT_FALSE(Contains(core.Killed, getpid()));
-    EXPECT_EQ(KilledAmong({other}), std::vector<pid_t>{other});
-    std::vector<std::string> found = LinesOf(kFoundFormat);
+    EXPECT_FALSE(contains(core.Killed, getpid()));
+    EXPECT_EQ(killedAmong({other}), std::vector<pid_t>{other});
+    std::vector<std::string> found = linesOf(kFoundFormat);
     EXPECT_EQ(std::count_if(found.begin(), found.end(),
                             [](const std::string &Text) {
-                                return EndsWith(Text, "] Find process cmdline:qxlte --state-dir st-ECM_DEMO \n");
+                                return endsWith(Text, "] Find process cmdline:qxlte --state-dir st-ECM_DEMO \n");
                             }),
               1);
 }

@@ -30,18 +30,18 @@ namespace {
 constexpr char kSkipWord[] = "skip";
 constexpr char kLineSeparator = '\x1e';
 
-// Makes Root the root directory of this process. Root may chroot; anyone else
+// Makes root the root directory of this process. Root may chroot; anyone else
 // may in a user namespace of its own.
-std::string EnterRoot(const std::string &Root)
+std::string enterRoot(const std::string &root)
 {
-    if (chroot(Root.c_str()) != 0) {
+    if (chroot(root.c_str()) != 0) {
         if (errno != EPERM) {
             return std::string("chroot: ") + strerror(errno);
         }
         if (unshare(CLONE_NEWUSER) != 0) {
             return std::string("cannot chroot, nor make a user namespace: ") + strerror(errno);
         }
-        if (chroot(Root.c_str()) != 0) {
+        if (chroot(root.c_str()) != 0) {
             return std::string("chroot in a user namespace: ") + strerror(errno);
         }
     }
@@ -57,11 +57,11 @@ std::string EnterRoot(const std::string &Root)
     return "";
 }
 
-void WriteAll(int Fd, const std::string &Text)
+void writeAll(int fd, const std::string &text)
 {
     size_t done = 0;
-    while (done < Text.size()) {
-        ssize_t put = write(Fd, Text.data() + done, Text.size() - done);
+    while (done < text.size()) {
+        ssize_t put = write(fd, text.data() + done, text.size() - done);
         if (put < 0 && errno == EINTR) {
             continue;
         }
@@ -72,12 +72,12 @@ void WriteAll(int Fd, const std::string &Text)
     }
 }
 
-std::string ReadAll(int Fd)
+std::string readAll(int fd)
 {
     std::string text;
     char chunk[4096];
     ssize_t got;
-    while ((got = read(Fd, chunk, sizeof(chunk))) != 0) {
+    while ((got = read(fd, chunk, sizeof(chunk))) != 0) {
         if (got < 0 && errno == EINTR) {
             continue;
         }
@@ -90,16 +90,16 @@ std::string ReadAll(int Fd)
 }
 
 struct IsolatedScan {
-    std::string Skipped; // why the scan could not be isolated, or empty
-    QX_ERR_T Result = 0;
-    size_t Opens = 0;
-    size_t Kills = 0;
-    std::vector<std::string> Lines;
+    std::string skipped; // why the scan could not be isolated, or empty
+    QX_ERR_T result = 0;
+    size_t opens = 0;
+    size_t kills = 0;
+    std::vector<std::string> lines;
 };
 
-// Runs the scan in a child whose root is Root and reports what it did. The
+// Runs the scan in a child whose root is root and reports what it did. The
 // child only writes its report and leaves with _exit.
-IsolatedScan ScanWithRoot(const std::string &Root)
+IsolatedScan scanWithRoot(const std::string &root)
 {
     IsolatedScan scan;
     int report[2];
@@ -110,7 +110,7 @@ IsolatedScan ScanWithRoot(const std::string &Root)
     pid_t pid = fork();
     if (pid == 0) {
         close(report[0]);
-        std::string why = EnterRoot(Root);
+        std::string why = enterRoot(root);
         std::ostringstream out;
         if (!why.empty()) {
             out << kSkipWord << ' ' << why;
@@ -122,7 +122,7 @@ IsolatedScan ScanWithRoot(const std::string &Root)
                 out << kLineSeparator << text;
             }
         }
-        WriteAll(report[1], out.str());
+        writeAll(report[1], out.str());
         _exit(0);
     }
     close(report[1]);
@@ -131,7 +131,7 @@ IsolatedScan ScanWithRoot(const std::string &Root)
         ADD_FAILURE() << "fork: " << strerror(errno);
         return scan;
     }
-    std::string text = ReadAll(report[0]);
+    std::string text = readAll(report[0]);
     close(report[0]);
     int status = 0;
     (void)qx::test::WaitChild(pid, status);
@@ -141,27 +141,27 @@ IsolatedScan ScanWithRoot(const std::string &Root)
     std::string first;
     std::getline(in, first, kLineSeparator);
     if (first.rfind(kSkipWord, 0) == 0) {
-        scan.Skipped = first.substr(sizeof(kSkipWord));
+        scan.skipped = first.substr(sizeof(kSkipWord));
         return scan;
     }
     std::istringstream counts(first);
-    counts >> scan.Result >> scan.Opens >> scan.Kills;
+    counts >> scan.result >> scan.opens >> scan.kills;
     for (std::string line; std::getline(in, line, kLineSeparator);) {
-        scan.Lines.push_back(line);
+        scan.lines.push_back(line);
     }
     return scan;
 }
 
 struct UnopenableCase {
-    const char *Name;
-    bool HasProcDir; // an unreadable one
-    int Errno;
+    const char *name;
+    bool hasProcDir; // an unreadable one
+    int errorNumber;
 };
 
 // Test failures name the case, not its bytes.
-void PrintTo(const UnopenableCase &Case, std::ostream *Out)
+void PrintTo(const UnopenableCase &testCase, std::ostream *out)
 {
-    *Out << Case.Name;
+    *out << testCase.name;
 }
 
 const UnopenableCase kUnopenableCases[] = {
@@ -182,27 +182,27 @@ class ProcUnopenable : public ::testing::TestWithParam<UnopenableCase> {
 TEST_P(ProcUnopenable, ReturnsTheNegatedErrnoAndEndsNothing)
 {
     const UnopenableCase &unopenable = GetParam();
-    const std::string root = scratch_.MakeDir("root", 0755);
-    if (unopenable.HasProcDir) {
-        scratch_.MakeDir("root/proc", 0);
+    const std::string root = scratch_.makeDir("root", 0755);
+    if (unopenable.hasProcDir) {
+        scratch_.makeDir("root/proc", 0);
     }
 
-    IsolatedScan scan = ScanWithRoot(root);
-    if (!scan.Skipped.empty()) {
-        GTEST_SKIP() << "no way to hide /proc from a process here: " << scan.Skipped;
+    IsolatedScan scan = scanWithRoot(root);
+    if (!scan.skipped.empty()) {
+        GTEST_SKIP() << "no way to hide /proc from a process here: " << scan.skipped;
     }
 
-    EXPECT_EQ(scan.Result, -unopenable.Errno);
-    EXPECT_EQ(scan.Opens, 0u);
-    EXPECT_EQ(scan.Kills, 0u);
-    const std::string message =
-        "] Open dir /proc failed(" + std::to_string(unopenable.Errno) + ":" + strerror(unopenable.Errno) + ")\n";
-    ASSERT_FALSE(scan.Lines.empty());
-    EXPECT_GE(scan.Lines[0].size(), message.size());
-    EXPECT_EQ(scan.Lines[0].substr(scan.Lines[0].size() - std::min(message.size(), scan.Lines[0].size())), message);
+    EXPECT_EQ(scan.result, -unopenable.errorNumber);
+    EXPECT_EQ(scan.opens, 0u);
+    EXPECT_EQ(scan.kills, 0u);
+    const std::string message = "] Open dir /proc failed(" + std::to_string(unopenable.errorNumber) + ":" +
+                                strerror(unopenable.errorNumber) + ")\n";
+    ASSERT_FALSE(scan.lines.empty());
+    EXPECT_GE(scan.lines[0].size(), message.size());
+    EXPECT_EQ(scan.lines[0].substr(scan.lines[0].size() - std::min(message.size(), scan.lines[0].size())), message);
 }
 
 INSTANTIATE_TEST_SUITE_P(FakeCoreDialerShutdown, ProcUnopenable, ::testing::ValuesIn(kUnopenableCases),
-                         [](const auto &Info) { return std::string(Info.param.Name); });
+                         [](const auto &Info) { return std::string(Info.param.name); });
 
 } // namespace

@@ -14,70 +14,70 @@ namespace {
 const char kGobiNetQcrmcallMode[] = "/sys/module/GobiNet/parameters/qcrmcall_mode";
 const char kGobiNetQmapMode[] = "/sys/module/GobiNet/parameters/qmap_mode";
 
-std::string RecordDetail(const QXCTRL_LTE_CONF &Conf)
+std::string recordDetail(const QXCTRL_LTE_CONF &conf)
 {
-    return "type " + std::to_string(Conf.LteType) + " enable " + std::to_string(Conf.SinglePdnConf.Enable) + " apn '" +
-           Conf.SinglePdnConf.Apn + "'";
+    return "type " + std::to_string(conf.LteType) + " enable " + std::to_string(conf.SinglePdnConf.Enable) + " apn '" +
+           conf.SinglePdnConf.Apn + "'";
 }
 
-Observed Intake(const char *Apn, bool WithSinglePdn)
+Observed intake(const char *apn, bool withSinglePdn)
 {
     SinglePdnParam singlePdn = SINGLE_PDN_PARAM__INIT;
     singlePdn.enable = 1;
-    singlePdn.apn = const_cast<char *>(Apn);
+    singlePdn.apn = const_cast<char *>(apn);
     LteConf message = LTE_CONF__INIT;
-    message.singlepdn = WithSinglePdn ? &singlePdn : nullptr;
+    message.singlepdn = withSinglePdn ? &singlePdn : nullptr;
     QXCTRL_LTE_CONF conf{};
 
     Observed seen;
-    seen.Result = QXCtrl_LtePbToConf(&message, &conf);
-    seen.Detail = RecordDetail(conf);
+    seen.result = QXCtrl_LtePbToConf(&message, &conf);
+    seen.detail = recordDetail(conf);
     return seen;
 }
 
-Observed Store(const char *Apn)
+Observed store(const char *apn)
 {
-    const QXCTRL_LTE_CONF conf = qx::test::SinglePdnRecord(TRUE, Apn);
+    const QXCTRL_LTE_CONF conf = qx::test::SinglePdnRecord(TRUE, apn);
     json_object *layer3 = json_object_new_object();
 
     Observed seen;
-    seen.Result = QXCtrl_LteConfToJson(&conf, layer3);
-    seen.Detail = json_object_to_json_string_ext(layer3, JSON_C_TO_STRING_PLAIN);
+    seen.result = QXCtrl_LteConfToJson(&conf, layer3);
+    seen.detail = json_object_to_json_string_ext(layer3, JSON_C_TO_STRING_PLAIN);
     json_object_put(layer3);
     return seen;
 }
 
-Observed Restore(const char *Json)
+Observed restore(const char *json)
 {
-    json_object *layer3 = json_tokener_parse(Json);
+    json_object *layer3 = json_tokener_parse(json);
     QXCTRL_LTE_CONF conf{};
     strcpy(conf.SinglePdnConf.Apn, "before");
 
     Observed seen;
-    seen.Result = QXCtrl_LteJsonToConf(layer3, &conf);
-    seen.Detail = RecordDetail(conf);
+    seen.result = QXCtrl_LteJsonToConf(layer3, &conf);
+    seen.detail = recordDetail(conf);
     json_object_put(layer3);
     return seen;
 }
 
-void ScriptLsusb(const char *Output)
+void scriptLsusb(const char *output)
 {
-    std::string output = Output;
-    fake::Core().ExecResult = [output](const char *, char *Out, size_t Size) {
-        (void)snprintf(Out, Size, "%s", output.c_str());
+    std::string outputText = output;
+    fake::Core().ExecResult = [outputText](const char *, char *out, size_t size) {
+        (void)snprintf(out, size, "%s", outputText.c_str());
         return 1;
     };
 }
 
 } // namespace
 
-std::vector<Flow> ConfigFlows()
+std::vector<Flow> configFlows()
 {
     std::vector<Flow> flows;
 
     flows.push_back({"IntakeWithApn",
                      [] {},
-                     [] { return Intake("internet", true); },
+                     [] { return intake("internet", true); },
                      {
                          // The APN copy is the only service call: its failure is the APN not fitting.
                          {kCopy, 0, -79, "", nullptr, "apn is overflow"},
@@ -85,15 +85,15 @@ std::vector<Flow> ConfigFlows()
 
     // A refused message logs an error statement; every call it makes is a
     // logging call whose failure must not change the refusal.
-    flows.push_back({"IntakeWithoutSinglePdn", [] {}, [] { return Intake("internet", false); }, {}});
+    flows.push_back({"IntakeWithoutSinglePdn", [] {}, [] { return intake("internet", false); }, {}});
 
     // Storing calls only the comparisons of the carrier table: json-c's own
     // allocations cannot be made to fail from the agent core.
-    flows.push_back({"StoreManualApn", [] {}, [] { return Store("internet"); }, {}});
+    flows.push_back({"StoreManualApn", [] {}, [] { return store("internet"); }, {}});
 
     flows.push_back({"RestoreManualApn",
                      [] {},
-                     [] { return Restore(R"({"lteEnable":true,"carrier":"manual","apn":"internet"})"); },
+                     [] { return restore(R"({"lteEnable":true,"carrier":"manual","apn":"internet"})"); },
                      {
                          // A carrier that cannot be read empties the APN and is no error.
                          {kCopy, 0, 0, "", "type 1 enable 1 apn ''", "Get carrier failed"},
@@ -103,7 +103,7 @@ std::vector<Flow> ConfigFlows()
 
     flows.push_back({"RestoreCarrierDefault",
                      [] {},
-                     [] { return Restore(R"({"lteEnable":false,"carrier":"cmcc"})"); },
+                     [] { return restore(R"({"lteEnable":false,"carrier":"cmcc"})"); },
                      {
                          {kCopy, 0, 0, "", "type 1 enable 0 apn ''", "Get carrier failed"},
                          // The default APN's copy is not examined: it always fits.
@@ -117,7 +117,7 @@ std::vector<Flow> ConfigFlows()
                      },
                      [] {
                          Observed seen;
-                         seen.Result = QXCtrl_LteGetGobiNetMode();
+                         seen.result = QXCtrl_LteGetGobiNetMode();
                          return seen;
                      },
                      {
@@ -129,10 +129,10 @@ std::vector<Flow> ConfigFlows()
                      }});
 
     flows.push_back({"DetectTM22",
-                     [] { ScriptLsusb("Bus 001 Device 002: ID 1782:000c LTE module\n"); },
+                     [] { scriptLsusb("Bus 001 Device 002: ID 1782:000c LTE module\n"); },
                      [] {
                          Observed seen;
-                         seen.Result = QXCtrl_LteModuleCheckIsTM22();
+                         seen.result = QXCtrl_LteModuleCheckIsTM22();
                          return seen;
                      },
                      {

@@ -14,7 +14,7 @@ const char kDialerCmdLinePath[] = "/proc/1/cmdline";
 // Arguments separated and ended by NUL bytes, as the kernel gives them.
 const char kDialerCmdLine[] = "/usr/sbin/ECM_DEMO\0-i\0wwan0";
 
-std::string KilledDetail()
+std::string killedDetail()
 {
     std::string killed = "killed";
     for (pid_t pid : fake::Core().Killed) {
@@ -25,7 +25,7 @@ std::string KilledDetail()
 
 } // namespace
 
-std::vector<Flow> DialerFlows()
+std::vector<Flow> dialerFlows()
 {
     std::vector<Flow> flows;
 
@@ -35,8 +35,8 @@ std::vector<Flow> DialerFlows()
               [] { fake::Core().Files[kDialerCmdLinePath] = std::string(kDialerCmdLine, sizeof(kDialerCmdLine)); },
               [] {
                   Observed seen;
-                  seen.Result = _QXCtrl_LteSinglePdnDisable();
-                  seen.Detail = KilledDetail();
+                  seen.result = _QXCtrl_LteSinglePdnDisable();
+                  seen.detail = killedDetail();
                   return seen;
               },
               {

@@ -23,14 +23,14 @@ const char *const kServicesWithFailureResult[] = {kAlloc, kFormat, kCopy, kOpen,
 const char *const kToleratedServices[] = {"QX_LogTest", "QX_LogGetImplItem", "QX_FlexLogSetFormatData",
                                           "QX_ThreadGetName", "QX_Close"};
 
-bool IsOneOf(const std::string &Service, const char *const *Begin, const char *const *End)
+bool isOneOf(const std::string &service, const char *const *begin, const char *const *end)
 {
-    return std::any_of(Begin, End, [&](const char *name) { return Service == name; });
+    return std::any_of(begin, end, [service](const char *name) { return service == name; });
 }
 
 struct RequestMarker {
-    const char *Name;
-    const char *Marker; // text only this request carries (tested in this order)
+    const char *name;
+    const char *marker; // text only this request carries (tested in this order)
 };
 
 const RequestMarker kRequestMarkers[] = {
@@ -44,11 +44,11 @@ const RequestMarker kRequestMarkers[] = {
     {"SECURITY_INIT", "<SecurityZone>"},
 };
 
-std::string RequestName(const std::string &Xml)
+std::string requestName(const std::string &xml)
 {
     for (const RequestMarker &marker : kRequestMarkers) {
-        if (Xml.find(marker.Marker) != std::string::npos) {
-            return marker.Name;
+        if (xml.find(marker.marker) != std::string::npos) {
+            return marker.name;
         }
     }
     return "UNKNOWN_REQUEST";
@@ -56,51 +56,51 @@ std::string RequestName(const std::string &Xml)
 
 } // namespace
 
-bool HasFailureResult(const std::string &Service)
+bool hasFailureResult(const std::string &service)
 {
-    return IsOneOf(Service, std::begin(kServicesWithFailureResult), std::end(kServicesWithFailureResult));
+    return isOneOf(service, std::begin(kServicesWithFailureResult), std::end(kServicesWithFailureResult));
 }
 
-bool IsTolerated(const std::string &Service)
+bool isTolerated(const std::string &service)
 {
-    return IsOneOf(Service, std::begin(kToleratedServices), std::end(kToleratedServices));
+    return isOneOf(service, std::begin(kToleratedServices), std::end(kToleratedServices));
 }
 
-void PrintTo(const Flow &Flow, std::ostream *Out)
+void PrintTo(const Flow &flow, std::ostream *out)
 {
-    *Out << Flow.Name;
+    *out << flow.name;
 }
 
-std::string SentNames()
+std::string sentNames()
 {
     std::string names;
     for (const fake::SentRequest &sent : fake::Core().Sent) {
-        names += (names.empty() ? "" : " ") + RequestName(sent.Xml);
+        names += (names.empty() ? "" : " ") + requestName(sent.Xml);
     }
     return names;
 }
 
-std::string Seq(std::initializer_list<const char *> Names)
+std::string seq(std::initializer_list<const char *> names)
 {
     std::string seq;
-    for (const char *name : Names) {
+    for (const char *name : names) {
         seq += (seq.empty() ? "" : " ") + std::string(name);
     }
     return seq;
 }
 
-bool Logged(const std::string &Text)
+bool logged(const std::string &text)
 {
     const fake::AgentCore &core = fake::Core();
-    auto contains = [&](const std::string &s) { return s.find(Text) != std::string::npos; };
+    auto contains = [text](const std::string &s) { return s.find(text) != std::string::npos; };
     return std::any_of(core.Lines.begin(), core.Lines.end(),
                        [&](const fake::LogLine &l) { return contains(l.Text); }) ||
            std::any_of(core.FlexRecords.begin(), core.FlexRecords.end(), contains);
 }
 
-std::string EsimDetail(int Before, int After)
+std::string esimDetail(int before, int after)
 {
-    return Before == After ? "esim kept" : "esim set to " + std::to_string(After);
+    return before == after ? "esim kept" : "esim set to " + std::to_string(after);
 }
 
 } // namespace qx::lte::test

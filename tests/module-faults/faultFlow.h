@@ -21,61 +21,61 @@ extern const char kExec[];
 extern const char kLookup[];
 extern const char kSend[];
 
-bool HasFailureResult(const std::string &Service);
+bool hasFailureResult(const std::string &service);
 // Services whose failure the module only tolerates (logging, thread name,
 // close): such a failure must leave the outcome as it was.
-bool IsTolerated(const std::string &Service);
+bool isTolerated(const std::string &service);
 
 // What a run of the flow produced.
 struct Observed {
-    long Result = 0;
-    std::string Sent;   // the requests handed to the channel, by catalogue name, in order
-    std::string Detail; // the flow's own state afterwards (record, stored JSON, eSIM switch, ...)
+    long result = 0;
+    std::string sent;   // the requests handed to the channel, by catalogue name, in order
+    std::string detail; // the flow's own state afterwards (record, stored JSON, eSIM switch, ...)
 };
 
-// The expected result when the Occurrence-th call (0-based) of Service in the
+// The expected result when the occurrence-th call (0-based) of service in the
 // flow fails.
 struct InjectionRow {
-    const char *Service;
-    int Occurrence;
-    long Result;
-    std::string Sent;
-    const char *Detail; // nullptr: not checked
-    const char *Line;   // nullptr: none required; else text of a statement that must be logged
+    const char *service;
+    int occurrence;
+    long result;
+    std::string sent;
+    const char *detail; // nullptr: not checked
+    const char *line;   // nullptr: none required; else text of a statement that must be logged
 };
 
 struct Flow {
-    std::string Name;
+    std::string name;
     // Scripts the fake agent core and primes the module's state; runs after a
     // reset, and the calls it makes are not counted.
-    std::function<void()> Arrange;
-    std::function<Observed()> Act;
+    std::function<void()> arrange;
+    std::function<Observed()> act;
     // One row for every call of a service with a failure result; every other
     // call failing must leave the outcome of the undisturbed run.
-    std::vector<InjectionRow> Rows;
+    std::vector<InjectionRow> rows;
     // The calls after the last row vary from run to run (a live process
     // table): inject only up to the last row's call.
-    bool CoverThroughLastRow = false;
+    bool coverThroughLastRow = false;
     // The flow reads /proc: it runs only in a process table of its own.
-    bool ScansProcessTable = false;
+    bool scansProcessTable = false;
 };
 
 // Test names and failure messages show a flow by its name.
-void PrintTo(const Flow &Flow, std::ostream *Out);
+void PrintTo(const Flow &flow, std::ostream *out);
 
-std::vector<Flow> ConfigFlows();
-std::vector<Flow> ServiceFlows();
-std::vector<Flow> DialerFlows();
+std::vector<Flow> configFlows();
+std::vector<Flow> serviceFlows();
+std::vector<Flow> dialerFlows();
 
 // Helpers for the flows.
 
 // The catalogue names of the requests sent so far, space-separated.
-std::string SentNames();
+std::string sentNames();
 // A request sequence from catalogue names.
-std::string Seq(std::initializer_list<const char *> Names);
-// TRUE when a statement whose message contains Text was logged or recorded.
-bool Logged(const std::string &Text);
+std::string seq(std::initializer_list<const char *> names);
+// TRUE when a statement whose message contains text was logged or recorded.
+bool logged(const std::string &text);
 // The eSIM switch before and after, as a flow's detail.
-std::string EsimDetail(int Before, int After);
+std::string esimDetail(int before, int after);
 
 } // namespace qx::lte::test

@@ -20,7 +20,7 @@ constexpr size_t kRequestBufferSize = 4096;
 
 // The records of the calls Arrange made are dropped, so that positions count
 // from the flow's first call.
-void ForgetArrangedCalls()
+void forgetArrangedCalls()
 {
     fake::AgentCore &core = fake::Core();
     core.Calls.clear();
@@ -34,17 +34,17 @@ void ForgetArrangedCalls()
     core.Closed.clear();
 }
 
-Observed RunFlow(const Flow &flow, long FailCallAt)
+Observed runFlow(const Flow &flow, long failCallAt)
 {
     fake::Reset();
-    flow.Arrange();
-    ForgetArrangedCalls();
-    fake::Core().FailCallAt = FailCallAt;
+    flow.arrange();
+    forgetArrangedCalls();
+    fake::Core().FailCallAt = failCallAt;
     fake::Core().FailToleratedCalls = true;
-    return flow.Act();
+    return flow.act();
 }
 
-void ExpectResourcesReleased()
+void expectResourcesReleased()
 {
     const fake::AgentCore &core = fake::Core();
     EXPECT_EQ(core.Allocs, core.Frees) << "request buffers taken and released";
@@ -57,43 +57,43 @@ void ExpectResourcesReleased()
 }
 
 // Position of each call among the calls of the same service.
-std::vector<int> Occurrences(const std::vector<std::string> &Calls)
+std::vector<int> occurrences(const std::vector<std::string> &calls)
 {
     std::map<std::string, int> seen;
     std::vector<int> occurrence;
-    occurrence.reserve(Calls.size());
-    for (const std::string &call : Calls) {
+    occurrence.reserve(calls.size());
+    for (const std::string &call : calls) {
         occurrence.push_back(seen[call]++);
     }
     return occurrence;
 }
 
-const InjectionRow *FindRow(const Flow &flow, const std::string &Service, int Occurrence)
+const InjectionRow *findRow(const Flow &flow, const std::string &service, int occurrence)
 {
-    for (const InjectionRow &row : flow.Rows) {
-        if (Service == row.Service && Occurrence == row.Occurrence) {
+    for (const InjectionRow &row : flow.rows) {
+        if (service == row.service && occurrence == row.occurrence) {
             return &row;
         }
     }
     return nullptr;
 }
 
-void ExpectSameOutcome(const Observed &got, const Observed &undisturbed)
+void expectSameOutcome(const Observed &got, const Observed &undisturbed)
 {
-    EXPECT_EQ(got.Result, undisturbed.Result);
-    EXPECT_EQ(got.Sent, undisturbed.Sent);
-    EXPECT_EQ(got.Detail, undisturbed.Detail);
+    EXPECT_EQ(got.result, undisturbed.result);
+    EXPECT_EQ(got.sent, undisturbed.sent);
+    EXPECT_EQ(got.detail, undisturbed.detail);
 }
 
-void ExpectRowOutcome(const Observed &got, const InjectionRow &row)
+void expectRowOutcome(const Observed &got, const InjectionRow &row)
 {
-    EXPECT_EQ(got.Result, row.Result);
-    EXPECT_EQ(got.Sent, row.Sent);
-    if (row.Detail != nullptr) {
-        EXPECT_EQ(got.Detail, row.Detail);
+    EXPECT_EQ(got.result, row.result);
+    EXPECT_EQ(got.sent, row.sent);
+    if (row.detail != nullptr) {
+        EXPECT_EQ(got.detail, row.detail);
     }
-    if (row.Line != nullptr) {
-        EXPECT_TRUE(Logged(row.Line)) << "no statement logged containing: " << row.Line;
+    if (row.line != nullptr) {
+        EXPECT_TRUE(logged(row.line)) << "no statement logged containing: " << row.line;
     }
 }
 
@@ -108,23 +108,23 @@ class FaultInjection : public ::testing::TestWithParam<Flow> {
 TEST_P(FaultInjection, EveryFailedAgentCoreCallGivesItsResult)
 {
     const Flow &flow = GetParam();
-    if (flow.ScansProcessTable) {
+    if (flow.scansProcessTable) {
         QX_SKIP_UNLESS_PRIVATE_PROCESS_TABLE();
     }
 
-    const Observed undisturbed = RunFlow(flow, -1);
+    const Observed undisturbed = runFlow(flow, -1);
     const std::vector<std::string> calls = fake::Core().Calls;
     {
         SCOPED_TRACE("undisturbed run");
-        ExpectResourcesReleased();
+        expectResourcesReleased();
     }
-    const std::vector<int> occurrence = Occurrences(calls);
+    const std::vector<int> occurrence = occurrences(calls);
 
     size_t covered = calls.size();
-    if (flow.CoverThroughLastRow) {
+    if (flow.coverThroughLastRow) {
         covered = 0;
         for (size_t n = 0; n < calls.size(); n++) {
-            if (FindRow(flow, calls[n], occurrence[n]) != nullptr) {
+            if (findRow(flow, calls[n], occurrence[n]) != nullptr) {
                 covered = n + 1;
             }
         }
@@ -135,36 +135,36 @@ TEST_P(FaultInjection, EveryFailedAgentCoreCallGivesItsResult)
     size_t tolerated = 0;
     for (size_t n = 0; n < covered; n++) {
         SCOPED_TRACE("call " + std::to_string(n) + ": " + calls[n] + " #" + std::to_string(occurrence[n]) + " failing");
-        const Observed got = RunFlow(flow, static_cast<long>(n));
+        const Observed got = runFlow(flow, static_cast<long>(n));
         ASSERT_GT(fake::Core().Calls.size(), n);
         ASSERT_EQ(fake::Core().Calls[n], calls[n]) << "the run did not reach the same call";
-        ExpectResourcesReleased();
+        expectResourcesReleased();
 
-        const InjectionRow *row = FindRow(flow, calls[n], occurrence[n]);
+        const InjectionRow *row = findRow(flow, calls[n], occurrence[n]);
         if (row != nullptr) {
             used.push_back(row);
-            ExpectRowOutcome(got, *row);
+            expectRowOutcome(got, *row);
         } else {
-            EXPECT_FALSE(HasFailureResult(calls[n])) << "no expected result for this failure";
-            ExpectSameOutcome(got, undisturbed);
+            EXPECT_FALSE(hasFailureResult(calls[n])) << "no expected result for this failure";
+            expectSameOutcome(got, undisturbed);
         }
-        withFailureResult += HasFailureResult(calls[n]) ? 1 : 0;
-        tolerated += IsTolerated(calls[n]) ? 1 : 0;
+        withFailureResult += hasFailureResult(calls[n]) ? 1 : 0;
+        tolerated += isTolerated(calls[n]) ? 1 : 0;
     }
-    for (const InjectionRow &row : flow.Rows) {
+    for (const InjectionRow &row : flow.rows) {
         EXPECT_NE(std::find(used.begin(), used.end(), &row), used.end())
-            << "the flow never made call " << row.Service << " #" << row.Occurrence;
+            << "the flow never made call " << row.service << " #" << row.occurrence;
     }
 
     // The rest are services without a failure of their own (release, compare, names, flex-log reads).
     printf("[ faults   ] %s: %zu injection points: %zu with a failure result, %zu tolerated, %zu without failure\n",
-           flow.Name.c_str(), covered, withFailureResult, tolerated, covered - withFailureResult - tolerated);
+           flow.name.c_str(), covered, withFailureResult, tolerated, covered - withFailureResult - tolerated);
 }
 
-std::vector<Flow> AllFlows()
+std::vector<Flow> allFlows()
 {
     std::vector<Flow> all;
-    for (auto source : {ConfigFlows, ServiceFlows, DialerFlows}) {
+    for (auto source : {configFlows, serviceFlows, dialerFlows}) {
         for (Flow &flow : source()) {
             all.push_back(std::move(flow));
         }
@@ -172,8 +172,8 @@ std::vector<Flow> AllFlows()
     return all;
 }
 
-INSTANTIATE_TEST_SUITE_P(Flows, FaultInjection, ::testing::ValuesIn(AllFlows()),
-                         [](const ::testing::TestParamInfo<Flow> &testInfo) { return testInfo.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Flows, FaultInjection, ::testing::ValuesIn(allFlows()),
+                         [](const ::testing::TestParamInfo<Flow> &testInfo) { return testInfo.param.name; });
 
 } // namespace
 } // namespace qx::lte::test

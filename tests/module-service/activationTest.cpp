@@ -11,30 +11,30 @@ namespace {
 
 // Whether the next monitor callback on a router without the channel interface
 // starts the service, i.e. how the activation left the service switch.
-bool NextCallbackStartsTheService()
+bool nextCallbackStartsTheService()
 {
     fake::Reset();
     RouterScript router;
-    router.HasChannel = false;
-    InstallRouter(router);
+    router.hasChannel = false;
+    installRouter(router);
     QXCtrl_LTEH3CMonitorCallBack(-1, 0, nullptr);
-    const auto sends = RecordedSends(router);
-    const bool started = std::find(sends.begin(), sends.end(), Sends({kChannelUp})[0]) != sends.end();
-    const auto statements = RecordedStatements();
-    EXPECT_EQ(started, std::find(statements.begin(), statements.end(), InitDoneByEvent()) != statements.end());
+    const auto sends = recordedSends(router);
+    const bool started = std::find(sends.begin(), sends.end(), expectedSends({kChannelUp})[0]) != sends.end();
+    const auto statements = recordedStatements();
+    EXPECT_EQ(started, std::find(statements.begin(), statements.end(), initDoneByEvent()) != statements.end());
     fake::Reset();
     return started;
 }
 
 struct RefusedCase {
-    const char *Name;
-    const char *IfName;
-    QXCTRL_LTE_TYPE LteType;
+    const char *name;
+    const char *ifName;
+    QXCTRL_LTE_TYPE lteType;
 };
 
-void PrintTo(const RefusedCase &Case, std::ostream *Out)
+void PrintTo(const RefusedCase &testCase, std::ostream *out)
 {
-    *Out << Case.Name;
+    *out << testCase.name;
 }
 
 const RefusedCase kRefused[] = {
@@ -48,40 +48,40 @@ class RefusedActivation : public testing::TestWithParam<RefusedCase> {};
 TEST_P(RefusedActivation, ReturnsZeroAndTouchesNothing)
 {
     const RefusedCase &c = GetParam();
-    SetSwitches(FALSE, FALSE);
-    ScriptLsusb(kTm22Lsusb);
+    setSwitches(FALSE, FALSE);
+    scriptLsusb(kTm22Lsusb);
     RouterScript router;
-    InstallRouter(router);
+    installRouter(router);
 
-    QXCTRL_LTE_CONF conf = SinglePdnConf(TRUE);
-    conf.LteType = c.LteType;
-    EXPECT_EQ(QXCtrl_LteEnableIpv4(c.IfName, &conf), 0);
+    QXCTRL_LTE_CONF conf = singlePdnConf(TRUE);
+    conf.LteType = c.lteType;
+    EXPECT_EQ(QXCtrl_LteEnableIpv4(c.ifName, &conf), 0);
 
-    EXPECT_EQ(CountCalls("QX_ComwareGetIfIndexByName"), 0U);
+    EXPECT_EQ(countCalls("QX_ComwareGetIfIndexByName"), 0U);
     EXPECT_TRUE(fake::Core().Sent.empty());
     EXPECT_TRUE(fake::Core().Lines.empty());
     EXPECT_TRUE(fake::Core().Commands.empty()) << "the TM22 module is not asked for";
     EXPECT_TRUE(fake::Core().AllocSizes.empty());
     EXPECT_EQ(QXCtrl_LteModuleGetTugeEsimSwitch(), FALSE);
-    EXPECT_FALSE(NextCallbackStartsTheService());
+    EXPECT_FALSE(nextCallbackStartsTheService());
 }
 
 INSTANTIATE_TEST_SUITE_P(Activation, RefusedActivation, testing::ValuesIn(kRefused),
-                         [](const testing::TestParamInfo<RefusedCase> &Info) { return Info.param.Name; });
+                         [](const testing::TestParamInfo<RefusedCase> &Info) { return Info.param.name; });
 
 struct SwitchCase { // NOLINT(clang-analyzer-optin.performance.Padding): a table row, fields in reading order
-    const char *Name;
-    uint32_t Enable;
-    bool Initialized;
-    std::map<std::string, QX_ERR_T> Results;
-    int FailAllocation; // 0: none
-    QX_ERR_T Result;
-    bool CallbackStarts;
+    const char *name;
+    uint32_t enable;
+    bool initialized;
+    std::map<std::string, QX_ERR_T> results;
+    int failAllocation; // 0: none
+    QX_ERR_T result;
+    bool callbackStarts;
 };
 
-void PrintTo(const SwitchCase &Case, std::ostream *Out)
+void PrintTo(const SwitchCase &testCase, std::ostream *out)
 {
-    *Out << Case.Name;
+    *out << testCase.name;
 }
 
 const SwitchCase kSwitchCases[] = {
@@ -98,50 +98,50 @@ TEST_P(ServiceSwitch, IsWhatTheNextCallbackFollows)
 {
     const SwitchCase &c = GetParam();
     // Start from the opposite, so that a switch left unchanged shows.
-    SetServiceSwitch(c.CallbackStarts ? FALSE : TRUE);
-    ScriptLsusb(kOtherLsusb);
+    setServiceSwitch(c.callbackStarts ? FALSE : TRUE);
+    scriptLsusb(kOtherLsusb);
     RouterScript router;
-    router.HasChannel = c.Initialized;
-    router.HasCellular = c.Initialized;
-    router.Results = c.Results;
-    InstallRouter(router);
-    if (c.FailAllocation != 0) {
-        FailNthAllocation(c.FailAllocation);
+    router.hasChannel = c.initialized;
+    router.hasCellular = c.initialized;
+    router.results = c.results;
+    installRouter(router);
+    if (c.failAllocation != 0) {
+        failNthAllocation(c.failAllocation);
     }
 
-    const QXCTRL_LTE_CONF conf = SinglePdnConf(c.Enable);
-    EXPECT_EQ(QXCtrl_LteEnableIpv4(kChannelIfName, &conf), c.Result);
-    if (!c.Initialized) {
-        EXPECT_EQ(RecordedStatements(), std::vector<Statement>{NotInitialized()});
+    const QXCTRL_LTE_CONF conf = singlePdnConf(c.enable);
+    EXPECT_EQ(QXCtrl_LteEnableIpv4(kChannelIfName, &conf), c.result);
+    if (!c.initialized) {
+        EXPECT_EQ(recordedStatements(), std::vector<Statement>{notInitialized()});
         EXPECT_TRUE(fake::Core().Sent.empty());
         EXPECT_TRUE(fake::Core().AllocSizes.empty());
     }
-    ExpectBuffersReleasedOnce();
+    expectBuffersReleasedOnce();
 
-    EXPECT_EQ(NextCallbackStartsTheService(), c.CallbackStarts);
+    EXPECT_EQ(nextCallbackStartsTheService(), c.callbackStarts);
 }
 
 INSTANTIATE_TEST_SUITE_P(Activation, ServiceSwitch, testing::ValuesIn(kSwitchCases),
-                         [](const testing::TestParamInfo<SwitchCase> &Info) { return Info.param.Name; });
+                         [](const testing::TestParamInfo<SwitchCase> &Info) { return Info.param.name; });
 
 enum class Lsusb { Tm22, OtherModule, Fails };
 
 struct EsimCase {
-    const char *Name;
-    BOOL Before;
-    Lsusb Modem;
-    bool Initialized;
-    BOOL Enable;
-    std::map<std::string, QX_ERR_T> Results;
-    int FailAllocation;
-    QX_ERR_T Result;
-    BOOL After;
-    bool AsksForTheModule;
+    const char *name;
+    BOOL before;
+    Lsusb modem;
+    bool initialized;
+    BOOL enable;
+    std::map<std::string, QX_ERR_T> results;
+    int failAllocation;
+    QX_ERR_T result;
+    BOOL after;
+    bool asksForTheModule;
 };
 
-void PrintTo(const EsimCase &Case, std::ostream *Out)
+void PrintTo(const EsimCase &testCase, std::ostream *out)
 {
-    *Out << Case.Name;
+    *out << testCase.name;
 }
 
 const EsimCase kEsimCases[] = {
@@ -162,36 +162,36 @@ class EsimSwitch : public testing::TestWithParam<EsimCase> {};
 TEST_P(EsimSwitch, FollowsSuccessfulActivationsOnTm22Only)
 {
     const EsimCase &c = GetParam();
-    SetSwitches(FALSE, c.Before);
-    switch (c.Modem) {
-    case Lsusb::Tm22: ScriptLsusb(kTm22Lsusb); break;
-    case Lsusb::OtherModule: ScriptLsusb("Bus 001 Device 003: ID 1782:000C TM22 with capitals\n"); break;
-    case Lsusb::Fails: ScriptLsusbFailure("", 5); break;
+    setSwitches(FALSE, c.before);
+    switch (c.modem) {
+    case Lsusb::Tm22: scriptLsusb(kTm22Lsusb); break;
+    case Lsusb::OtherModule: scriptLsusb("Bus 001 Device 003: ID 1782:000C TM22 with capitals\n"); break;
+    case Lsusb::Fails: scriptLsusbFailure("", 5); break;
     }
     RouterScript router;
-    router.HasChannel = c.Initialized;
-    router.HasCellular = c.Initialized;
-    router.Results = c.Results;
-    InstallRouter(router);
-    if (c.FailAllocation != 0) {
-        FailNthAllocation(c.FailAllocation);
+    router.hasChannel = c.initialized;
+    router.hasCellular = c.initialized;
+    router.results = c.results;
+    installRouter(router);
+    if (c.failAllocation != 0) {
+        failNthAllocation(c.failAllocation);
     }
 
-    const QXCTRL_LTE_CONF conf = SinglePdnConf(c.Enable);
-    EXPECT_EQ(QXCtrl_LteEnableIpv4(kChannelIfName, &conf), c.Result);
-    EXPECT_EQ(QXCtrl_LteModuleGetTugeEsimSwitch(), c.After);
-    ExpectBuffersReleasedOnce();
+    const QXCTRL_LTE_CONF conf = singlePdnConf(c.enable);
+    EXPECT_EQ(QXCtrl_LteEnableIpv4(kChannelIfName, &conf), c.result);
+    EXPECT_EQ(QXCtrl_LteModuleGetTugeEsimSwitch(), c.after);
+    expectBuffersReleasedOnce();
     EXPECT_EQ(fake::Core().Commands,
-              c.AsksForTheModule ? std::vector<std::string>{"lsusb"} : std::vector<std::string>{});
-    if (c.Modem == Lsusb::Fails) {
-        const auto statements = RecordedStatements();
+              c.asksForTheModule ? std::vector<std::string>{"lsusb"} : std::vector<std::string>{});
+    if (c.modem == Lsusb::Fails) {
+        const auto statements = recordedStatements();
         ASSERT_FALSE(statements.empty());
-        EXPECT_EQ(statements.back(), LsusbFailed("", 5));
+        EXPECT_EQ(statements.back(), lsusbFailed("", 5));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Activation, EsimSwitch, testing::ValuesIn(kEsimCases),
-                         [](const testing::TestParamInfo<EsimCase> &Info) { return Info.param.Name; });
+                         [](const testing::TestParamInfo<EsimCase> &Info) { return Info.param.name; });
 
 } // namespace
 } // namespace qx::lte::test

@@ -14,19 +14,19 @@ constexpr char kQcrmcallMode[] = "/sys/module/GobiNet/parameters/qcrmcall_mode";
 constexpr char kQmapMode[] = "/sys/module/GobiNet/parameters/qmap_mode";
 
 struct GobiNetCase {
-    const char *Name;
-    std::map<std::string, std::string> Files;
-    std::map<std::string, QX_ERR_T> OpenFails;
-    std::map<std::string, QX_LEN_ERR_T> ReadFails;
-    QXCTRL_LTE_TYPE Mode;
-    std::vector<Statement> Statements;
-    std::vector<std::string> Opened; // in order
-    size_t Handles;                  // opened, and so to be closed
+    const char *name;
+    std::map<std::string, std::string> files;
+    std::map<std::string, QX_ERR_T> openFails;
+    std::map<std::string, QX_LEN_ERR_T> readFails;
+    QXCTRL_LTE_TYPE mode;
+    std::vector<Statement> statements;
+    std::vector<std::string> opened; // in order
+    size_t handles;                  // opened, and so to be closed
 };
 
-void PrintTo(const GobiNetCase &Case, std::ostream *Out)
+void PrintTo(const GobiNetCase &testCase, std::ostream *out)
 {
-    *Out << Case.Name;
+    *out << testCase.name;
 }
 
 const std::vector<std::string> kBothFiles = {kQcrmcallMode, kQmapMode};
@@ -38,7 +38,7 @@ const GobiNetCase kGobiNetCases[] = {
      {},
      {},
      QXCTRL_LTE_TYPE_MULTI_PDN,
-     {GobiNetMultiPdn()},
+     {gobiNetMultiPdn()},
      kBothFiles,
      2},
     {"SinglePdn",
@@ -46,7 +46,7 @@ const GobiNetCase kGobiNetCases[] = {
      {},
      {},
      QXCTRL_LTE_TYPE_SINGLE_PDN,
-     {GobiNetSinglePdn()},
+     {gobiNetSinglePdn()},
      kBothFiles,
      2},
     {"SysfsLinesReadByFirstByte",
@@ -54,7 +54,7 @@ const GobiNetCase kGobiNetCases[] = {
      {},
      {},
      QXCTRL_LTE_TYPE_SINGLE_PDN,
-     {GobiNetSinglePdn()},
+     {gobiNetSinglePdn()},
      kBothFiles,
      2},
     {"SixtyReadsAsSix",
@@ -62,7 +62,7 @@ const GobiNetCase kGobiNetCases[] = {
      {},
      {},
      QXCTRL_LTE_TYPE_MULTI_PDN,
-     {GobiNetMultiPdn()},
+     {gobiNetMultiPdn()},
      kBothFiles,
      2},
     {"OtherPairOneSix", {{kQcrmcallMode, "1"}, {kQmapMode, "6"}}, {}, {}, QXCTRL_LTE_TYPE_NONE, {}, kBothFiles, 2},
@@ -108,33 +108,33 @@ class GobiNetMode : public testing::TestWithParam<GobiNetCase> {
 TEST_P(GobiNetMode, FollowsTheDriverParameters)
 {
     const GobiNetCase &c = GetParam();
-    fake::Core().Files = c.Files;
-    fake::Core().OpenFails = c.OpenFails;
-    fake::Core().ReadFails = c.ReadFails;
+    fake::Core().Files = c.files;
+    fake::Core().OpenFails = c.openFails;
+    fake::Core().ReadFails = c.readFails;
 
-    EXPECT_EQ(QXCtrl_LteGetGobiNetMode(), c.Mode);
+    EXPECT_EQ(QXCtrl_LteGetGobiNetMode(), c.mode);
 
-    EXPECT_EQ(RecordedStatements(), c.Statements);
-    EXPECT_EQ(fake::Core().Opened, c.Opened);
-    EXPECT_EQ(fake::Core().Closed.size(), c.Handles) << "each opened handle closed once, no other";
+    EXPECT_EQ(recordedStatements(), c.statements);
+    EXPECT_EQ(fake::Core().Opened, c.opened);
+    EXPECT_EQ(fake::Core().Closed.size(), c.handles) << "each opened handle closed once, no other";
     EXPECT_TRUE(fake::Core().OpenFds.empty()) << "a handle was left open";
 }
 
 INSTANTIATE_TEST_SUITE_P(Detection, GobiNetMode, testing::ValuesIn(kGobiNetCases),
-                         [](const testing::TestParamInfo<GobiNetCase> &Info) { return Info.param.Name; });
+                         [](const testing::TestParamInfo<GobiNetCase> &Info) { return Info.param.name; });
 
 struct Tm22Case {
-    const char *Name;
-    std::string Output;
-    bool CommandRuns;
-    int Errno;
-    BOOL IsTM22;
-    std::vector<Statement> Statements;
+    const char *name;
+    std::string output;
+    bool commandRuns;
+    int errorNumber;
+    BOOL isTM22;
+    std::vector<Statement> statements;
 };
 
-void PrintTo(const Tm22Case &Case, std::ostream *Out)
+void PrintTo(const Tm22Case &testCase, std::ostream *out)
 {
-    *Out << Case.Name;
+    *out << testCase.name;
 }
 
 const Tm22Case kTm22Cases[] = {
@@ -142,9 +142,9 @@ const Tm22Case kTm22Cases[] = {
     {"IdMatchedCaseSensitively", "Bus 002 Device 004: ID 1782:000C Spreadtrum\n", true, 0, FALSE, {}},
     {"OtherDevicesOnly", kOtherLsusb, true, 0, FALSE, {}},
     {"NoOutput", "", true, 0, FALSE, {}},
-    {"CommandFails", "lsusb: not found", false, ENOENT, FALSE, {LsusbFailed("lsusb: not found", ENOENT)}},
+    {"CommandFails", "lsusb: not found", false, ENOENT, FALSE, {lsusbFailed("lsusb: not found", ENOENT)}},
     // Output left behind by a failed run is not looked at.
-    {"FailedRunIgnoresItsOutput", kTm22Lsusb, false, ETIMEDOUT, FALSE, {LsusbFailed(kTm22Lsusb, ETIMEDOUT)}},
+    {"FailedRunIgnoresItsOutput", kTm22Lsusb, false, ETIMEDOUT, FALSE, {lsusbFailed(kTm22Lsusb, ETIMEDOUT)}},
 };
 
 class Tm22Check : public testing::TestWithParam<Tm22Case> {
@@ -160,32 +160,32 @@ TEST_P(Tm22Check, LooksForTheUsbIdInLsusbOutput)
     const Tm22Case &c = GetParam();
     size_t bufferSize = 0;
     bool bufferCleared = false;
-    fake::Core().ExecResult = [&](const char *, char *Out, size_t Size) {
-        bufferSize = Size;
-        bufferCleared = std::all_of(Out, Out + Size, [](char Byte) { return Byte == 0; });
-        (void)snprintf(Out, Size, "%s", c.Output.c_str());
-        errno = c.Errno;
-        return c.CommandRuns ? 1 : 0;
+    fake::Core().ExecResult = [&](const char *, char *out, size_t size) {
+        bufferSize = size;
+        bufferCleared = std::all_of(out, out + size, [](char byte) { return byte == 0; });
+        (void)snprintf(out, size, "%s", c.output.c_str());
+        errno = c.errorNumber;
+        return c.commandRuns ? 1 : 0;
     };
 
-    EXPECT_EQ(QXCtrl_LteModuleCheckIsTM22(), c.IsTM22);
+    EXPECT_EQ(QXCtrl_LteModuleCheckIsTM22(), c.isTM22);
 
     EXPECT_EQ(fake::Core().Commands, std::vector<std::string>{"lsusb"});
     EXPECT_EQ(bufferSize, 1024U);
     EXPECT_TRUE(bufferCleared);
-    EXPECT_EQ(RecordedStatements(), c.Statements);
+    EXPECT_EQ(recordedStatements(), c.statements);
 }
 
 INSTANTIATE_TEST_SUITE_P(Detection, Tm22Check, testing::ValuesIn(kTm22Cases),
-                         [](const testing::TestParamInfo<Tm22Case> &Info) { return Info.param.Name; });
+                         [](const testing::TestParamInfo<Tm22Case> &Info) { return Info.param.name; });
 
 // Modules can be swapped while the agent runs: every check asks lsusb anew.
 TEST(Tm22CheckRepeats, RunsTheCommandOnEveryCall)
 {
     fake::Reset();
-    ScriptLsusb(kTm22Lsusb);
+    scriptLsusb(kTm22Lsusb);
     EXPECT_EQ(QXCtrl_LteModuleCheckIsTM22(), TRUE);
-    ScriptLsusb(kOtherLsusb);
+    scriptLsusb(kOtherLsusb);
     EXPECT_EQ(QXCtrl_LteModuleCheckIsTM22(), FALSE);
     EXPECT_EQ(fake::Core().Commands, (std::vector<std::string>{"lsusb", "lsusb"}));
 }

@@ -19,13 +19,13 @@ TEST(FreshModule, ServiceSwitchIsOff)
 {
     fake::Reset();
     RouterScript router;
-    router.HasChannel = false;
-    InstallRouter(router);
+    router.hasChannel = false;
+    installRouter(router);
 
     QXCtrl_LTEH3CMonitorCallBack(-1, 0, nullptr);
 
-    EXPECT_EQ(RecordedSends(router), Sends(Concat({InitSeries(), {kChannelDown}})));
-    EXPECT_EQ(CountCalls("QX_RTCExecCmd"), 0U);
+    EXPECT_EQ(recordedSends(router), expectedSends(concat({initSeries(), {kChannelDown}})));
+    EXPECT_EQ(countCalls("QX_RTCExecCmd"), 0U);
 }
 
 } // namespace

@@ -11,16 +11,16 @@
 namespace qx::lte::test {
 namespace {
 
-const xmlChar *X(const char *Text)
+const xmlChar *x(const char *text)
 {
-    return reinterpret_cast<const xmlChar *>(Text);
+    return reinterpret_cast<const xmlChar *>(text);
 }
 
-// The element children of Parent, in order.
-std::vector<xmlNode *> Elements(xmlNode *Parent)
+// The element children of parent, in order.
+std::vector<xmlNode *> elements(xmlNode *parent)
 {
     std::vector<xmlNode *> children;
-    for (xmlNode *child = Parent->children; child != nullptr; child = child->next) {
+    for (xmlNode *child = parent->children; child != nullptr; child = child->next) {
         if (child->type == XML_ELEMENT_NODE) {
             children.push_back(child);
         }
@@ -28,30 +28,30 @@ std::vector<xmlNode *> Elements(xmlNode *Parent)
     return children;
 }
 
-bool Is(const xmlNode *Node, const char *Name, const char *Ns)
+bool is(const xmlNode *node, const char *name, const char *ns)
 {
-    return Node != nullptr && xmlStrEqual(Node->name, X(Name)) && Node->ns != nullptr &&
-           xmlStrEqual(Node->ns->href, X(Ns));
+    return node != nullptr && xmlStrEqual(node->name, x(name)) && node->ns != nullptr &&
+           xmlStrEqual(node->ns->href, x(ns));
 }
 
-std::string Prop(xmlNode *Node, const char *Name, const char *Ns = nullptr)
+std::string prop(xmlNode *node, const char *name, const char *ns = nullptr)
 {
-    xmlChar *value = Ns == nullptr ? xmlGetNoNsProp(Node, X(Name)) : xmlGetNsProp(Node, X(Name), X(Ns));
+    xmlChar *value = ns == nullptr ? xmlGetNoNsProp(node, x(name)) : xmlGetNsProp(node, x(name), x(ns));
     std::string text = value == nullptr ? "<absent>" : reinterpret_cast<const char *>(value);
     xmlFree(value);
     return text;
 }
 
-// The text of every IfIndex element below Node.
-void CollectIfIndexes(xmlNode *Node, std::vector<std::string> *Out)
+// The text of every IfIndex element below node.
+void collectIfIndexes(xmlNode *node, std::vector<std::string> *out)
 {
-    for (xmlNode *child : Elements(Node)) {
-        if (xmlStrEqual(child->name, X("IfIndex"))) {
+    for (xmlNode *child : elements(node)) {
+        if (xmlStrEqual(child->name, x("IfIndex"))) {
             xmlChar *text = xmlNodeGetContent(child);
-            Out->push_back(reinterpret_cast<const char *>(text));
+            out->push_back(reinterpret_cast<const char *>(text));
             xmlFree(text);
         }
-        CollectIfIndexes(child, Out);
+        collectIfIndexes(child, out);
     }
 }
 
@@ -72,32 +72,32 @@ TEST_P(GoldenRequest, IsOneWellFormedEditConfigLine)
     ASSERT_NE(doc, nullptr) << "not well-formed: " << parseError;
 
     xmlNode *rpc = xmlDocGetRootElement(doc.get());
-    ASSERT_TRUE(Is(rpc, "rpc", kNetconfBaseNs));
-    EXPECT_EQ(Prop(rpc, "message-id"), "101");
+    ASSERT_TRUE(is(rpc, "rpc", kNetconfBaseNs));
+    EXPECT_EQ(prop(rpc, "message-id"), "101");
 
-    const auto rpcChildren = Elements(rpc);
+    const auto rpcChildren = elements(rpc);
     ASSERT_EQ(rpcChildren.size(), 1U);
     xmlNode *editConfig = rpcChildren[0];
-    ASSERT_TRUE(Is(editConfig, "edit-config", kNetconfBaseNs));
-    const auto editChildren = Elements(editConfig);
+    ASSERT_TRUE(is(editConfig, "edit-config", kNetconfBaseNs));
+    const auto editChildren = elements(editConfig);
     ASSERT_EQ(editChildren.size(), 2U);
-    ASSERT_TRUE(Is(editChildren[0], "target", kNetconfBaseNs));
-    const auto target = Elements(editChildren[0]);
+    ASSERT_TRUE(is(editChildren[0], "target", kNetconfBaseNs));
+    const auto target = elements(editChildren[0]);
     ASSERT_EQ(target.size(), 1U);
-    EXPECT_TRUE(Is(target[0], "running", kNetconfBaseNs));
-    ASSERT_TRUE(Is(editChildren[1], "config", kNetconfBaseNs));
+    EXPECT_TRUE(is(target[0], "running", kNetconfBaseNs));
+    ASSERT_TRUE(is(editChildren[1], "config", kNetconfBaseNs));
 
-    const auto config = Elements(editChildren[1]);
+    const auto config = elements(editChildren[1]);
     ASSERT_EQ(config.size(), 1U);
     xmlNode *top = config[0];
-    ASSERT_TRUE(Is(top, "top", kDefaultComwareNs));
-    EXPECT_EQ(Prop(top, "operation", kNetconfBaseNs), request.TopOperation);
-    EXPECT_FALSE(Elements(top).empty());
+    ASSERT_TRUE(is(top, "top", kDefaultComwareNs));
+    EXPECT_EQ(prop(top, "operation", kNetconfBaseNs), request.TopOperation);
+    EXPECT_FALSE(elements(top).empty());
 
     const std::string index =
         std::to_string(request.Index == IndexKind::Channel ? kGoldenChannelIndex : kGoldenCellularIndex);
     std::vector<std::string> ifIndexes;
-    CollectIfIndexes(top, &ifIndexes);
+    collectIfIndexes(top, &ifIndexes);
     EXPECT_EQ(ifIndexes, std::vector<std::string>(static_cast<size_t>(request.Placeholders), index));
 }
 
@@ -116,15 +116,15 @@ class GoldenSequence : public testing::Test {
 // only sends all eight requests, each exactly once.
 TEST_F(GoldenSequence, ModuleSendsEveryRequestAsItsGoldenText)
 {
-    SetServiceSwitch(TRUE);
+    setServiceSwitch(TRUE);
     RouterScript router;
-    router.HasChannel = false;
-    InstallRouter(router);
+    router.hasChannel = false;
+    installRouter(router);
 
     QXCtrl_LTEH3CMonitorCallBack(-1, 0, nullptr);
 
     const auto &sent = fake::Core().Sent;
-    const std::vector<const char *> order = Concat({InitSeries(), {kChannelDown, kChannelUp, kChannelEdit}});
+    const std::vector<const char *> order = concat({initSeries(), {kChannelDown, kChannelUp, kChannelEdit}});
     ASSERT_EQ(sent.size(), order.size());
     for (size_t i = 0; i < order.size(); i++) {
         SCOPED_TRACE(order[i]);

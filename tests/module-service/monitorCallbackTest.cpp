@@ -12,56 +12,56 @@ namespace qx::lte::test {
 namespace {
 
 struct CallbackCase {
-    const char *Name;
-    BOOL ServiceSwitch;
-    bool HasChannel;
-    bool HasCellular;
-    std::map<std::string, QX_ERR_T> Results;
-    std::function<void(RouterScript &)> Fault;
-    std::vector<const char *> Sent;
-    std::vector<Statement> Statements;
-    size_t BufferRequests;
+    const char *name;
+    BOOL serviceSwitch;
+    bool hasChannel;
+    bool hasCellular;
+    std::map<std::string, QX_ERR_T> results;
+    std::function<void(RouterScript &)> fault;
+    std::vector<const char *> sent;
+    std::vector<Statement> statements;
+    size_t bufferRequests;
 };
 
-void PrintTo(const CallbackCase &Case, std::ostream *Out)
+void PrintTo(const CallbackCase &testCase, std::ostream *out)
 {
-    *Out << Case.Name;
+    *out << testCase.name;
 }
 
 const std::vector<const char *> kStopAndStart = {kChannelDown, kChannelUp, kChannelEdit};
 
-const std::vector<Statement> kStopAndStartDone = RestartStatements();
+const std::vector<Statement> kStopAndStartDone = restartStatements();
 // The callback's stop and start once the series ended before the channel
 // interface existed.
-const std::vector<Statement> kNoChannelStopAndStart = {StopNoChannel(), StartNoChannel()};
+const std::vector<Statement> kNoChannelStopAndStart = {stopNoChannel(), startNoChannel()};
 
-std::vector<Statement> FullRun()
+std::vector<Statement> fullRun()
 {
-    return Plus(SeriesStatements(InitSeries()), kStopAndStartDone);
+    return plus(seriesStatements(initSeries()), kStopAndStartDone);
 }
 
-// The series ends at Failed; the channel interface exists by then, so the
+// The series ends at failed; the channel interface exists by then, so the
 // callback's stop and start go through.
-CallbackCase SeriesFailsAt(const char *Name, const char *Failed)
+CallbackCase seriesFailsAt(const char *name, const char *failed)
 {
     std::vector<const char *> sent;
-    for (const char *request : InitSeries()) {
+    for (const char *request : initSeries()) {
         sent.push_back(request);
-        if (std::string(request) == Failed) {
+        if (std::string(request) == failed) {
             break;
         }
     }
     std::vector<const char *> done(sent.begin(), sent.end() - 1);
-    std::vector<Statement> statements = SeriesStatements(done);
-    statements.push_back(SendError(kInit, -5));
-    return {Name,
+    std::vector<Statement> statements = seriesStatements(done);
+    statements.push_back(sendError(kInit, -5));
+    return {name,
             TRUE,
             false,
             true,
-            {{Failed, -5}},
+            {{failed, -5}},
             nullptr,
-            Concat({sent, kStopAndStart}),
-            Plus(statements, kStopAndStartDone),
+            concat({sent, kStopAndStart}),
+            plus(statements, kStopAndStartDone),
             3};
 }
 
@@ -73,8 +73,8 @@ const CallbackCase kCases[] = {
      true,
      {},
      nullptr,
-     Concat({InitSeries(), kStopAndStart}),
-     FullRun(),
+     concat({initSeries(), kStopAndStart}),
+     fullRun(),
      3},
     {"FirstInitializationWithServiceOff",
      FALSE,
@@ -82,8 +82,8 @@ const CallbackCase kCases[] = {
      true,
      {},
      nullptr,
-     Concat({InitSeries(), {kChannelDown}}),
-     Plus(SeriesStatements(InitSeries()), {Done(kStop, kChannelDown)}),
+     concat({initSeries(), {kChannelDown}}),
+     plus(seriesStatements(initSeries()), {done(kStop, kChannelDown)}),
      2},
     {"NoCellularInterface",
      TRUE,
@@ -92,7 +92,7 @@ const CallbackCase kCases[] = {
      {},
      nullptr,
      {},
-     {InitByEvent(), StopNoChannel(), InitNoCellular(), StopNoChannel(), StartNoChannel()},
+     {initByEvent(), stopNoChannel(), initNoCellular(), stopNoChannel(), startNoChannel()},
      0},
     {"NoCellularInterfaceWithServiceOff",
      FALSE,
@@ -101,7 +101,7 @@ const CallbackCase kCases[] = {
      {},
      nullptr,
      {},
-     {InitByEvent(), StopNoChannel(), InitNoCellular(), StopNoChannel()},
+     {initByEvent(), stopNoChannel(), initNoCellular(), stopNoChannel()},
      0},
     // The series begins with a stop, which finds the channel interface here.
     {"ChannelWithoutCellularInterface",
@@ -111,7 +111,7 @@ const CallbackCase kCases[] = {
      {},
      nullptr,
      {kChannelDown, kChannelDown, kChannelUp, kChannelEdit},
-     Plus({InitByEvent(), Done(kStop, kChannelDown), InitNoCellular()}, kStopAndStartDone),
+     plus({initByEvent(), done(kStop, kChannelDown), initNoCellular()}, kStopAndStartDone),
      3},
     {"FailedCellularDelDoesNotStopTheSeries",
      TRUE,
@@ -119,8 +119,8 @@ const CallbackCase kCases[] = {
      true,
      {{kCellularDel, -5}},
      nullptr,
-     Concat({InitSeries(), kStopAndStart}),
-     FullRun(),
+     concat({initSeries(), kStopAndStart}),
+     fullRun(),
      3},
     {"FailedCellularInitEndsTheSeries",
      TRUE,
@@ -129,37 +129,37 @@ const CallbackCase kCases[] = {
      {{kCellularInit, -5}},
      nullptr,
      {kCellularDel, kCellularInit},
-     Plus(SeriesStatements({kCellularDel}), Plus({SendError(kInit, -5)}, kNoChannelStopAndStart)),
+     plus(seriesStatements({kCellularDel}), plus({sendError(kInit, -5)}, kNoChannelStopAndStart)),
      1},
     {"ChannelMissingAfterCellularInit",
      TRUE,
      false,
      true,
      {},
-     [](RouterScript &Router) { Router.CellularInitCreatesChannel = false; },
+     [](RouterScript &router) { router.cellularInitCreatesChannel = false; },
      {kCellularDel, kCellularInit},
-     Plus(SeriesStatements({kCellularDel, kCellularInit}), Plus({InitNoChannel()}, kNoChannelStopAndStart)),
+     plus(seriesStatements({kCellularDel, kCellularInit}), plus({initNoChannel()}, kNoChannelStopAndStart)),
      1},
-    SeriesFailsAt("FailedDdrInitEndsTheSeries", kDdrInit),
-    SeriesFailsAt("FailedChannelInitEndsTheSeries", kChannelInit),
-    SeriesFailsAt("FailedSecurityInitEndsTheSeries", kSecurityInit),
+    seriesFailsAt("FailedDdrInitEndsTheSeries", kDdrInit),
+    seriesFailsAt("FailedChannelInitEndsTheSeries", kChannelInit),
+    seriesFailsAt("FailedSecurityInitEndsTheSeries", kSecurityInit),
     {"SeriesWithoutBuffer",
      TRUE,
      false,
      true,
      {},
-     [](RouterScript &) { FailNthAllocation(1); },
+     [](RouterScript &) { failNthAllocation(1); },
      {},
-     {InitByEvent(), StopNoChannel(), AllocFailed(kInit), StopNoChannel(), StartNoChannel()},
+     {initByEvent(), stopNoChannel(), allocFailed(kInit), stopNoChannel(), startNoChannel()},
      1},
     {"FailedStopEndsTheCallback",
      TRUE,
      false,
      true,
      {},
-     [](RouterScript &) { FailNthAllocation(2); },
-     InitSeries(),
-     Plus(SeriesStatements(InitSeries()), {AllocFailed(kStop)}),
+     [](RouterScript &) { failNthAllocation(2); },
+     initSeries(),
+     plus(seriesStatements(initSeries()), {allocFailed(kStop)}),
      2},
     {"FailedStartLogsNoDoneLine",
      TRUE,
@@ -167,8 +167,8 @@ const CallbackCase kCases[] = {
      true,
      {{kChannelUp, -5}},
      nullptr,
-     Concat({InitSeries(), {kChannelDown, kChannelUp}}),
-     Plus(SeriesStatements(InitSeries()), {Done(kStop, kChannelDown), SendError(kStart, -5)}),
+     concat({initSeries(), {kChannelDown, kChannelUp}}),
+     plus(seriesStatements(initSeries()), {done(kStop, kChannelDown), sendError(kStart, -5)}),
      3},
 };
 
@@ -177,39 +177,39 @@ class MonitorCallback : public testing::TestWithParam<CallbackCase> {};
 TEST_P(MonitorCallback, InitializesWhileAnInterfaceIsMissing)
 {
     const CallbackCase &c = GetParam();
-    SetServiceSwitch(c.ServiceSwitch);
+    setServiceSwitch(c.serviceSwitch);
     RouterScript router;
-    router.HasChannel = c.HasChannel;
-    router.HasCellular = c.HasCellular;
-    router.Results = c.Results;
-    if (c.Fault) {
-        c.Fault(router);
+    router.hasChannel = c.hasChannel;
+    router.hasCellular = c.hasCellular;
+    router.results = c.results;
+    if (c.fault) {
+        c.fault(router);
     }
-    InstallRouter(router);
+    installRouter(router);
 
     QXCtrl_LTEH3CMonitorCallBack(7, 0x02, &router);
 
-    EXPECT_EQ(RecordedSends(router), Sends(c.Sent));
-    EXPECT_EQ(RecordedStatements(), c.Statements);
-    ExpectBuffersReleasedOnce(c.BufferRequests);
+    EXPECT_EQ(recordedSends(router), expectedSends(c.sent));
+    EXPECT_EQ(recordedStatements(), c.statements);
+    expectBuffersReleasedOnce(c.bufferRequests);
 }
 
 INSTANTIATE_TEST_SUITE_P(Callback, MonitorCallback, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<CallbackCase> &Info) { return Info.param.Name; });
+                         [](const testing::TestParamInfo<CallbackCase> &Info) { return Info.param.name; });
 
 // The cellular interface is asked for only when the channel interface exists.
 TEST(MonitorCallbackLookups, AskForTheCellularInterfaceOnlyBehindTheChannel)
 {
-    SetServiceSwitch(FALSE);
+    setServiceSwitch(FALSE);
     RouterScript router;
-    InstallRouter(router);
+    installRouter(router);
     QXCtrl_LTEH3CMonitorCallBack(-1, 0, nullptr);
     EXPECT_EQ(fake::Core().Lookups, (std::vector<std::string>{kChannelIfName, kCellularIfName}));
 
-    router.HasChannel = false;
-    router.HasCellular = false;
+    router.hasChannel = false;
+    router.hasCellular = false;
     fake::Reset();
-    InstallRouter(router);
+    installRouter(router);
     QXCtrl_LTEH3CMonitorCallBack(-1, 0, nullptr);
     // callback, the series' stop, the series, the callback's stop
     EXPECT_EQ(fake::Core().Lookups,
@@ -221,27 +221,27 @@ TEST(MonitorCallbackLookups, AskForTheCellularInterfaceOnlyBehindTheChannel)
 // alone.
 TEST(MonitorCallbackRepeats, EveryCallChecksTheDeviceAfresh)
 {
-    SetServiceSwitch(TRUE);
+    setServiceSwitch(TRUE);
     RouterScript router;
-    router.HasChannel = false;
-    router.HasCellular = false;
-    InstallRouter(router);
+    router.hasChannel = false;
+    router.hasCellular = false;
+    installRouter(router);
     QXCtrl_LTEH3CMonitorCallBack(-1, 0, nullptr);
     QXCtrl_LTEH3CMonitorCallBack(-1, 0, nullptr);
-    const auto statements = RecordedStatements();
-    EXPECT_EQ(std::count(statements.begin(), statements.end(), InitByEvent()), 2);
+    const auto statements = recordedStatements();
+    EXPECT_EQ(std::count(statements.begin(), statements.end(), initByEvent()), 2);
     EXPECT_TRUE(fake::Core().Sent.empty());
 
     // The cellular interface shows up: the next call initializes, the one after does nothing.
     fake::Core().IfIndexes[kCellularIfName] = kGoldenCellularIndex;
     QXCtrl_LTEH3CMonitorCallBack(-1, 0, nullptr);
-    EXPECT_EQ(RecordedSends(router), Sends(Concat({InitSeries(), kStopAndStart})));
+    EXPECT_EQ(recordedSends(router), expectedSends(concat({initSeries(), kStopAndStart})));
     const size_t sent = fake::Core().Sent.size();
     const size_t lines = fake::Core().Lines.size();
     QXCtrl_LTEH3CMonitorCallBack(-1, 0, nullptr);
     EXPECT_EQ(fake::Core().Sent.size(), sent);
     EXPECT_EQ(fake::Core().Lines.size(), lines);
-    ExpectBuffersReleasedOnce(3);
+    expectBuffersReleasedOnce(3);
 }
 
 } // namespace

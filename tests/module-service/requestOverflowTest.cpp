@@ -18,36 +18,36 @@ namespace {
 constexpr char kLongNs[] = QX_TEST_COMWARE_NS;
 
 struct OverflowCase { // NOLINT(clang-analyzer-optin.performance.Padding): a table row, fields in reading order
-    const char *Name;
-    uint32_t ChannelIndex;
-    bool Initialized;
-    BOOL Enable; // activation; the service switch for a callback
-    bool StopFindsNoChannel;
-    QX_ERR_T Result; // of an activation
-    std::vector<const char *> Sent;
-    std::vector<Statement> Statements;
-    size_t Builds;
-    size_t BufferRequests;
+    const char *name;
+    uint32_t channelIndex;
+    bool initialized;
+    BOOL enable; // activation; the service switch for a callback
+    bool stopFindsNoChannel;
+    QX_ERR_T result; // of an activation
+    std::vector<const char *> sent;
+    std::vector<Statement> statements;
+    size_t builds;
+    size_t bufferRequests;
 };
 
-void PrintTo(const OverflowCase &Case, std::ostream *Out)
+void PrintTo(const OverflowCase &testCase, std::ostream *out)
 {
-    *Out << Case.Name;
+    *out << testCase.name;
 }
 
 // Stop returns 0 without a request when it finds no channel interface; that
 // is the only way a start follows without a longer request before it. The
 // activation's own lookup and the start's find the channel, the stop's not.
-void HideChannelFromTheStop(uint32_t ChannelIndex)
+void hideChannelFromTheStop(uint32_t channelIndex)
 {
-    fake::Core().OnLookup = [ChannelIndex, channelLookups = 0](const std::string &IfName) mutable {
-        if (IfName != kChannelIfName) {
+    fake::Core().OnLookup = [channelIndex, channelLookups = 0](const std::string &ifName) mutable {
+        if (ifName != kChannelIfName) {
             return;
         }
         auto &ifIndexes = fake::Core().IfIndexes;
         switch (++channelLookups) {
         case 2: ifIndexes.erase(kChannelIfName); break;
-        case 3: ifIndexes[kChannelIfName] = ChannelIndex; break;
+        case 3: ifIndexes[kChannelIfName] = channelIndex; break;
         default: break;
         }
     };
@@ -61,7 +61,7 @@ const OverflowCase kCases[] = {
      true,
      -QX_EOVERFLOW,
      {kChannelUp},
-     {StopNoChannel(), Done(kStart, kChannelUp), Overflow(kStart)},
+     {stopNoChannel(), done(kStart, kChannelUp), overflow(kStart)},
      2,
      1},
     {"RequestOf4096CharactersFailsBeforeSending",
@@ -71,11 +71,11 @@ const OverflowCase kCases[] = {
      true,
      -QX_EOVERFLOW,
      {},
-     {StopNoChannel(), Overflow(kStart)},
+     {stopNoChannel(), overflow(kStart)},
      1,
      1},
-    {"StopRequestOverflows", 5, true, FALSE, false, -QX_EOVERFLOW, {}, {Overflow(kStop)}, 1, 1},
-    {"NoStartAfterStopOverflows", 5, true, TRUE, false, -QX_EOVERFLOW, {}, {Overflow(kStop)}, 1, 1},
+    {"StopRequestOverflows", 5, true, FALSE, false, -QX_EOVERFLOW, {}, {overflow(kStop)}, 1, 1},
+    {"NoStartAfterStopOverflows", 5, true, TRUE, false, -QX_EOVERFLOW, {}, {overflow(kStop)}, 1, 1},
     {"SeriesEndsAtItsFirstRequest",
      5,
      false,
@@ -83,7 +83,7 @@ const OverflowCase kCases[] = {
      false,
      0,
      {},
-     {InitByEvent(), StopNoChannel(), Overflow(kInit), StopNoChannel()},
+     {initByEvent(), stopNoChannel(), overflow(kInit), stopNoChannel()},
      1,
      1},
 };
@@ -100,31 +100,31 @@ TEST_P(RequestBuffer, HoldsAtMost4095Characters)
 {
     const OverflowCase &c = GetParam();
     RouterScript router;
-    router.ChannelIndex = c.ChannelIndex;
-    router.ComwareNs = kLongNs;
-    if (c.Initialized) {
-        ScriptLsusb(kOtherLsusb);
-        InstallRouter(router);
-        if (c.StopFindsNoChannel) {
-            HideChannelFromTheStop(c.ChannelIndex);
+    router.channelIndex = c.channelIndex;
+    router.comwareNs = kLongNs;
+    if (c.initialized) {
+        scriptLsusb(kOtherLsusb);
+        installRouter(router);
+        if (c.stopFindsNoChannel) {
+            hideChannelFromTheStop(c.channelIndex);
         }
-        const QXCTRL_LTE_CONF conf = SinglePdnConf(c.Enable);
-        EXPECT_EQ(QXCtrl_LteEnableIpv4(kChannelIfName, &conf), c.Result);
+        const QXCTRL_LTE_CONF conf = singlePdnConf(c.enable);
+        EXPECT_EQ(QXCtrl_LteEnableIpv4(kChannelIfName, &conf), c.result);
     } else {
-        SetServiceSwitch(c.Enable);
-        router.HasChannel = false;
-        InstallRouter(router);
+        setServiceSwitch(c.enable);
+        router.hasChannel = false;
+        installRouter(router);
         QXCtrl_LTEH3CMonitorCallBack(-1, 0, nullptr);
     }
 
-    EXPECT_EQ(RecordedSends(router), Sends(c.Sent));
-    EXPECT_EQ(RecordedStatements(), c.Statements);
-    EXPECT_EQ(CountCalls("QX_SNPrintf"), c.Builds) << "nothing is built after an overflow";
-    ExpectBuffersReleasedOnce(c.BufferRequests);
+    EXPECT_EQ(recordedSends(router), expectedSends(c.sent));
+    EXPECT_EQ(recordedStatements(), c.statements);
+    EXPECT_EQ(countCalls("QX_SNPrintf"), c.builds) << "nothing is built after an overflow";
+    expectBuffersReleasedOnce(c.bufferRequests);
 }
 
 INSTANTIATE_TEST_SUITE_P(Overflow, RequestBuffer, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<OverflowCase> &Info) { return Info.param.Name; });
+                         [](const testing::TestParamInfo<OverflowCase> &Info) { return Info.param.name; });
 
 // The build's namespace puts the edge where the cases above expect it.
 TEST(OverflowEdge, ChannelUpRequestIs4095And4096Characters)

@@ -10,28 +10,28 @@ namespace qx::lte::test {
 namespace {
 
 struct StartStopCase { // NOLINT(clang-analyzer-optin.performance.Padding): a table row, fields in reading order
-    const char *Name;
-    BOOL Enable;
-    std::map<std::string, QX_ERR_T> Results;
-    std::function<void()> Fault; // scripted after the router
-    QX_ERR_T Result;
-    std::vector<const char *> Sent;
-    std::vector<Statement> Statements;
-    size_t BufferRequests;
-    uint32_t ChannelIndex = kGoldenChannelIndex;
+    const char *name;
+    BOOL enable;
+    std::map<std::string, QX_ERR_T> results;
+    std::function<void()> fault; // scripted after the router
+    QX_ERR_T result;
+    std::vector<const char *> sent;
+    std::vector<Statement> statements;
+    size_t bufferRequests;
+    uint32_t channelIndex = kGoldenChannelIndex;
 };
 
-void PrintTo(const StartStopCase &Case, std::ostream *Out)
+void PrintTo(const StartStopCase &testCase, std::ostream *out)
 {
-    *Out << Case.Name;
+    *out << testCase.name;
 }
 
-// The device loses the channel interface once Request was applied.
-std::function<void()> ChannelGoneAfter(const char *Request)
+// The device loses the channel interface once request was applied.
+std::function<void()> channelGoneAfter(const char *request)
 {
-    return [Request] {
-        fake::Core().OnSend = [Request](const fake::SentRequest &Sent) {
-            if (Sent.Xml == GoldenText(Request)) {
+    return [request] {
+        fake::Core().OnSend = [request](const fake::SentRequest &sent) {
+            if (sent.Xml == GoldenText(request)) {
                 fake::Core().IfIndexes.erase(kChannelIfName);
             }
         };
@@ -42,16 +42,16 @@ const std::vector<const char *> kStopOnly = {kChannelDown};
 const std::vector<const char *> kStopAndStart = {kChannelDown, kChannelUp, kChannelEdit};
 
 const StartStopCase kCases[] = {
-    {"StopOnly", FALSE, {}, nullptr, 0, kStopOnly, {Done(kStop, kChannelDown)}, 1},
-    {"StopSendFailureIsNotNoticed", FALSE, {{kChannelDown, -5}}, nullptr, 0, kStopOnly, {Done(kStop, kChannelDown)}, 1},
-    {"StopWithoutBuffer", FALSE, {}, [] { FailNthAllocation(1); }, -QX_ENOMEM, {}, {AllocFailed(kStop)}, 1},
+    {"StopOnly", FALSE, {}, nullptr, 0, kStopOnly, {done(kStop, kChannelDown)}, 1},
+    {"StopSendFailureIsNotNoticed", FALSE, {{kChannelDown, -5}}, nullptr, 0, kStopOnly, {done(kStop, kChannelDown)}, 1},
+    {"StopWithoutBuffer", FALSE, {}, [] { failNthAllocation(1); }, -QX_ENOMEM, {}, {allocFailed(kStop)}, 1},
     {"StopThenStart",
      TRUE,
      {},
      nullptr,
      0,
      kStopAndStart,
-     {Done(kStop, kChannelDown), Done(kStart, kChannelUp), Done(kStart, kChannelEdit)},
+     {done(kStop, kChannelDown), done(kStart, kChannelUp), done(kStart, kChannelEdit)},
      2},
     {"StartAfterFailedStopSend",
      TRUE,
@@ -59,7 +59,7 @@ const StartStopCase kCases[] = {
      nullptr,
      0,
      kStopAndStart,
-     {Done(kStop, kChannelDown), Done(kStart, kChannelUp), Done(kStart, kChannelEdit)},
+     {done(kStop, kChannelDown), done(kStart, kChannelUp), done(kStart, kChannelEdit)},
      2},
     {"StartEndsAtFailedFirstSend",
      TRUE,
@@ -67,7 +67,7 @@ const StartStopCase kCases[] = {
      nullptr,
      -5,
      {kChannelDown, kChannelUp},
-     {Done(kStop, kChannelDown), SendError(kStart, -5)},
+     {done(kStop, kChannelDown), sendError(kStart, -5)},
      2},
     {"StartPassesOnFailedSecondSend",
      TRUE,
@@ -75,7 +75,7 @@ const StartStopCase kCases[] = {
      nullptr,
      -7,
      kStopAndStart,
-     {Done(kStop, kChannelDown), Done(kStart, kChannelUp), SendError(kStart, -7)},
+     {done(kStop, kChannelDown), done(kStart, kChannelUp), sendError(kStart, -7)},
      2},
     {"StartPassesOnPositiveSecondSend",
      TRUE,
@@ -83,7 +83,7 @@ const StartStopCase kCases[] = {
      nullptr,
      3,
      kStopAndStart,
-     {Done(kStop, kChannelDown), Done(kStart, kChannelUp), Done(kStart, kChannelEdit)},
+     {done(kStop, kChannelDown), done(kStart, kChannelUp), done(kStart, kChannelEdit)},
      2},
     {"StartReturnsTheSecondSendNotTheFirst",
      TRUE,
@@ -91,24 +91,24 @@ const StartStopCase kCases[] = {
      nullptr,
      0,
      kStopAndStart,
-     {Done(kStop, kChannelDown), Done(kStart, kChannelUp), Done(kStart, kChannelEdit)},
+     {done(kStop, kChannelDown), done(kStart, kChannelUp), done(kStart, kChannelEdit)},
      2},
     {"StartWithoutBuffer",
      TRUE,
      {},
-     [] { FailNthAllocation(2); },
+     [] { failNthAllocation(2); },
      -QX_ENOMEM,
      kStopOnly,
-     {Done(kStop, kChannelDown), AllocFailed(kStart)},
+     {done(kStop, kChannelDown), allocFailed(kStart)},
      2},
-    {"NoStartAfterStopWithoutBuffer", TRUE, {}, [] { FailNthAllocation(1); }, -QX_ENOMEM, {}, {AllocFailed(kStop)}, 1},
+    {"NoStartAfterStopWithoutBuffer", TRUE, {}, [] { failNthAllocation(1); }, -QX_ENOMEM, {}, {allocFailed(kStop)}, 1},
     {"StartFindsNoChannel",
      TRUE,
      {},
-     ChannelGoneAfter(kChannelDown),
+     channelGoneAfter(kChannelDown),
      -QX_EINVAL,
      kStopOnly,
-     {Done(kStop, kChannelDown), StartNoChannel()},
+     {done(kStop, kChannelDown), startNoChannel()},
      1},
     // The longest index text "%d" can print still fits with the default namespace.
     {"LongestIndexFits",
@@ -117,7 +117,7 @@ const StartStopCase kCases[] = {
      nullptr,
      0,
      kStopAndStart,
-     {Done(kStop, kChannelDown), Done(kStart, kChannelUp), Done(kStart, kChannelEdit)},
+     {done(kStop, kChannelDown), done(kStart, kChannelUp), done(kStart, kChannelEdit)},
      2,
      0x80000000U},
 };
@@ -127,7 +127,7 @@ class ActivationOnInitializedRouter : public testing::TestWithParam<StartStopCas
     void SetUp() override
     {
         fake::Reset();
-        ScriptLsusb(kOtherLsusb);
+        scriptLsusb(kOtherLsusb);
     }
 };
 
@@ -135,24 +135,24 @@ TEST_P(ActivationOnInitializedRouter, StopsThenStartsWhenEnabled)
 {
     const StartStopCase &c = GetParam();
     RouterScript router;
-    router.ChannelIndex = c.ChannelIndex;
-    router.Results = c.Results;
-    InstallRouter(router);
-    if (c.Fault) {
-        c.Fault();
+    router.channelIndex = c.channelIndex;
+    router.results = c.results;
+    installRouter(router);
+    if (c.fault) {
+        c.fault();
     }
 
-    const QXCTRL_LTE_CONF conf = SinglePdnConf(c.Enable);
-    EXPECT_EQ(QXCtrl_LteEnableIpv4(kChannelIfName, &conf), c.Result);
+    const QXCTRL_LTE_CONF conf = singlePdnConf(c.enable);
+    EXPECT_EQ(QXCtrl_LteEnableIpv4(kChannelIfName, &conf), c.result);
 
-    EXPECT_EQ(RecordedSends(router), Sends(c.Sent));
-    EXPECT_EQ(RecordedStatements(), c.Statements);
-    EXPECT_EQ(CountCalls("QX_SNPrintf"), c.Sent.size()) << "a request is built only when it is sent";
-    ExpectBuffersReleasedOnce(c.BufferRequests);
+    EXPECT_EQ(recordedSends(router), expectedSends(c.sent));
+    EXPECT_EQ(recordedStatements(), c.statements);
+    EXPECT_EQ(countCalls("QX_SNPrintf"), c.sent.size()) << "a request is built only when it is sent";
+    expectBuffersReleasedOnce(c.bufferRequests);
 }
 
 INSTANTIATE_TEST_SUITE_P(StartStop, ActivationOnInitializedRouter, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<StartStopCase> &Info) { return Info.param.Name; });
+                         [](const testing::TestParamInfo<StartStopCase> &Info) { return Info.param.name; });
 
 } // namespace
 } // namespace qx::lte::test

@@ -62,9 +62,9 @@ TEST_P(ChannelCountsOverSsh, TellRefusedFromUnanswered)
     if (*row.misbehave != '\0') {
         args = {"--misbehave", row.misbehave};
     }
-    server = SshdServer::Start(args);
+    server = SshdServer::start(args);
     ASSERT_NE(server, nullptr);
-    QX_NETCONF_SSH_SETTINGS settings = server->Settings();
+    QX_NETCONF_SSH_SETTINGS settings = server->settings();
     settings.ReplyTimeoutMs = kShortReplyMs;
     char reason[512] = "";
     ASSERT_EQ(QX_ComwareChannelUseNetconfSsh(&settings, reason, sizeof reason), 0) << reason;
@@ -86,7 +86,7 @@ TEST_P(ChannelCountsOverSsh, TellRefusedFromUnanswered)
     EXPECT_EQ(counts.RequestsSent, row.steps == Steps::LookupThenSend ? 1u : 0u);
     EXPECT_EQ(counts.RequestsAccepted, row.accepted);
     EXPECT_EQ(counts.RequestsRefused, row.refused);
-    EXPECT_EQ(counts.RequestsUnanswered, row.unanswered) << log.All();
+    EXPECT_EQ(counts.RequestsUnanswered, row.unanswered) << log.all();
 }
 
 INSTANTIATE_TEST_SUITE_P(ChannelOverSsh, ChannelCountsOverSsh, testing::ValuesIn(kCases),

@@ -34,26 +34,26 @@ constexpr int kLateReplyMs = 4000;
 // The server's logs and the known-hosts file are small.
 constexpr size_t kMaxFileSize = 64 << 20;
 
-std::string ReadFile(const std::string &Path)
+std::string readFile(const std::string &path)
 {
     std::string text;
-    return qx::posix::readRegularFile(Path, kMaxFileSize, text).ok() ? text : std::string();
+    return qx::posix::readRegularFile(path, kMaxFileSize, text).ok() ? text : std::string();
 }
 
-void WriteFile(const std::string &Path, const std::string &Text)
+void writeFile(const std::string &path, const std::string &text)
 {
-    qx::posix::Status status = qx::posix::replaceFile(Path, Text, 0644);
+    qx::posix::Status status = qx::posix::replaceFile(path, text, 0644);
     ASSERT_TRUE(status.ok()) << status.message;
 }
 
-QX_ERR_T Send(const std::string &Request)
+QX_ERR_T send(const std::string &request)
 {
-    return QX_ComwareNetconfSendRequestSyncXml(Request.c_str(), QX_NETCONF_EDIT_CONFIG, QX_NETCONF_EDIT_MERGE, 0);
+    return QX_ComwareNetconfSendRequestSyncXml(request.c_str(), QX_NETCONF_EDIT_CONFIG, QX_NETCONF_EDIT_MERGE, 0);
 }
 
-uint32_t Lookup(const char *IfName)
+uint32_t lookup(const char *ifName)
 {
-    return QX_ComwareGetIfIndexByName(IfName);
+    return QX_ComwareGetIfIndexByName(ifName);
 }
 
 class ChannelOverSsh : public testing::Test {
@@ -61,44 +61,44 @@ class ChannelOverSsh : public testing::Test {
     void TearDown() override
     {
         QX_ComwareChannelClose();
-        Server.reset();
+        server.reset();
     }
 
-    void StartServer(const std::vector<std::string> &Args = {})
+    void startServer(const std::vector<std::string> &args = {})
     {
-        Server = SshdServer::Start(Args);
-        ASSERT_NE(Server, nullptr);
+        server = SshdServer::start(args);
+        ASSERT_NE(server, nullptr);
     }
 
-    QX_ERR_T Use(const QX_NETCONF_SSH_SETTINGS &Settings)
+    QX_ERR_T use(const QX_NETCONF_SSH_SETTINGS &settings)
     {
-        Reason[0] = '\0';
-        return QX_ComwareChannelUseNetconfSsh(&Settings, Reason, sizeof Reason);
+        reason[0] = '\0';
+        return QX_ComwareChannelUseNetconfSsh(&settings, reason, sizeof reason);
     }
 
-    std::string ReasonText() const
+    std::string reasonText() const
     {
-        return Reason;
+        return reason;
     }
 
-    CapturedLog Log;
-    std::unique_ptr<SshdServer> Server;
-    char Reason[512] = "";
+    CapturedLog log;
+    std::unique_ptr<SshdServer> server;
+    char reason[512] = "";
 };
 
 enum class KnownHosts { Recorded, OtherKey, Empty, NoFile };
 
 struct HostKeyCase {
-    const char *Name;
-    KnownHosts File;
-    BOOL AcceptNew;
-    QX_ERR_T Expected;
-    const char *Reason; // part of the reason given for a refusal
+    const char *name;
+    KnownHosts file;
+    BOOL acceptNew;
+    QX_ERR_T expected;
+    const char *reason; // part of the reason given for a refusal
 };
 
-void PrintTo(const HostKeyCase &Case, std::ostream *Out)
+void PrintTo(const HostKeyCase &testCase, std::ostream *out)
 {
-    *Out << Case.Name;
+    *out << testCase.name;
 }
 
 const HostKeyCase kHostKeyCases[] = {
@@ -115,59 +115,59 @@ class HostKey : public ChannelOverSsh, public testing::WithParamInterface<HostKe
 TEST_P(HostKey, IsCheckedAgainstTheKnownHostsFile)
 {
     const HostKeyCase &c = GetParam();
-    StartServer();
-    const std::string recorded = ReadFile(Server->KnownHostsFile());
-    const std::string knownHosts = Server->Dir() + "/client_known_hosts";
-    switch (c.File) {
-    case KnownHosts::Recorded: WriteFile(knownHosts, recorded); break;
+    startServer();
+    const std::string recorded = readFile(server->knownHostsFile());
+    const std::string knownHosts = server->dir() + "/client_known_hosts";
+    switch (c.file) {
+    case KnownHosts::Recorded: writeFile(knownHosts, recorded); break;
     case KnownHosts::OtherKey:
-        WriteFile(knownHosts, "[127.0.0.1]:" + std::to_string(Server->Port()) + " " + kOtherHostKey + "\n");
+        writeFile(knownHosts, "[127.0.0.1]:" + std::to_string(server->port()) + " " + kOtherHostKey + "\n");
         break;
-    case KnownHosts::Empty: WriteFile(knownHosts, ""); break;
+    case KnownHosts::Empty: writeFile(knownHosts, ""); break;
     case KnownHosts::NoFile: break;
     }
-    QX_NETCONF_SSH_SETTINGS settings = Server->Settings();
+    QX_NETCONF_SSH_SETTINGS settings = server->settings();
     settings.KnownHostsFile = knownHosts.c_str();
-    settings.AcceptNewHostKey = c.AcceptNew;
+    settings.AcceptNewHostKey = c.acceptNew;
 
-    EXPECT_EQ(Use(settings), c.Expected) << ReasonText();
-    if (c.Expected < 0) {
-        EXPECT_NE(ReasonText().find(c.Reason), std::string::npos) << ReasonText();
-        EXPECT_NE(ReasonText().find("SHA256:"), std::string::npos) << "the fingerprint to check: " << ReasonText();
-        EXPECT_EQ(Lookup("Cellular1/0/0"), 3U) << "the channel keeps its device: the default simulated router";
+    EXPECT_EQ(use(settings), c.expected) << reasonText();
+    if (c.expected < 0) {
+        EXPECT_NE(reasonText().find(c.reason), std::string::npos) << reasonText();
+        EXPECT_NE(reasonText().find("SHA256:"), std::string::npos) << "the fingerprint to check: " << reasonText();
+        EXPECT_EQ(lookup("Cellular1/0/0"), 3U) << "the channel keeps its device: the default simulated router";
         return;
     }
-    EXPECT_EQ(Lookup("Cellular1/0/0"), 7U);
-    if (c.AcceptNew) {
+    EXPECT_EQ(lookup("Cellular1/0/0"), 7U);
+    if (c.acceptNew) {
         // Recorded now: the next session needs no permission.
         QX_ComwareChannelClose();
         settings.AcceptNewHostKey = FALSE;
-        EXPECT_EQ(Use(settings), 0) << ReasonText();
-        EXPECT_NE(ReadFile(knownHosts).find(recorded.substr(recorded.find(' ') + 1, 60)), std::string::npos);
+        EXPECT_EQ(use(settings), 0) << reasonText();
+        EXPECT_NE(readFile(knownHosts).find(recorded.substr(recorded.find(' ') + 1, 60)), std::string::npos);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(ChannelOverSsh, HostKey, testing::ValuesIn(kHostKeyCases),
-                         [](const testing::TestParamInfo<HostKeyCase> &Info) { return Info.param.Name; });
+                         [](const testing::TestParamInfo<HostKeyCase> &Info) { return Info.param.name; });
 
 // A key added because new keys were allowed is told by the fingerprint a
 // refusal shows for it, and only after the connection that added it.
 TEST_F(ChannelOverSsh, NewHostKeyAddedIsToldByItsFingerprint)
 {
-    StartServer();
-    const std::string knownHosts = Server->Dir() + "/client_known_hosts";
-    WriteFile(knownHosts, "");
-    QX_NETCONF_SSH_SETTINGS settings = Server->Settings();
+    startServer();
+    const std::string knownHosts = server->dir() + "/client_known_hosts";
+    writeFile(knownHosts, "");
+    QX_NETCONF_SSH_SETTINGS settings = server->settings();
     settings.KnownHostsFile = knownHosts.c_str();
     char fingerprint[QX_NETCONF_SSH_FINGERPRINT_SIZE] = "";
     char file[256] = "";
 
-    ASSERT_EQ(Use(settings), -EKEYREJECTED) << ReasonText();
-    const std::string refusal = ReasonText();
+    ASSERT_EQ(use(settings), -EKEYREJECTED) << reasonText();
+    const std::string refusal = reasonText();
     EXPECT_EQ(QX_NetconfSshRecordedHostKey(fingerprint, sizeof fingerprint, file, sizeof file), -ENOENT);
 
     settings.AcceptNewHostKey = TRUE;
-    ASSERT_EQ(Use(settings), 0) << ReasonText();
+    ASSERT_EQ(use(settings), 0) << reasonText();
     ASSERT_EQ(QX_NetconfSshRecordedHostKey(fingerprint, sizeof fingerprint, file, sizeof file), 0);
     EXPECT_EQ(std::string(fingerprint).rfind("SHA256:", 0), 0U) << fingerprint;
     EXPECT_NE(refusal.find(std::string("ssh-ed25519 ") + fingerprint + ")"), std::string::npos)
@@ -181,45 +181,45 @@ TEST_F(ChannelOverSsh, NewHostKeyAddedIsToldByItsFingerprint)
 
     // Known from now on: the next connection adds nothing.
     QX_ComwareChannelClose();
-    ASSERT_EQ(Use(settings), 0) << ReasonText();
+    ASSERT_EQ(use(settings), 0) << reasonText();
     EXPECT_EQ(QX_NetconfSshRecordedHostKey(fingerprint, sizeof fingerprint, file, sizeof file), -ENOENT);
     EXPECT_STREQ(fingerprint, "");
 }
 
 TEST_F(ChannelOverSsh, IdentityTheRouterDoesNotKnowIsRefused)
 {
-    StartServer();
-    QX_NETCONF_SSH_SETTINGS settings = Server->Settings();
-    const std::string strangerKey = Server->Dir() + "/host_key"; // a valid key, not authorized
+    startServer();
+    QX_NETCONF_SSH_SETTINGS settings = server->settings();
+    const std::string strangerKey = server->dir() + "/host_key"; // a valid key, not authorized
     settings.IdentityFile = strangerKey.c_str();
-    EXPECT_EQ(Use(settings), -EACCES);
-    EXPECT_NE(ReasonText().find("refused public-key authentication"), std::string::npos) << ReasonText();
+    EXPECT_EQ(use(settings), -EACCES);
+    EXPECT_NE(reasonText().find("refused public-key authentication"), std::string::npos) << reasonText();
 
-    const std::string missingKey = Server->Dir() + "/no_such_key";
+    const std::string missingKey = server->dir() + "/no_such_key";
     settings.IdentityFile = missingKey.c_str();
-    EXPECT_EQ(Use(settings), -EACCES);
-    EXPECT_NE(ReasonText().find("cannot read the private key"), std::string::npos) << ReasonText();
+    EXPECT_EQ(use(settings), -EACCES);
+    EXPECT_NE(reasonText().find("cannot read the private key"), std::string::npos) << reasonText();
 }
 
 TEST_F(ChannelOverSsh, LogLinesHoldNoKeyMaterial)
 {
-    StartServer();
-    QX_NETCONF_SSH_SETTINGS settings = Server->Settings();
-    ASSERT_EQ(Use(settings), 0) << ReasonText();
-    EXPECT_EQ(Send(qx::lte::test::GoldenText(qx::lte::test::kCellularInit)), 0);
-    EXPECT_EQ(Send(qx::lte::test::GoldenText(qx::lte::test::kCellularInit)), -EEXIST);
+    startServer();
+    QX_NETCONF_SSH_SETTINGS settings = server->settings();
+    ASSERT_EQ(use(settings), 0) << reasonText();
+    EXPECT_EQ(send(qx::lte::test::GoldenText(qx::lte::test::kCellularInit)), 0);
+    EXPECT_EQ(send(qx::lte::test::GoldenText(qx::lte::test::kCellularInit)), -EEXIST);
     QX_ComwareChannelClose();
-    const std::string host = Server->Dir() + "/host_key";
+    const std::string host = server->dir() + "/host_key";
     settings.IdentityFile = host.c_str();
-    EXPECT_EQ(Use(settings), -EACCES);
+    EXPECT_EQ(use(settings), -EACCES);
 
-    ASSERT_FALSE(Log.Lines().empty());
-    for (const std::string &keyFile : {Server->IdentityFile(), host}) {
-        std::istringstream key(ReadFile(keyFile));
+    ASSERT_FALSE(log.lines().empty());
+    for (const std::string &keyFile : {server->identityFile(), host}) {
+        std::istringstream key(readFile(keyFile));
         std::string line;
         while (std::getline(key, line)) {
             if (line.find("-----") == std::string::npos && line.size() > 16) {
-                EXPECT_EQ(Log.All().find(line), std::string::npos) << "key material in the log";
+                EXPECT_EQ(log.all().find(line), std::string::npos) << "key material in the log";
             }
         }
     }
@@ -229,14 +229,14 @@ TEST_F(ChannelOverSsh, LogLinesHoldNoKeyMaterial)
 // in process: the served router's rpc-errors are mapped back to the codes the
 // in-process channel returns.
 struct RefusedRequest {
-    const char *Name;
-    std::string Text;
-    QX_ERR_T Expected;
+    const char *name;
+    std::string text;
+    QX_ERR_T expected;
 };
 
 const std::string kRpcStart = "<rpc message-id='101' xmlns='urn:ietf:params:xml:ns:netconf:base:1.0'>";
 
-std::vector<RefusedRequest> RefusedRequests()
+std::vector<RefusedRequest> refusedRequests()
 {
     return {
         {"Applied", qx::lte::test::GoldenText(qx::lte::test::kCellularInit), 0},
@@ -253,13 +253,13 @@ std::vector<RefusedRequest> RefusedRequests()
 
 TEST_F(ChannelOverSsh, RpcErrorsGiveTheResultsOfTheInProcessRouter)
 {
-    StartServer();
-    ASSERT_EQ(Use(Server->Settings()), 0) << ReasonText();
-    const std::vector<RefusedRequest> requests = RefusedRequests();
+    startServer();
+    ASSERT_EQ(use(server->settings()), 0) << reasonText();
+    const std::vector<RefusedRequest> requests = refusedRequests();
     std::vector<QX_ERR_T> overSsh;
     overSsh.reserve(requests.size());
     for (const RefusedRequest &request : requests) {
-        overSsh.push_back(Send(request.Text));
+        overSsh.push_back(send(request.text));
     }
     QX_ComwareChannelClose();
 
@@ -267,49 +267,49 @@ TEST_F(ChannelOverSsh, RpcErrorsGiveTheResultsOfTheInProcessRouter)
     ASSERT_EQ(QX_ComwareChannelUseSimulator(nullptr, kServedBoot, nullptr, error, sizeof error), 0) << error;
     for (size_t i = 0; i < overSsh.size(); i++) {
         const RefusedRequest &request = requests[i];
-        SCOPED_TRACE(request.Name);
-        EXPECT_EQ(overSsh[i], request.Expected);
-        EXPECT_EQ(overSsh[i], Send(request.Text)) << "in process";
+        SCOPED_TRACE(request.name);
+        EXPECT_EQ(overSsh[i], request.expected);
+        EXPECT_EQ(overSsh[i], send(request.text)) << "in process";
     }
-    EXPECT_EQ(Log.Count("rpc-error from 127.0.0.1:" + std::to_string(Server->Port()) +
+    EXPECT_EQ(log.count("rpc-error from 127.0.0.1:" + std::to_string(server->port()) +
                         ": tag data-exists, severity "
                         "error, path /rpc/edit-config/config/top/Ifmgr"),
               1U)
-        << Log.All();
+        << log.all();
 }
 
 TEST_F(ChannelOverSsh, SessionServerKilledBetweenCallsIsReplacedByTheNextCall)
 {
-    StartServer();
-    ASSERT_EQ(Use(Server->Settings()), 0) << ReasonText();
-    ASSERT_EQ(Lookup("Cellular1/0/0"), 7U);
-    ASSERT_EQ(Server->SessionServers().size(), 1U);
+    startServer();
+    ASSERT_EQ(use(server->settings()), 0) << reasonText();
+    ASSERT_EQ(lookup("Cellular1/0/0"), 7U);
+    ASSERT_EQ(server->sessionServers().size(), 1U);
 
-    Server->KillSessionServers();
-    EXPECT_EQ(Lookup("Cellular1/0/0"), 7U);
-    EXPECT_EQ(Send(qx::lte::test::GoldenText(qx::lte::test::kCellularInit)), 0);
-    EXPECT_EQ(Lookup(qx::lte::test::kChannelIfName), 5U);
+    server->killSessionServers();
+    EXPECT_EQ(lookup("Cellular1/0/0"), 7U);
+    EXPECT_EQ(send(qx::lte::test::GoldenText(qx::lte::test::kCellularInit)), 0);
+    EXPECT_EQ(lookup(qx::lte::test::kChannelIfName), 5U);
 }
 
 TEST_F(ChannelOverSsh, DroppedConnectionIsReplacedByTheNextCall)
 {
-    StartServer();
-    ASSERT_EQ(Use(Server->Settings()), 0) << ReasonText();
-    ASSERT_EQ(Lookup("Cellular1/0/0"), 7U);
+    startServer();
+    ASSERT_EQ(use(server->settings()), 0) << reasonText();
+    ASSERT_EQ(lookup("Cellular1/0/0"), 7U);
 
-    Server->DropConnections();
-    EXPECT_EQ(Send(qx::lte::test::GoldenText(qx::lte::test::kCellularInit)), 0);
-    EXPECT_EQ(Lookup(qx::lte::test::kChannelIfName), 5U);
+    server->dropConnections();
+    EXPECT_EQ(send(qx::lte::test::GoldenText(qx::lte::test::kCellularInit)), 0);
+    EXPECT_EQ(lookup(qx::lte::test::kChannelIfName), 5U);
 }
 
 TEST_F(ChannelOverSsh, LookupsAskInTheDataNamespaceOfTheSettings)
 {
-    StartServer();
-    QX_NETCONF_SSH_SETTINGS settings = Server->Settings();
+    startServer();
+    QX_NETCONF_SSH_SETTINGS settings = server->settings();
     settings.DataNamespace = "http://www.example.com/netconf/data:1.0";
-    ASSERT_EQ(Use(settings), 0) << ReasonText();
-    EXPECT_EQ(Lookup("Cellular1/0/0"), 0U) << "the served router answers its own data namespace only";
-    const std::vector<std::string> received = Server->ReceivedRpcs();
+    ASSERT_EQ(use(settings), 0) << reasonText();
+    EXPECT_EQ(lookup("Cellular1/0/0"), 0U) << "the served router answers its own data namespace only";
+    const std::vector<std::string> received = server->receivedRpcs();
     ASSERT_FALSE(received.empty());
     EXPECT_NE(received.back().find("<top xmlns='http://www.example.com/netconf/data:1.0'>"), std::string::npos);
 }
@@ -320,15 +320,15 @@ TEST_F(ChannelOverSsh, LookupsAskInTheDataNamespaceOfTheSettings)
 // index it last confirmed, read as "could not be asked". Once the hold-off
 // ends, the next call opens a new session.
 struct MisbehaviourCase {
-    const char *Name;
-    const char *Misbehave;
-    QX_ERR_T Expected;
-    const char *Logged;
+    const char *name;
+    const char *misbehave;
+    QX_ERR_T expected;
+    const char *logged;
 };
 
-void PrintTo(const MisbehaviourCase &Case, std::ostream *Out)
+void PrintTo(const MisbehaviourCase &testCase, std::ostream *out)
 {
-    *Out << Case.Name << " (" << Case.Misbehave << ")";
+    *out << testCase.name << " (" << testCase.misbehave << ")";
 }
 
 const MisbehaviourCase kMisbehaviours[] = {
@@ -344,111 +344,111 @@ class MisbehavingRouter : public ChannelOverSsh, public testing::WithParamInterf
 
 TEST_P(MisbehavingRouter, FailsTheCallAndTheNextCallOpensANewSession)
 {
-    StartServer({"--misbehave", GetParam().Misbehave});
-    QX_NETCONF_SSH_SETTINGS settings = Server->Settings();
-    if (GetParam().Expected == -ETIMEDOUT) {
+    startServer({"--misbehave", GetParam().misbehave});
+    QX_NETCONF_SSH_SETTINGS settings = server->settings();
+    if (GetParam().expected == -ETIMEDOUT) {
         settings.ReplyTimeoutMs = kShortReplyMs; // only the silent router is meant to time out
     }
-    ASSERT_EQ(Use(settings), 0) << ReasonText();
-    ASSERT_EQ(Lookup("Cellular1/0/0"), 7U);
+    ASSERT_EQ(use(settings), 0) << reasonText();
+    ASSERT_EQ(lookup("Cellular1/0/0"), 7U);
 
-    EXPECT_EQ(Send(qx::lte::test::GoldenText(qx::lte::test::kCellularInit)), GetParam().Expected);
-    EXPECT_EQ(Log.Count(GetParam().Logged), 1U) << Log.All();
-    const size_t rpcsSoFar = Server->ReceivedRpcs().size();
+    EXPECT_EQ(send(qx::lte::test::GoldenText(qx::lte::test::kCellularInit)), GetParam().expected);
+    EXPECT_EQ(log.count(GetParam().logged), 1U) << log.all();
+    const size_t rpcsSoFar = server->receivedRpcs().size();
 
     QX_ComwareChannelResetCounts();
-    EXPECT_EQ(Send(qx::lte::test::GoldenText(qx::lte::test::kCellularInit)), -EAGAIN) << "held off";
-    EXPECT_EQ(Lookup("Cellular1/0/0"), 7U) << "the index the router confirmed";
-    EXPECT_EQ(Lookup(qx::lte::test::kChannelIfName), 0U) << "never confirmed";
+    EXPECT_EQ(send(qx::lte::test::GoldenText(qx::lte::test::kCellularInit)), -EAGAIN) << "held off";
+    EXPECT_EQ(lookup("Cellular1/0/0"), 7U) << "the index the router confirmed";
+    EXPECT_EQ(lookup(qx::lte::test::kChannelIfName), 0U) << "never confirmed";
     QX_COMWARE_CHANNEL_COUNTS counts;
     QX_ComwareChannelGetCounts(&counts);
     EXPECT_EQ(counts.RequestsUnanswered, 0U);
     EXPECT_EQ(counts.RequestsNotSent, 1U) << "held back, never sent";
     EXPECT_EQ(counts.LookupsFailed, 2U);
     EXPECT_EQ(counts.LastLookup, QX_COMWARE_LOOKUP_NOT_ASKED);
-    EXPECT_EQ(Server->ReceivedRpcs().size(), rpcsSoFar) << "nothing reached the router";
-    EXPECT_EQ(Log.Count(" open in "), 1U) << "no session opened while held off: " << Log.All();
+    EXPECT_EQ(server->receivedRpcs().size(), rpcsSoFar) << "nothing reached the router";
+    EXPECT_EQ(log.count(" open in "), 1U) << "no session opened while held off: " << log.all();
 
     ASSERT_EQ(QX_ComwareChannelSetHoldOff(0), 0); // ends the hold-off
-    EXPECT_EQ(Lookup("Cellular1/0/0"), 7U);
-    EXPECT_EQ(Log.Count(" open in "), 2U) << "a second session: " << Log.All();
+    EXPECT_EQ(lookup("Cellular1/0/0"), 7U);
+    EXPECT_EQ(log.count(" open in "), 2U) << "a second session: " << log.all();
 }
 
 INSTANTIATE_TEST_SUITE_P(ChannelOverSsh, MisbehavingRouter, testing::ValuesIn(kMisbehaviours),
-                         [](const testing::TestParamInfo<MisbehaviourCase> &Info) { return Info.param.Name; });
+                         [](const testing::TestParamInfo<MisbehaviourCase> &Info) { return Info.param.name; });
 
 // Every request of the module carries message-id 101: a reply that comes
 // after the time-out must not be read as the answer to the next request.
 TEST_F(ChannelOverSsh, LateReplyIsNeverTakenForTheNextRequest)
 {
-    StartServer({"--misbehave", "delay-at=2:" + std::to_string(kLateReplyMs)});
-    QX_NETCONF_SSH_SETTINGS settings = Server->Settings();
+    startServer({"--misbehave", "delay-at=2:" + std::to_string(kLateReplyMs)});
+    QX_NETCONF_SSH_SETTINGS settings = server->settings();
     settings.ReplyTimeoutMs = kShortReplyMs;
-    ASSERT_EQ(Use(settings), 0) << ReasonText();
+    ASSERT_EQ(use(settings), 0) << reasonText();
     ASSERT_EQ(QX_ComwareChannelSetHoldOff(0), 0); // the next request goes out at once
-    ASSERT_EQ(Lookup("Cellular1/0/0"), 7U);
+    ASSERT_EQ(lookup("Cellular1/0/0"), 7U);
 
-    EXPECT_EQ(Send(qx::lte::test::GoldenText(qx::lte::test::kCellularInit)), -ETIMEDOUT)
+    EXPECT_EQ(send(qx::lte::test::GoldenText(qx::lte::test::kCellularInit)), -ETIMEDOUT)
         << "applied, answered <ok/> too late";
-    EXPECT_EQ(Send(qx::lte::test::GoldenText(qx::lte::test::kCellularInit)), -EAGAIN)
+    EXPECT_EQ(send(qx::lte::test::GoldenText(qx::lte::test::kCellularInit)), -EAGAIN)
         << "held back until a lookup is answered again";
     ASSERT_EQ(QX_ComwareChannelSetHoldOff(0), 0); // ends the hold-off without a lookup, which would be rpc 2
-    EXPECT_EQ(Send(qx::lte::test::GoldenText(qx::lte::test::kCellularInit)), -EEXIST)
+    EXPECT_EQ(send(qx::lte::test::GoldenText(qx::lte::test::kCellularInit)), -EEXIST)
         << "its own reply, not the late <ok/>";
 }
 
 TEST_F(ChannelOverSsh, RouterThatNeverSaysHelloFailsTheConnectionInTime)
 {
-    StartServer({"--misbehave", "no-hello"});
-    QX_NETCONF_SSH_SETTINGS settings = Server->Settings();
+    startServer({"--misbehave", "no-hello"});
+    QX_NETCONF_SSH_SETTINGS settings = server->settings();
     settings.ConnectTimeoutMs = kShortConnectMs;
-    EXPECT_EQ(Use(settings), -ETIMEDOUT);
-    EXPECT_NE(ReasonText().find("no hello from"), std::string::npos) << ReasonText();
+    EXPECT_EQ(use(settings), -ETIMEDOUT);
+    EXPECT_NE(reasonText().find("no hello from"), std::string::npos) << reasonText();
 }
 
 // RFC 6241 section 8.1: the client ends a session whose server hello has no session-id.
 TEST_F(ChannelOverSsh, ServerHelloWithoutSessionIdEndsTheSession)
 {
-    StartServer({"--misbehave", "no-session-id"});
-    EXPECT_EQ(Use(Server->Settings()), -EPROTO);
-    EXPECT_NE(ReasonText().find("sent a hello without a session-id"), std::string::npos) << ReasonText();
-    EXPECT_TRUE(Server->ReceivedRpcs().empty()) << "nothing sent on that session";
+    startServer({"--misbehave", "no-session-id"});
+    EXPECT_EQ(use(server->settings()), -EPROTO);
+    EXPECT_NE(reasonText().find("sent a hello without a session-id"), std::string::npos) << reasonText();
+    EXPECT_TRUE(server->receivedRpcs().empty()) << "nothing sent on that session";
 }
 
 TEST_F(ChannelOverSsh, RpcErrorLogLineCarriesInfoAndAPathOnlyWhenGiven)
 {
-    StartServer({"--misbehave", "refuse-at=2:in-use"});
-    ASSERT_EQ(Use(Server->Settings()), 0) << ReasonText();
-    ASSERT_EQ(Send(qx::lte::test::GoldenText(qx::lte::test::kCellularInit)), 0);
-    EXPECT_EQ(Send(qx::lte::test::GoldenText(qx::lte::test::kCellularInit)), -EBUSY);
-    EXPECT_EQ(Send(qx::lte::test::GoldenText(qx::lte::test::kCellularInit)), -EEXIST)
+    startServer({"--misbehave", "refuse-at=2:in-use"});
+    ASSERT_EQ(use(server->settings()), 0) << reasonText();
+    ASSERT_EQ(send(qx::lte::test::GoldenText(qx::lte::test::kCellularInit)), 0);
+    EXPECT_EQ(send(qx::lte::test::GoldenText(qx::lte::test::kCellularInit)), -EBUSY);
+    EXPECT_EQ(send(qx::lte::test::GoldenText(qx::lte::test::kCellularInit)), -EEXIST)
         << "not applied when refused; session kept";
-    EXPECT_EQ(Log.Count("rpc-error from 127.0.0.1:" + std::to_string(Server->Port()) +
+    EXPECT_EQ(log.count("rpc-error from 127.0.0.1:" + std::to_string(server->port()) +
                         ": tag in-use, severity error: refused by --misbehave (error-info: bad-element=edit-config)"),
               1U)
-        << Log.All();
+        << log.all();
     EXPECT_EQ(
-        Log.Count(
+        log.count(
             "tag data-exists, severity error, path /rpc/edit-config/config/top/Ifmgr/CellularChannel/Interface: "),
         1U)
-        << Log.All();
-    EXPECT_EQ(Log.Count("path :"), 0U) << Log.All();
+        << log.all();
+    EXPECT_EQ(log.count("path :"), 0U) << log.all();
 }
 
 // Four warnings come first; the error that decides the result is logged all
 // the same, and the record carries it.
 TEST_F(ChannelOverSsh, TheDecidingRpcErrorIsLoggedAfterAnyWarnings)
 {
-    StartServer({"--misbehave", "warnings-at=1:20"});
-    ASSERT_EQ(Use(Server->Settings()), 0) << ReasonText();
+    startServer({"--misbehave", "warnings-at=1:20"});
+    ASSERT_EQ(use(server->settings()), 0) << reasonText();
     QX_ComwareChannelResetRecord();
-    EXPECT_EQ(Send(qx::lte::test::GoldenText(qx::lte::test::kCellularInit)), -EBUSY);
-    EXPECT_EQ(Log.Count("tag operation-failed, severity warning"), 4U) << Log.All();
-    EXPECT_EQ(Log.Count("tag in-use, severity error: held by another session"), 1U) << Log.All();
-    EXPECT_EQ(Log.Count("21 rpc-errors from 127.0.0.1:" + std::to_string(Server->Port()) +
+    EXPECT_EQ(send(qx::lte::test::GoldenText(qx::lte::test::kCellularInit)), -EBUSY);
+    EXPECT_EQ(log.count("tag operation-failed, severity warning"), 4U) << log.all();
+    EXPECT_EQ(log.count("tag in-use, severity error: held by another session"), 1U) << log.all();
+    EXPECT_EQ(log.count("21 rpc-errors from 127.0.0.1:" + std::to_string(server->port()) +
                         " in one reply, 5 of them logged (the deciding one included)"),
               1U)
-        << Log.All();
+        << log.all();
     QX_COMWARE_CALL_RECORD call;
     ASSERT_EQ(QX_ComwareChannelGetRecord(&call, 1, nullptr), 1U);
     EXPECT_EQ(call.Outcome, QX_COMWARE_CALL_REFUSED);
@@ -460,34 +460,34 @@ TEST_F(ChannelOverSsh, TheDecidingRpcErrorIsLoggedAfterAnyWarnings)
 // leaves, and the session stays usable.
 TEST_F(ChannelOverSsh, RequestWithoutMessageIdIsRefusedUnsent)
 {
-    StartServer();
-    ASSERT_EQ(Use(Server->Settings()), 0) << ReasonText();
+    startServer();
+    ASSERT_EQ(use(server->settings()), 0) << reasonText();
     std::string request = qx::lte::test::GoldenText(qx::lte::test::kCellularInit);
     const std::string id = "message-id='101' ";
     ASSERT_NE(request.find(id), std::string::npos);
     std::string withoutId = request;
     withoutId.erase(withoutId.find(id), id.size());
 
-    EXPECT_EQ(Send(withoutId), -EINVAL);
-    EXPECT_EQ(Log.Count("request not sent to 127.0.0.1:" + std::to_string(Server->Port()) +
+    EXPECT_EQ(send(withoutId), -EINVAL);
+    EXPECT_EQ(log.count("request not sent to 127.0.0.1:" + std::to_string(server->port()) +
                         ": its rpc element carries no message-id"),
               1U)
-        << Log.All();
-    EXPECT_TRUE(Server->ReceivedRpcs().empty()) << "nothing sent";
-    EXPECT_EQ(Send(request), 0) << "the session is kept and not held off";
+        << log.all();
+    EXPECT_TRUE(server->receivedRpcs().empty()) << "nothing sent";
+    EXPECT_EQ(send(request), 0) << "the session is kept and not held off";
 }
 
 TEST_F(ChannelOverSsh, CloseEndsTheSessionWithCloseSession)
 {
-    StartServer();
-    ASSERT_EQ(Use(Server->Settings()), 0) << ReasonText();
-    ASSERT_EQ(Lookup("Cellular1/0/0"), 7U);
+    startServer();
+    ASSERT_EQ(use(server->settings()), 0) << reasonText();
+    ASSERT_EQ(lookup("Cellular1/0/0"), 7U);
     QX_ComwareChannelClose();
-    for (int i = 0; i < 500 && !Server->SessionServers().empty(); i++) {
+    for (int i = 0; i < 500 && !server->sessionServers().empty(); i++) {
         usleep(10000);
     }
-    EXPECT_TRUE(Server->SessionServers().empty());
-    EXPECT_NE(ReadFile(Server->Dir() + "/server.log").find("ended by close-session"), std::string::npos);
+    EXPECT_TRUE(server->sessionServers().empty());
+    EXPECT_NE(readFile(server->dir() + "/server.log").find("ended by close-session"), std::string::npos);
 }
 
 } // namespace

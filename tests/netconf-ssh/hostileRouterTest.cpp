@@ -64,7 +64,7 @@ void PrintTo(const HostileRow &row, std::ostream *out)
     *out << row.name;
 }
 
-int RpcOf(Stage stage)
+int rpcOf(Stage stage)
 {
     switch (stage) {
     case Stage::FirstLookup: return 1;
@@ -74,7 +74,7 @@ int RpcOf(Stage stage)
     }
 }
 
-const char *StageName(Stage stage)
+const char *stageName(Stage stage)
 {
     switch (stage) {
     case Stage::Hello: return "AtHello";
@@ -115,30 +115,30 @@ const HostileRow kRows[] = {
     {"ThousandsOfRpcErrors", "errors-at=@:5000", Stage::ExaminedRequest, "5000 rpc-errors from", kRefused, 40},
 };
 
-std::string Misbehave(const HostileRow &row)
+std::string misbehave(const HostileRow &row)
 {
     std::string text = row.misbehave;
     size_t at = text.find('@');
-    return at == std::string::npos ? text : text.replace(at, 1, std::to_string(RpcOf(row.stage)));
+    return at == std::string::npos ? text : text.replace(at, 1, std::to_string(rpcOf(row.stage)));
 }
 
-bool Holds(const std::string &text, const std::string &part)
+bool holds(const std::string &text, const std::string &part)
 {
     return text.find(part) != std::string::npos;
 }
 
-size_t LineCount(const std::string &text)
+size_t lineCount(const std::string &text)
 {
     return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
-std::string CurrentUser()
+std::string currentUser()
 {
     const passwd *entry = getpwuid(getuid());
     return entry != nullptr ? entry->pw_name : "";
 }
 
-void CopyFile(const std::string &from, const std::string &to)
+void copyFile(const std::string &from, const std::string &to)
 {
     std::ifstream in(from, std::ios::binary);
     std::ofstream out(to, std::ios::binary | std::ios::trunc);
@@ -149,15 +149,15 @@ class HostileRouter : public testing::TestWithParam<HostileRow> {
   protected:
     // A set-up router with LTE enabled on APN cmnet, made on --device sim and
     // handed to the served router through its state file.
-    void SetUpRouter(const SshdServer &server)
+    void setUpRouter(const SshdServer &server)
     {
         for (const std::vector<std::string> &args :
              {std::vector<std::string>{"--sim-boot", kServedBoot, "apply", "--enable", "--apn", "cmnet"},
               std::vector<std::string>{"monitor", "--count", "1", "--interval", "1"}}) {
-            Outcome done = qxlte.Run(args);
-            ASSERT_EQ(done.status, 0) << qx::cli::test::Describe(args, done);
+            Outcome done = qxlte.run(args);
+            ASSERT_EQ(done.status, 0) << qx::cli::test::describe(args, done);
         }
-        CopyFile(qxlte.StateDir() + "/router.json", server.StateFile());
+        copyFile(qxlte.stateDir() + "/router.json", server.stateFile());
     }
 
     Qxlte qxlte;
@@ -166,18 +166,18 @@ class HostileRouter : public testing::TestWithParam<HostileRow> {
 TEST_P(HostileRouter, FailsInTimeWithinBoundsAndTellsTheTruth)
 {
     const HostileRow &row = GetParam();
-    auto server = SshdServer::Start({"--misbehave", Misbehave(row)});
+    auto server = SshdServer::start({"--misbehave", misbehave(row)});
     ASSERT_NE(server, nullptr);
-    ASSERT_NO_FATAL_FAILURE(SetUpRouter(*server));
-    std::string routerBefore = server->ServedStateJson();
+    ASSERT_NO_FATAL_FAILURE(setUpRouter(*server));
+    std::string routerBefore = server->servedStateJson();
 
-    std::string target = "netconf://" + CurrentUser() + "@127.0.0.1:" + std::to_string(server->Port());
+    std::string target = "netconf://" + currentUser() + "@127.0.0.1:" + std::to_string(server->port());
     std::vector<std::string> args = {"--device",
                                      target,
                                      "--identity",
-                                     server->IdentityFile(),
+                                     server->identityFile(),
                                      "--known-hosts",
-                                     server->KnownHostsFile(),
+                                     server->knownHostsFile(),
                                      "--connect-timeout",
                                      kConnectMs,
                                      "--reply-timeout",
@@ -190,19 +190,19 @@ TEST_P(HostileRouter, FailsInTimeWithinBoundsAndTellsTheTruth)
                                      "--apn",
                                      "ctnet"};
     auto started = std::chrono::steady_clock::now();
-    Outcome applied = qxlte.Run(args);
+    Outcome applied = qxlte.run(args);
     auto took = std::chrono::steady_clock::now() - started;
-    std::string described = qx::cli::test::Describe(args, applied);
+    std::string described = qx::cli::test::describe(args, applied);
 
     EXPECT_EQ(applied.status, 1) << described;
-    EXPECT_TRUE(Holds(applied.err, row.cause)) << described;
+    EXPECT_TRUE(holds(applied.err, row.cause)) << described;
     EXPECT_LT(took, std::chrono::seconds(row.maxSeconds)) << described;
     RecordProperty("took_ms", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
-    RecordProperty("stderr_lines", static_cast<int>(LineCount(applied.err)));
-    EXPECT_LE(LineCount(applied.err), kMaxStderrLines) << described;
+    RecordProperty("stderr_lines", static_cast<int>(lineCount(applied.err)));
+    EXPECT_LE(lineCount(applied.err), kMaxStderrLines) << described;
     // libxml2's own channel never writes: only the log sink does.
-    EXPECT_FALSE(Holds(applied.err, "encoding error :")) << described;
-    EXPECT_FALSE(Holds(applied.err, "I/O error :")) << described;
+    EXPECT_FALSE(holds(applied.err, "encoding error :")) << described;
+    EXPECT_FALSE(holds(applied.err, "I/O error :")) << described;
 #if !defined(__SANITIZE_ADDRESS__)
     rusage usage{};
     ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
@@ -210,20 +210,20 @@ TEST_P(HostileRouter, FailsInTimeWithinBoundsAndTellsTheTruth)
     RecordProperty("peak_rss_kib", static_cast<int>(usage.ru_maxrss));
 #endif
     if (*row.summary != '\0') {
-        EXPECT_TRUE(Holds(applied.out + applied.err, row.summary)) << described;
+        EXPECT_TRUE(holds(applied.out + applied.err, row.summary)) << described;
     } else {
         // Nothing reached the router.
-        EXPECT_EQ(server->ServedStateJson(), routerBefore);
+        EXPECT_EQ(server->servedStateJson(), routerBefore);
     }
     // The new setting is stored once a session is open, whatever the router
     // did then; without a session the command stops before.
-    std::string stored = qx::cli::test::ReadFile(qxlte.StateDir() + "/" + kChannelFile);
-    EXPECT_TRUE(Holds(stored, row.stage == Stage::Hello ? "\"cmnet\"" : "\"ctnet\"")) << stored;
+    std::string stored = qx::cli::test::readFile(qxlte.stateDir() + "/" + kChannelFile);
+    EXPECT_TRUE(holds(stored, row.stage == Stage::Hello ? "\"cmnet\"" : "\"ctnet\"")) << stored;
 }
 
 INSTANTIATE_TEST_SUITE_P(NetconfSsh, HostileRouter, testing::ValuesIn(kRows),
                          [](const testing::TestParamInfo<HostileRow> &testInfo) {
-                             return std::string(testInfo.param.name) + StageName(testInfo.param.stage);
+                             return std::string(testInfo.param.name) + stageName(testInfo.param.stage);
                          });
 
 // A router that takes the connection and stalls the handshake holds monitor
@@ -238,37 +238,37 @@ TEST_P(StalledHandshakeStop, SigintEndsMonitorAtOnce)
     constexpr auto kSettle = std::chrono::milliseconds(200);
     // Proof that the connect time-out was not waited for, not a speed goal.
     constexpr auto kStopBound = std::chrono::seconds(2);
-    auto server = StalledSshServer::Start(GetParam());
+    auto server = StalledSshServer::start(GetParam());
     ASSERT_NE(server, nullptr);
     Qxlte qxlte;
     std::vector<std::string> args = {"--device",
-                                     "netconf://127.0.0.1:" + std::to_string(server->Port()),
+                                     "netconf://127.0.0.1:" + std::to_string(server->port()),
                                      "--known-hosts",
-                                     qxlte.StateDir() + "/known_hosts",
+                                     qxlte.stateDir() + "/known_hosts",
                                      "--connect-timeout",
                                      "60000",
                                      "monitor",
                                      "--interval",
                                      "1000",
                                      "--no-restore"};
-    Qxlte::Background monitor = qxlte.Start(args);
+    Qxlte::Background monitor = qxlte.start(args);
     ASSERT_GT(monitor.pid, 0);
     // Bounded: the connection comes within a second on an idle machine.
-    for (int i = 0; i < 1000 && server->Accepted() == 0; i++) {
+    for (int i = 0; i < 1000 && server->accepted() == 0; i++) {
         usleep(10000);
     }
-    bool connected = server->Accepted() > 0;
+    bool connected = server->accepted() > 0;
     if (connected) {
         std::this_thread::sleep_for(kSettle);
     }
     auto signalled = std::chrono::steady_clock::now();
     ASSERT_EQ(kill(monitor.pid, SIGINT), 0);
-    Outcome stopped = Qxlte::Finish(monitor);
+    Outcome stopped = Qxlte::finish(monitor);
     auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - signalled);
     ASSERT_TRUE(connected) << "qxlte never connected";
     RecordProperty("took_ms", static_cast<int>(took.count()));
-    EXPECT_LT(took.count(), std::chrono::milliseconds(kStopBound).count()) << qx::cli::test::Describe(args, stopped);
-    EXPECT_EQ(stopped.status, 1) << qx::cli::test::Describe(args, stopped);
+    EXPECT_LT(took.count(), std::chrono::milliseconds(kStopBound).count()) << qx::cli::test::describe(args, stopped);
+    EXPECT_EQ(stopped.status, 1) << qx::cli::test::describe(args, stopped);
 }
 
 INSTANTIATE_TEST_SUITE_P(NetconfSsh, StalledHandshakeStop,

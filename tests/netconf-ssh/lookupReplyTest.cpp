@@ -15,23 +15,23 @@ using qx::netconf::RpcReply;
 const std::string kReplyStart = "<rpc-reply xmlns='urn:ietf:params:xml:ns:netconf:base:1.0' message-id='101'>";
 const std::string kReplyEnd = "</rpc-reply>";
 
-std::string Reply(const std::string &Body)
+std::string reply(const std::string &body)
 {
-    return kReplyStart + Body + kReplyEnd;
+    return kReplyStart + body + kReplyEnd;
 }
 
 constexpr char kDataNs[] = QX_COMWARE_DATA_NS_DEFAULT;
 
-std::string InterfaceData(const std::string &Rows, const std::string &Ns = kDataNs)
+std::string interfaceData(const std::string &rows, const std::string &ns = kDataNs)
 {
-    return Reply("<data><top xmlns='" + Ns + "'><Ifmgr><Interfaces>" + Rows + "</Interfaces></Ifmgr></top></data>");
+    return reply("<data><top xmlns='" + ns + "'><Ifmgr><Interfaces>" + rows + "</Interfaces></Ifmgr></top></data>");
 }
 
 struct LookupCase {
-    const char *Name;
-    std::string Text;
-    uint32_t Expected;
-    QX_COMWARE_CALL_CAUSE_E Cause; // NONE: answered (Expected 0: the router has none)
+    const char *name;
+    std::string text;
+    uint32_t expected;
+    QX_COMWARE_CALL_CAUSE_E cause; // NONE: answered (expected 0: the router has none)
 };
 
 const std::string kWarning = "<rpc-error><error-type>application</error-type><error-tag>operation-failed</error-tag>"
@@ -40,37 +40,37 @@ const std::string kError = "<rpc-error><error-type>protocol</error-type><error-t
                            "<error-severity>error</error-severity></rpc-error>";
 const std::string kRow = "<Interface><IfIndex>5</IfIndex><Name>Eth-channel1/0/0:0</Name></Interface>";
 
-void PrintTo(const LookupCase &Case, std::ostream *Out)
+void PrintTo(const LookupCase &testCase, std::ostream *out)
 {
-    *Out << Case.Name;
+    *out << testCase.name;
 }
 
 // Only data is an answer; only data without the row says "none".
 const LookupCase kLookupCases[] = {
-    {"Found", InterfaceData(kRow), 5, QX_COMWARE_CAUSE_NONE},
-    {"RowOfAnotherName", InterfaceData("<Interface><IfIndex>3</IfIndex><Name>Cellular1/0/0</Name></Interface>" + kRow),
+    {"Found", interfaceData(kRow), 5, QX_COMWARE_CAUSE_NONE},
+    {"RowOfAnotherName", interfaceData("<Interface><IfIndex>3</IfIndex><Name>Cellular1/0/0</Name></Interface>" + kRow),
      5, QX_COMWARE_CAUSE_NONE},
-    {"DataWithoutTheRow", InterfaceData("<Interface><IfIndex>3</IfIndex><Name>Cellular1/0/0</Name></Interface>"), 0,
+    {"DataWithoutTheRow", interfaceData("<Interface><IfIndex>3</IfIndex><Name>Cellular1/0/0</Name></Interface>"), 0,
      QX_COMWARE_CAUSE_NONE},
-    {"EmptyData", Reply("<data/>"), 0, QX_COMWARE_CAUSE_NONE},
-    {"OtherNamespace", InterfaceData("<Interface><IfIndex>5</IfIndex></Interface>", "urn:other"), 0,
+    {"EmptyData", reply("<data/>"), 0, QX_COMWARE_CAUSE_NONE},
+    {"OtherNamespace", interfaceData("<Interface><IfIndex>5</IfIndex></Interface>", "urn:other"), 0,
      QX_COMWARE_CAUSE_NONE},
-    {"WarningsThenData", Reply(kWarning + "<data/>"), 0, QX_COMWARE_CAUSE_NONE},
-    {"Ok", Reply("<ok/>"), 0, QX_COMWARE_CAUSE_NO_DATA},
-    {"WarningsOnly", Reply(kWarning + kWarning), 0, QX_COMWARE_CAUSE_NO_DATA},
-    {"WarningsThenAnError", Reply(kWarning + kWarning + kError), 0, QX_COMWARE_CAUSE_REFUSED},
-    {"Error", Reply(kError), 0, QX_COMWARE_CAUSE_REFUSED},
+    {"WarningsThenData", reply(kWarning + "<data/>"), 0, QX_COMWARE_CAUSE_NONE},
+    {"Ok", reply("<ok/>"), 0, QX_COMWARE_CAUSE_NO_DATA},
+    {"WarningsOnly", reply(kWarning + kWarning), 0, QX_COMWARE_CAUSE_NO_DATA},
+    {"WarningsThenAnError", reply(kWarning + kWarning + kError), 0, QX_COMWARE_CAUSE_REFUSED},
+    {"Error", reply(kError), 0, QX_COMWARE_CAUSE_REFUSED},
     {"ErrorBesideTheRow",
-     Reply(kError + "<data><top xmlns='" + std::string(kDataNs) + "'><Ifmgr><Interfaces>" + kRow +
+     reply(kError + "<data><top xmlns='" + std::string(kDataNs) + "'><Ifmgr><Interfaces>" + kRow +
            "</Interfaces></Ifmgr></top></data>"),
      0, QX_COMWARE_CAUSE_REFUSED},
     {"Unreadable", kReplyStart + "<data>", 0, QX_COMWARE_CAUSE_UNREADABLE},
-    {"NothingInside", Reply(""), 0, QX_COMWARE_CAUSE_NO_DATA},
-    {"IndexNotANumber", InterfaceData("<Interface><IfIndex>5x</IfIndex></Interface>"), 0, QX_COMWARE_CAUSE_BAD_ROW},
-    {"IndexZero", InterfaceData("<Interface><IfIndex>0</IfIndex></Interface>"), 0, QX_COMWARE_CAUSE_BAD_ROW},
-    {"IndexAbove32Bits", InterfaceData("<Interface><IfIndex>4294967296</IfIndex></Interface>"), 0,
+    {"NothingInside", reply(""), 0, QX_COMWARE_CAUSE_NO_DATA},
+    {"IndexNotANumber", interfaceData("<Interface><IfIndex>5x</IfIndex></Interface>"), 0, QX_COMWARE_CAUSE_BAD_ROW},
+    {"IndexZero", interfaceData("<Interface><IfIndex>0</IfIndex></Interface>"), 0, QX_COMWARE_CAUSE_BAD_ROW},
+    {"IndexAbove32Bits", interfaceData("<Interface><IfIndex>4294967296</IfIndex></Interface>"), 0,
      QX_COMWARE_CAUSE_BAD_ROW},
-    {"RowWithoutIndex", InterfaceData("<Interface><Name>Eth-channel1/0/0:0</Name></Interface>"), 0,
+    {"RowWithoutIndex", interfaceData("<Interface><Name>Eth-channel1/0/0:0</Name></Interface>"), 0,
      QX_COMWARE_CAUSE_BAD_ROW},
 };
 
@@ -79,14 +79,14 @@ class LookupReply : public testing::TestWithParam<LookupCase> {};
 TEST_P(LookupReply, GivesTheIndexOfTheNamedRow)
 {
     qx::netconf::RowQuery query = interfaceLookupQuery(kDataNs, "Eth-channel1/0/0:0");
-    LookupAnswer answer = interfaceIndexFromReply(readRpcReply(GetParam().Text, &query));
-    EXPECT_EQ(answer.ifIndex, GetParam().Expected);
-    EXPECT_EQ(answer.cause, GetParam().Cause) << QX_ComwareCallCauseText(answer.cause) << ": " << answer.problem;
+    LookupAnswer answer = interfaceIndexFromReply(readRpcReply(GetParam().text, &query));
+    EXPECT_EQ(answer.ifIndex, GetParam().expected);
+    EXPECT_EQ(answer.cause, GetParam().cause) << QX_ComwareCallCauseText(answer.cause) << ": " << answer.problem;
     EXPECT_EQ(!answer.problem.empty(), answer.cause == QX_COMWARE_CAUSE_BAD_ROW) << answer.problem;
 }
 
 INSTANTIATE_TEST_SUITE_P(ReplyReading, LookupReply, testing::ValuesIn(kLookupCases),
-                         [](const testing::TestParamInfo<LookupCase> &Info) { return Info.param.Name; });
+                         [](const testing::TestParamInfo<LookupCase> &Info) { return Info.param.name; });
 
 // The lookup as the client writes it, answered by the simulated router's
 // NETCONF handling, reads the same as the router's own lookup.

@@ -20,19 +20,19 @@ namespace {
 using qx::lte::test::Statement;
 
 struct Observation {
-    QX_ERR_T Result = 0;
-    std::vector<Statement> Statements;
-    std::string StateJson;
+    QX_ERR_T result = 0;
+    std::vector<Statement> statements;
+    std::string stateJson;
 };
 
 struct FramingVariant {
-    const char *Name;
-    std::vector<std::string> ServerArgs;
+    const char *name;
+    std::vector<std::string> serverArgs;
 };
 
-void PrintTo(const FramingVariant &Case, std::ostream *Out)
+void PrintTo(const FramingVariant &testCase, std::ostream *out)
 {
-    *Out << Case.Name;
+    *out << testCase.name;
 }
 
 class ModuleOverSsh : public qx::lte::test::SimulatedRouter, public testing::WithParamInterface<FramingVariant> {
@@ -40,39 +40,39 @@ class ModuleOverSsh : public qx::lte::test::SimulatedRouter, public testing::Wit
     void SetUp() override
     {
         qx::lte::test::SimulatedRouter::SetUp();
-        Server = SshdServer::Start(GetParam().ServerArgs);
-        ASSERT_NE(Server, nullptr);
+        server = SshdServer::start(GetParam().serverArgs);
+        ASSERT_NE(server, nullptr);
     }
 
     void TearDown() override
     {
         qx::lte::test::SimulatedRouter::TearDown();
-        Server.reset();
+        server.reset();
     }
 
-    void UseServedRouter()
+    void useServedRouter()
     {
-        QX_NETCONF_SSH_SETTINGS settings = Server->Settings();
+        QX_NETCONF_SSH_SETTINGS settings = server->settings();
         char reason[512] = "";
         ASSERT_EQ(QX_ComwareChannelUseNetconfSsh(&settings, reason, sizeof reason), 0) << reason;
     }
 
     struct Step {
-        const char *Name;
-        std::function<QX_ERR_T()> Run;
+        const char *name;
+        std::function<QX_ERR_T()> run;
     };
 
     // From a fresh router: activation before initialization, the callback
     // that initializes, one that finds nothing to do, stop and start, and a
     // channel interface removed on the device that the callback builds again.
-    std::vector<Step> Flow()
+    std::vector<Step> flow()
     {
         return {
-            {"activation on a fresh router", [this] { return Activate(TRUE); }},
-            {"monitor callback", [this] { return RunMonitorCallback(), 0; }},
-            {"monitor callback when initialized", [this] { return RunMonitorCallback(), 0; }},
-            {"activation with Enable FALSE", [this] { return Activate(FALSE); }},
-            {"activation with Enable TRUE", [this] { return Activate(TRUE); }},
+            {"activation on a fresh router", [this] { return activate(TRUE); }},
+            {"monitor callback", [this] { return runMonitorCallback(), 0; }},
+            {"monitor callback when initialized", [this] { return runMonitorCallback(), 0; }},
+            {"activation with Enable FALSE", [this] { return activate(FALSE); }},
+            {"activation with Enable TRUE", [this] { return activate(TRUE); }},
             {"channel interface removed on the device",
              [] {
                  std::string removal =
@@ -80,56 +80,56 @@ class ModuleOverSsh : public qx::lte::test::SimulatedRouter, public testing::Wit
                  return QX_ComwareNetconfSendRequestSyncXml(removal.c_str(), QX_NETCONF_EDIT_CONFIG,
                                                             QX_NETCONF_EDIT_REMOVE, 0);
              }},
-            {"monitor callback after the removal", [this] { return RunMonitorCallback(), 0; }},
+            {"monitor callback after the removal", [this] { return runMonitorCallback(), 0; }},
         };
     }
 
-    std::vector<Observation> RunFlow(const std::function<std::string()> &StateJson)
+    std::vector<Observation> runFlow(const std::function<std::string()> &stateJson)
     {
         std::vector<Observation> observations;
-        (void)TakeStatements();
-        for (const Step &step : Flow()) {
+        (void)takeStatements();
+        for (const Step &step : flow()) {
             Observation observation;
-            observation.Result = step.Run();
-            observation.Statements = TakeStatements();
-            observation.StateJson = StateJson();
+            observation.result = step.run();
+            observation.statements = takeStatements();
+            observation.stateJson = stateJson();
             observations.push_back(observation);
         }
         return observations;
     }
 
-    std::unique_ptr<SshdServer> Server;
+    std::unique_ptr<SshdServer> server;
 };
 
-// The service as a router in State (the state file's JSON) holds it.
-qx::lte::test::ServiceState ServiceIn(const std::string &State, const std::string &Dir)
+// The service as a router in state (the state file's JSON) holds it.
+qx::lte::test::ServiceState serviceIn(const std::string &state, const std::string &dir)
 {
-    const std::string path = Dir + "/observed.json";
-    std::ofstream(path) << State;
+    const std::string path = dir + "/observed.json";
+    std::ofstream(path) << state;
     qx::sim::Router router;
     std::string error;
     EXPECT_TRUE(router.loadState(path, error)) << error;
-    return qx::lte::test::Observe(router);
+    return qx::lte::test::observe(router);
 }
 
 TEST_P(ModuleOverSsh, FlowGivesTheResultsStatementsAndStatesOfTheInProcessRouter)
 {
-    UseServedRouter();
-    const std::vector<Observation> overSsh = RunFlow([this] { return Server->ServedStateJson(); });
+    useServedRouter();
+    const std::vector<Observation> overSsh = runFlow([this] { return server->servedStateJson(); });
     QX_ComwareChannelClose();
 
-    BootRouter(qx::lte::test::kGoldenBoot);
-    const std::vector<Observation> inProcess = RunFlow([this] { return Router->stateJson(); });
+    bootRouter(qx::lte::test::kGoldenBoot);
+    const std::vector<Observation> inProcess = runFlow([this] { return router->stateJson(); });
 
     // The module's requests reached the served router byte for byte.
     std::vector<std::string> editsOverSsh;
-    for (const std::string &rpc : Server->ReceivedRpcs()) {
+    for (const std::string &rpc : server->receivedRpcs()) {
         if (rpc.find("<edit-config>") != std::string::npos) {
             editsOverSsh.push_back(rpc);
         }
     }
     std::vector<std::string> editsInProcess;
-    for (const qx::sim::LoggedRequest &request : Router->requestLog()) {
+    for (const qx::sim::LoggedRequest &request : router->requestLog()) {
         editsInProcess.push_back(request.xml);
     }
     ASSERT_EQ(editsOverSsh.size(), editsInProcess.size());
@@ -137,33 +137,33 @@ TEST_P(ModuleOverSsh, FlowGivesTheResultsStatementsAndStatesOfTheInProcessRouter
         EXPECT_EQ(editsOverSsh[i], editsInProcess[i]) << "request " << i;
     }
 
-    const std::vector<Step> steps = Flow();
+    const std::vector<Step> steps = flow();
     ASSERT_EQ(overSsh.size(), inProcess.size());
     for (size_t i = 0; i < steps.size(); i++) {
-        SCOPED_TRACE(steps[i].Name);
-        EXPECT_EQ(overSsh[i].Result, inProcess[i].Result);
-        EXPECT_EQ(overSsh[i].Statements, inProcess[i].Statements);
-        EXPECT_EQ(overSsh[i].StateJson, inProcess[i].StateJson);
+        SCOPED_TRACE(steps[i].name);
+        EXPECT_EQ(overSsh[i].result, inProcess[i].result);
+        EXPECT_EQ(overSsh[i].statements, inProcess[i].statements);
+        EXPECT_EQ(overSsh[i].stateJson, inProcess[i].stateJson);
     }
 
     // And what the flow did, read from the served router.
     ASSERT_EQ(overSsh.size(), 7U);
-    EXPECT_EQ(overSsh[0].Result, 0);
-    EXPECT_EQ(overSsh[0].Statements, std::vector<Statement>{qx::lte::test::NotInitialized()});
-    EXPECT_EQ(ServiceIn(overSsh[0].StateJson, Server->Dir()), qx::lte::test::ServiceState{});
-    EXPECT_EQ(ServiceIn(overSsh[1].StateJson, Server->Dir()), qx::lte::test::FullService());
-    EXPECT_TRUE(overSsh[2].Statements.empty());
-    EXPECT_EQ(ServiceIn(overSsh[3].StateJson, Server->Dir()), qx::lte::test::StoppedService());
-    EXPECT_EQ(ServiceIn(overSsh[4].StateJson, Server->Dir()), qx::lte::test::FullService());
-    EXPECT_FALSE(ServiceIn(overSsh[5].StateJson, Server->Dir()).Channel);
-    EXPECT_EQ(ServiceIn(overSsh[6].StateJson, Server->Dir()), qx::lte::test::FullService());
+    EXPECT_EQ(overSsh[0].result, 0);
+    EXPECT_EQ(overSsh[0].statements, std::vector<Statement>{qx::lte::test::notInitialized()});
+    EXPECT_EQ(serviceIn(overSsh[0].stateJson, server->dir()), qx::lte::test::ServiceState{});
+    EXPECT_EQ(serviceIn(overSsh[1].stateJson, server->dir()), qx::lte::test::fullService());
+    EXPECT_TRUE(overSsh[2].statements.empty());
+    EXPECT_EQ(serviceIn(overSsh[3].stateJson, server->dir()), qx::lte::test::stoppedService());
+    EXPECT_EQ(serviceIn(overSsh[4].stateJson, server->dir()), qx::lte::test::fullService());
+    EXPECT_FALSE(serviceIn(overSsh[5].stateJson, server->dir()).channel);
+    EXPECT_EQ(serviceIn(overSsh[6].stateJson, server->dir()), qx::lte::test::fullService());
 }
 
 INSTANTIATE_TEST_SUITE_P(NetconfSsh, ModuleOverSsh,
                          testing::Values(FramingVariant{"ChunkedFraming", {}},
                                          FramingVariant{"ChunksOfSevenBytes", {"--max-chunk", "7"}},
                                          FramingVariant{"EndOfMessageFraming", {"--base10-only"}}),
-                         [](const testing::TestParamInfo<FramingVariant> &Info) { return Info.param.Name; });
+                         [](const testing::TestParamInfo<FramingVariant> &Info) { return Info.param.name; });
 
 // One refused lookup at the monitor callback's first call, on a router that
 // is fully set up: the callback must not take it for a missing interface and
@@ -174,37 +174,37 @@ class RefusedLookupOverSsh : public qx::lte::test::SimulatedRouter {
     void TearDown() override
     {
         qx::lte::test::SimulatedRouter::TearDown();
-        Server.reset();
+        server.reset();
     }
 
-    std::unique_ptr<SshdServer> Server;
+    std::unique_ptr<SshdServer> server;
 };
 
 TEST_F(RefusedLookupOverSsh, SendsNoEditAndTheInterfacesKeepTheirIndexes)
 {
-    Server = SshdServer::Start({"--misbehave", "refuse-at=1:resource-denied"});
-    ASSERT_NE(Server, nullptr);
-    BootRouter(qx::lte::test::kGoldenBoot);
-    InitializeService();
-    ASSERT_EQ(qx::lte::test::Observe(*Router), qx::lte::test::FullService());
+    server = SshdServer::start({"--misbehave", "refuse-at=1:resource-denied"});
+    ASSERT_NE(server, nullptr);
+    bootRouter(qx::lte::test::kGoldenBoot);
+    initializeService();
+    ASSERT_EQ(qx::lte::test::observe(*router), qx::lte::test::fullService());
     std::string error;
-    ASSERT_TRUE(Router->saveState(Server->StateFile(), error)) << error;
-    const std::string before = Server->ServedStateJson();
+    ASSERT_TRUE(router->saveState(server->stateFile(), error)) << error;
+    const std::string before = server->servedStateJson();
     QX_ComwareChannelClose();
 
-    QX_NETCONF_SSH_SETTINGS settings = Server->Settings();
+    QX_NETCONF_SSH_SETTINGS settings = server->settings();
     char reason[512] = "";
     ASSERT_EQ(QX_ComwareChannelUseNetconfSsh(&settings, reason, sizeof reason), 0) << reason;
     QX_ComwareChannelResetCounts();
-    RunMonitorCallback();
+    runMonitorCallback();
 
-    const std::vector<std::string> received = Server->ReceivedRpcs();
+    const std::vector<std::string> received = server->receivedRpcs();
     ASSERT_FALSE(received.empty());
     EXPECT_NE(received.front().find("<get>"), std::string::npos) << "the refused lookup";
     for (const std::string &rpc : received) {
         EXPECT_EQ(rpc.find("<edit-config>"), std::string::npos) << rpc;
     }
-    EXPECT_EQ(Server->ServedStateJson(), before) << "the IfIndexes stay";
+    EXPECT_EQ(server->servedStateJson(), before) << "the IfIndexes stay";
     QX_COMWARE_CHANNEL_COUNTS counts;
     QX_ComwareChannelGetCounts(&counts);
     EXPECT_GE(counts.LookupsFailed, 1U);

@@ -17,7 +17,7 @@ namespace qx::agent::test {
 namespace {
 
 // The order of a first initialization by event.
-std::vector<const char *> GoldenOrder()
+std::vector<const char *> goldenOrder()
 {
     std::vector<const char *> order;
     for (const qx::lte::test::RequestInfo &request : qx::lte::test::Requests()) {
@@ -26,7 +26,7 @@ std::vector<const char *> GoldenOrder()
     return order;
 }
 
-std::string UserName()
+std::string userName()
 {
     const passwd *user = getpwuid(geteuid());
     return user != nullptr ? user->pw_name : "";
@@ -34,19 +34,19 @@ std::string UserName()
 
 TEST(IndependentClient, GoldenRequestsFromNcclientEndInTheInProcessRoutersState)
 {
-    auto server = SshdServer::Start();
+    auto server = SshdServer::start();
     ASSERT_NE(server, nullptr);
     std::vector<std::string> argv = {QX_TEST_PYTHON3, QX_TEST_NCCLIENT_SCRIPT,
-                                     "--port",        std::to_string(server->Port()),
-                                     "--user",        UserName(),
-                                     "--key",         server->IdentityFile(),
-                                     "--known-hosts", server->KnownHostsFile(),
+                                     "--port",        std::to_string(server->port()),
+                                     "--user",        userName(),
+                                     "--key",         server->identityFile(),
+                                     "--known-hosts", server->knownHostsFile(),
                                      "--data-ns",     QX_COMWARE_DATA_NS_DEFAULT,
                                      "--golden-dir",  QX_TEST_GOLDEN_DIR};
-    const std::vector<const char *> order = GoldenOrder();
+    const std::vector<const char *> order = goldenOrder();
     argv.insert(argv.end(), order.begin(), order.end());
     std::string output;
-    ASSERT_EQ(RunProgram(argv, output), 0) << output;
+    ASSERT_EQ(runProgram(argv, output), 0) << output;
 
     std::string expectedOutcomes;
     for (const char *name : order) {
@@ -61,10 +61,10 @@ TEST(IndependentClient, GoldenRequestsFromNcclientEndInTheInProcessRoutersState)
     qx::sim::Router inProcess(boot);
     for (const qx::lte::test::RequestInfo &request : qx::lte::test::Requests()) {
         auto result = inProcess.editConfig(qx::lte::test::GoldenText(request.Name),
-                                           qx::lte::test::SimEditOp(request.EditOperation));
+                                           qx::lte::test::simEditOp(request.EditOperation));
         ASSERT_TRUE(result.ok()) << request.Name << ": " << qx::sim::describe(result);
     }
-    EXPECT_EQ(server->ServedStateJson(), inProcess.stateJson());
+    EXPECT_EQ(server->servedStateJson(), inProcess.stateJson());
 }
 
 } // namespace

@@ -12,20 +12,20 @@ namespace {
 using std::chrono::milliseconds;
 
 struct BoundsCase {
-    const char *Name;
-    uint32_t ConnectMs;
-    uint32_t ReplyMs;
-    uint32_t HoldOffMs;
-    uint32_t OperationMs;
-    milliseconds Connect;
-    milliseconds Reply;
-    milliseconds HoldOff;
-    milliseconds Operation;
+    const char *name;
+    uint32_t connectMs;
+    uint32_t replyMs;
+    uint32_t holdOffMs;
+    uint32_t operationMs;
+    milliseconds connect;
+    milliseconds reply;
+    milliseconds holdOff;
+    milliseconds operation;
 };
 
-void PrintTo(const BoundsCase &Case, std::ostream *Out)
+void PrintTo(const BoundsCase &testCase, std::ostream *out)
 {
-    *Out << Case.Name;
+    *out << testCase.name;
 }
 
 constexpr uint32_t kDefaultHoldOff = QX_NETCONF_SSH_HOLD_OFF_DEFAULT_MS;
@@ -52,21 +52,21 @@ TEST_P(SettingsResolved, OnceWithEveryDefault)
     QX_NetconfSshSettingsInit(&given);
     EXPECT_EQ(given.HoldOffMs, kDefaultHoldOff) << "leaving it out chooses the default";
     given.Host = "router";
-    given.ConnectTimeoutMs = row.ConnectMs;
-    given.ReplyTimeoutMs = row.ReplyMs;
-    given.HoldOffMs = row.HoldOffMs;
-    given.OperationTimeoutMs = row.OperationMs;
+    given.ConnectTimeoutMs = row.connectMs;
+    given.ReplyTimeoutMs = row.replyMs;
+    given.HoldOffMs = row.holdOffMs;
+    given.OperationTimeoutMs = row.operationMs;
     qx::netconfssh::NetconfSshSettings read;
     std::string error;
     ASSERT_TRUE(qx::netconfssh::readNetconfSshSettings(given, read, error)) << error;
-    EXPECT_EQ(read.connectTimeout, row.Connect);
-    EXPECT_EQ(read.replyTimeout, row.Reply);
-    EXPECT_EQ(read.holdOff, row.HoldOff);
-    EXPECT_EQ(read.operationTimeout, row.Operation);
+    EXPECT_EQ(read.connectTimeout, row.connect);
+    EXPECT_EQ(read.replyTimeout, row.reply);
+    EXPECT_EQ(read.holdOff, row.holdOff);
+    EXPECT_EQ(read.operationTimeout, row.operation);
 }
 
 INSTANTIATE_TEST_SUITE_P(NetconfSshSettings, SettingsResolved, testing::ValuesIn(kBounds),
-                         [](const testing::TestParamInfo<BoundsCase> &Info) { return Info.param.Name; });
+                         [](const testing::TestParamInfo<BoundsCase> &Info) { return Info.param.name; });
 
 TEST(NetconfSshSettings, AnOperationBoundAboveItsMaximumIsRefused)
 {

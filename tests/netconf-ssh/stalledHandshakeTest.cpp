@@ -23,23 +23,23 @@ constexpr auto kStopAfter = std::chrono::milliseconds(200);
 // it did not wait for the connect time-out, not a speed goal.
 constexpr auto kEndBound = std::chrono::seconds(2);
 
-long long MsSince(std::chrono::steady_clock::time_point Start)
+long long msSince(std::chrono::steady_clock::time_point start)
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - Start).count();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
 }
 
 enum class Stop { Cancel, Deadline };
 
 struct StalledCase {
-    const char *Name;
-    Stall How;
-    Stop By;
-    const char *Reason; // part of the failure's reason
+    const char *name;
+    Stall how;
+    Stop by;
+    const char *reason; // part of the failure's reason
 };
 
-void PrintTo(const StalledCase &Case, std::ostream *Out)
+void PrintTo(const StalledCase &testCase, std::ostream *out)
 {
-    *Out << Case.Name;
+    *out << testCase.name;
 }
 
 const StalledCase kStalledCases[] = {
@@ -63,19 +63,19 @@ class StalledHandshake : public testing::TestWithParam<StalledCase> {
 TEST_P(StalledHandshake, EndsOnTheStopWithAReasonNamingIt)
 {
     const StalledCase &c = GetParam();
-    auto server = StalledSshServer::Start(c.How);
+    auto server = StalledSshServer::start(c.how);
     ASSERT_NE(server, nullptr);
     QX_NETCONF_SSH_SETTINGS settings;
     QX_NetconfSshSettingsInit(&settings);
     settings.Host = "127.0.0.1";
-    settings.Port = server->Port();
+    settings.Port = server->port();
     settings.ConnectTimeoutMs = kConnectTimeoutMs;
-    if (c.By == Stop::Deadline) {
+    if (c.by == Stop::Deadline) {
         QX_ComwareChannelSetDeadline(static_cast<uint32_t>(kStopAfter.count()));
     }
     std::thread canceller;
     auto started = std::chrono::steady_clock::now();
-    if (c.By == Stop::Cancel) {
+    if (c.by == Stop::Cancel) {
         canceller = std::thread([] {
             std::this_thread::sleep_for(kStopAfter);
             QX_ComwareChannelCancel();
@@ -83,38 +83,38 @@ TEST_P(StalledHandshake, EndsOnTheStopWithAReasonNamingIt)
     }
     char reason[512] = "";
     QX_ERR_T result = QX_ComwareChannelUseNetconfSsh(&settings, reason, sizeof reason);
-    long long tookMs = MsSince(started);
+    long long tookMs = msSince(started);
     if (canceller.joinable()) {
         canceller.join();
     }
 
     EXPECT_EQ(result, -ETIMEDOUT) << reason;
-    EXPECT_NE(std::string(reason).find(c.Reason), std::string::npos) << reason;
-    EXPECT_NE(std::string(reason).find("127.0.0.1:" + std::to_string(server->Port())), std::string::npos) << reason;
+    EXPECT_NE(std::string(reason).find(c.reason), std::string::npos) << reason;
+    EXPECT_NE(std::string(reason).find("127.0.0.1:" + std::to_string(server->port())), std::string::npos) << reason;
     EXPECT_EQ(std::string(reason).find("60000 ms"), std::string::npos) << "not the connect time-out: " << reason;
     EXPECT_GE(tookMs, kStopAfter.count()) << "ended before the stop: " << reason;
     EXPECT_LT(tookMs, std::chrono::milliseconds(kEndBound).count()) << reason;
-    EXPECT_EQ(server->Accepted(), 1U) << "the stall was the handshake's, not the TCP connect's";
+    EXPECT_EQ(server->accepted(), 1U) << "the stall was the handshake's, not the TCP connect's";
 }
 
 INSTANTIATE_TEST_SUITE_P(NetconfSsh, StalledHandshake, testing::ValuesIn(kStalledCases),
-                         [](const testing::TestParamInfo<StalledCase> &Info) { return Info.param.Name; });
+                         [](const testing::TestParamInfo<StalledCase> &Info) { return Info.param.name; });
 
 // A deadline already passed ends the connection before it begins.
 TEST(StalledHandshakeDeadline, AlreadyPassedFailsAtOnceNamingTheDeadline)
 {
-    auto server = StalledSshServer::Start(Stall::NoBanner);
+    auto server = StalledSshServer::start(Stall::NoBanner);
     ASSERT_NE(server, nullptr);
     QX_NETCONF_SSH_SETTINGS settings;
     QX_NetconfSshSettingsInit(&settings);
     settings.Host = "127.0.0.1";
-    settings.Port = server->Port();
+    settings.Port = server->port();
     settings.ConnectTimeoutMs = kConnectTimeoutMs;
     QX_ComwareChannelSetDeadline(0);
     char reason[512] = "";
     auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(QX_ComwareChannelUseNetconfSsh(&settings, reason, sizeof reason), -ETIMEDOUT);
-    long long tookMs = MsSince(started);
+    long long tookMs = msSince(started);
     QX_ComwareChannelClearDeadline();
     EXPECT_NE(std::string(reason).find("before the operation's deadline passed"), std::string::npos) << reason;
     EXPECT_LT(tookMs, std::chrono::milliseconds(kEndBound).count()) << reason;

@@ -10,16 +10,16 @@
 namespace {
 
 struct TargetCase {
-    const char *Name;
-    const char *Text;
-    const char *User;
-    const char *Host;
-    uint16_t Port;
+    const char *name;
+    const char *text;
+    const char *user;
+    const char *host;
+    uint16_t port;
 };
 
-void PrintTo(const TargetCase &Case, std::ostream *Out)
+void PrintTo(const TargetCase &testCase, std::ostream *out)
 {
-    *Out << Case.Name;
+    *out << testCase.name;
 }
 
 const TargetCase kTargets[] = {
@@ -37,25 +37,25 @@ TEST_P(TargetParsed, IntoUserHostAndPort)
 {
     QX_NETCONF_SSH_TARGET target;
     char error[128] = "";
-    ASSERT_EQ(QX_NetconfSshParseTarget(GetParam().Text, &target, error, sizeof error), 0) << error;
-    EXPECT_STREQ(target.User, GetParam().User);
-    EXPECT_STREQ(target.Host, GetParam().Host);
-    EXPECT_EQ(target.Port, GetParam().Port);
+    ASSERT_EQ(QX_NetconfSshParseTarget(GetParam().text, &target, error, sizeof error), 0) << error;
+    EXPECT_STREQ(target.User, GetParam().user);
+    EXPECT_STREQ(target.Host, GetParam().host);
+    EXPECT_EQ(target.Port, GetParam().port);
 }
 
 INSTANTIATE_TEST_SUITE_P(NetconfSshApi, TargetParsed, testing::ValuesIn(kTargets),
-                         [](const testing::TestParamInfo<TargetCase> &Info) { return Info.param.Name; });
+                         [](const testing::TestParamInfo<TargetCase> &Info) { return Info.param.name; });
 
 const std::string kLongHost(QX_NETCONF_SSH_HOST_SIZE, 'h');
 
 struct BadTargetCase {
-    const char *Name;
-    std::string Text;
+    const char *name;
+    std::string text;
 };
 
-void PrintTo(const BadTargetCase &Case, std::ostream *Out)
+void PrintTo(const BadTargetCase &testCase, std::ostream *out)
 {
-    *Out << Case.Name;
+    *out << testCase.name;
 }
 
 const BadTargetCase kBadTargets[] = {
@@ -78,12 +78,12 @@ TEST_P(TargetRefused, WithAReasonNamingTheText)
 {
     QX_NETCONF_SSH_TARGET target;
     char error[512] = "";
-    EXPECT_EQ(QX_NetconfSshParseTarget(GetParam().Text.c_str(), &target, error, sizeof error), -EINVAL);
+    EXPECT_EQ(QX_NetconfSshParseTarget(GetParam().text.c_str(), &target, error, sizeof error), -EINVAL);
     EXPECT_NE(std::string(error).find("netconf://"), std::string::npos) << error;
 }
 
 INSTANTIATE_TEST_SUITE_P(NetconfSshApi, TargetRefused, testing::ValuesIn(kBadTargets),
-                         [](const testing::TestParamInfo<BadTargetCase> &Info) { return Info.param.Name; });
+                         [](const testing::TestParamInfo<BadTargetCase> &Info) { return Info.param.name; });
 
 TEST(NetconfSshApi, SettingsWithoutHostOrWithTooLongATimeoutAreRefused)
 {

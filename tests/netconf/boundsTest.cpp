@@ -22,16 +22,16 @@ using namespace qx::netconf;
 const std::string kReplyStart = "<rpc-reply xmlns='urn:ietf:params:xml:ns:netconf:base:1.0' message-id='101'>";
 
 struct SizeCase { // NOLINT(clang-analyzer-optin.performance.Padding): a table row, fields in reading order
-    const char *Name;
-    Framing Mode;
-    size_t Bound;
-    size_t MessageBytes;
-    bool Refused;
+    const char *name;
+    Framing mode;
+    size_t bound;
+    size_t messageBytes;
+    bool refused;
 };
 
-void PrintTo(const SizeCase &Case, std::ostream *Out)
+void PrintTo(const SizeCase &testCase, std::ostream *out)
 {
-    *Out << Case.Name;
+    *out << testCase.name;
 }
 
 class MessageBound : public testing::TestWithParam<SizeCase> {};
@@ -41,44 +41,44 @@ class MessageBound : public testing::TestWithParam<SizeCase> {};
 TEST_P(MessageBound, RefusesAMessageOverItsBoundAndBuffersNoMore)
 {
     const SizeCase &row = GetParam();
-    std::string framed = frameMessage(row.Mode, std::string(row.MessageBytes, 'a'), 4096);
-    FrameDecoder decoder(row.Mode, row.Bound);
+    std::string framed = frameMessage(row.mode, std::string(row.messageBytes, 'a'), 4096);
+    FrameDecoder decoder(row.mode, row.bound);
     DecodeStatus status = DecodeStatus::NeedMore;
     std::string message;
     for (size_t offset = 0; offset < framed.size() && status == DecodeStatus::NeedMore; offset += 16384) {
         decoder.feed(std::string_view(framed).substr(offset, 16384));
-        EXPECT_LE(decoder.bufferedBytes(), row.Bound + 16384 + 16);
+        EXPECT_LE(decoder.bufferedBytes(), row.bound + 16384 + 16);
         status = decoder.next(message);
     }
-    EXPECT_EQ(status, row.Refused ? DecodeStatus::Error : DecodeStatus::Message) << decoder.error();
+    EXPECT_EQ(status, row.refused ? DecodeStatus::Error : DecodeStatus::Message) << decoder.error();
 }
 
 const SizeCase kSizeCases[] = {
-    {"HelloAtItsBound", Framing::EndOfMessage, maxHelloBytes, maxHelloBytes, false},
-    {"HelloOverItsBound", Framing::EndOfMessage, maxHelloBytes, maxHelloBytes + 1, true},
-    {"EndlessHello", Framing::EndOfMessage, maxHelloBytes, size_t{8} << 20, true},
-    {"ReplyAtItsBound", Framing::Chunked, maxReplyBytes, maxReplyBytes, false},
-    {"ReplyOverItsBound", Framing::Chunked, maxReplyBytes, maxReplyBytes + 1, true},
-    {"ReplyOverItsBoundEndOfMessage", Framing::EndOfMessage, maxReplyBytes, maxReplyBytes + 1, true},
+    {"HelloAtItsBound", Framing::EndOfMessage, kMaxHelloBytes, kMaxHelloBytes, false},
+    {"HelloOverItsBound", Framing::EndOfMessage, kMaxHelloBytes, kMaxHelloBytes + 1, true},
+    {"EndlessHello", Framing::EndOfMessage, kMaxHelloBytes, size_t{8} << 20, true},
+    {"ReplyAtItsBound", Framing::Chunked, kMaxReplyBytes, kMaxReplyBytes, false},
+    {"ReplyOverItsBound", Framing::Chunked, kMaxReplyBytes, kMaxReplyBytes + 1, true},
+    {"ReplyOverItsBoundEndOfMessage", Framing::EndOfMessage, kMaxReplyBytes, kMaxReplyBytes + 1, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Bounds, MessageBound, testing::ValuesIn(kSizeCases),
-                         [](const testing::TestParamInfo<SizeCase> &Info) { return Info.param.Name; });
+                         [](const testing::TestParamInfo<SizeCase> &Info) { return Info.param.name; });
 
 TEST(Bounds, AHugeChunkIsRefusedByTheReplyBoundAfterTheHello)
 {
-    FrameDecoder decoder(Framing::EndOfMessage, maxHelloBytes);
+    FrameDecoder decoder(Framing::EndOfMessage, kMaxHelloBytes);
     decoder.setFraming(Framing::Chunked);
-    decoder.setMaxMessageBytes(maxReplyBytes);
-    decoder.feed("\n#" + std::to_string(maxReplyBytes + 1) + "\n");
+    decoder.setMaxMessageBytes(kMaxReplyBytes);
+    decoder.feed("\n#" + std::to_string(kMaxReplyBytes + 1) + "\n");
     std::string message;
     EXPECT_EQ(decoder.next(message), DecodeStatus::Error);
-    EXPECT_EQ(decoder.bufferedBytes(), std::to_string(maxReplyBytes + 1).size() + 3);
+    EXPECT_EQ(decoder.bufferedBytes(), std::to_string(kMaxReplyBytes + 1).size() + 3);
 }
 
-std::string HelloWith(size_t Capabilities)
+std::string helloWith(size_t count)
 {
-    std::vector<std::string> capabilities(Capabilities, "urn:x:c");
+    std::vector<std::string> capabilities(count, "urn:x:c");
     capabilities[0] = std::string(base10Capability);
     return helloMessage(capabilities, 1);
 }
@@ -87,29 +87,29 @@ TEST(Bounds, AHelloOfTooManyCapabilitiesIsRefused)
 {
     PeerHello hello;
     std::string error;
-    EXPECT_TRUE(parseHello(HelloWith(maxHelloCapabilities), hello, error)) << error;
-    EXPECT_FALSE(parseHello(HelloWith(maxHelloCapabilities + 1), hello, error));
+    EXPECT_TRUE(parseHello(helloWith(kMaxHelloCapabilities), hello, error)) << error;
+    EXPECT_FALSE(parseHello(helloWith(kMaxHelloCapabilities + 1), hello, error));
     EXPECT_NE(error.find("capabilities"), std::string::npos) << error;
 }
 
 // As short as an rpc-error gets, so that 10,000 of them fit in one reply.
-std::string Error(const char *Tag, const char *Severity)
+std::string error(const char *tag, const char *severity)
 {
-    return "<rpc-error><error-tag>" + std::string(Tag) + "</error-tag><error-severity>" + Severity +
+    return "<rpc-error><error-tag>" + std::string(tag) + "</error-tag><error-severity>" + severity +
            "</error-severity></rpc-error>";
 }
 
 struct ManyErrorsCase {
-    const char *Name;
-    size_t Warnings;   // first, then
-    const char *Tag;   // one error of this tag (null: none), then
-    size_t MoreErrors; // operation-failed errors
-    int Result;
+    const char *name;
+    size_t warnings;   // first, then
+    const char *tag;   // one error of this tag (null: none), then
+    size_t moreErrors; // operation-failed errors
+    int result;
 };
 
-void PrintTo(const ManyErrorsCase &Case, std::ostream *Out)
+void PrintTo(const ManyErrorsCase &testCase, std::ostream *out)
 {
-    *Out << Case.Name;
+    *out << testCase.name;
 }
 
 class ManyRpcErrors : public testing::TestWithParam<ManyErrorsCase> {};
@@ -118,43 +118,43 @@ TEST_P(ManyRpcErrors, KeepsABoundedNumberCountsAllAndResultsByTheFirstError)
 {
     const ManyErrorsCase &row = GetParam();
     std::string text = kReplyStart;
-    for (size_t i = 0; i < row.Warnings; i++) {
-        text += Error("in-use", "warning");
+    for (size_t i = 0; i < row.warnings; i++) {
+        text += error("in-use", "warning");
     }
-    if (row.Tag != nullptr) {
-        text += Error(row.Tag, "error");
+    if (row.tag != nullptr) {
+        text += error(row.tag, "error");
     }
-    for (size_t i = 0; i < row.MoreErrors; i++) {
-        text += Error("operation-failed", "error");
+    for (size_t i = 0; i < row.moreErrors; i++) {
+        text += error("operation-failed", "error");
     }
     text += "</rpc-reply>";
-    ASSERT_LE(text.size(), maxReplyBytes);
+    ASSERT_LE(text.size(), kMaxReplyBytes);
     RpcReply reply = readRpcReply(text);
     ASSERT_EQ(reply.kind, ReplyKind::Errors) << reply.problem;
-    EXPECT_EQ(reply.errorCount, row.Warnings + (row.Tag != nullptr ? 1 : 0) + row.MoreErrors);
-    EXPECT_LE(reply.errors.size(), maxKeptRpcErrors + 1);
-    EXPECT_EQ(editResult(reply), row.Result);
+    EXPECT_EQ(reply.errorCount, row.warnings + (row.tag != nullptr ? 1 : 0) + row.moreErrors);
+    EXPECT_LE(reply.errors.size(), kMaxKeptRpcErrors + 1);
+    EXPECT_EQ(editResult(reply), row.result);
 }
 
 const ManyErrorsCase kManyErrorsCases[] = {
     {"TenThousandErrors", 0, "data-exists", 9999, -EEXIST},
     {"FirstErrorPastTheCap", 9999, "data-missing", 0, -ENODATA},
-    {"FirstErrorJustPastTheCap", maxKeptRpcErrors, "too-big", 5000, -E2BIG},
+    {"FirstErrorJustPastTheCap", kMaxKeptRpcErrors, "too-big", 5000, -E2BIG},
     {"TenThousandWarnings", 10000, nullptr, 0, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Bounds, ManyRpcErrors, testing::ValuesIn(kManyErrorsCases),
-                         [](const testing::TestParamInfo<ManyErrorsCase> &Info) { return Info.param.Name; });
+                         [](const testing::TestParamInfo<ManyErrorsCase> &Info) { return Info.param.name; });
 
 std::vector<std::string> gDiagnostics;
 
-void KeepDiagnostic(const char *Line)
+void keepDiagnostic(const char *line)
 {
-    gDiagnostics.emplace_back(Line);
+    gDiagnostics.emplace_back(line);
 }
 
 // Runs Parse with stderr sent to a temporary file; what it wrote there.
-template <typename Parse> std::string StderrDuring(Parse &&parse)
+template <typename Parse> std::string stderrDuring(Parse &&parse)
 {
     (void)std::fflush(stderr);
     FILE *capture = std::tmpfile();
@@ -174,13 +174,13 @@ template <typename Parse> std::string StderrDuring(Parse &&parse)
 }
 
 struct EncodingCase {
-    const char *Name;
-    std::string Text;
+    const char *name;
+    std::string text;
 };
 
-void PrintTo(const EncodingCase &Case, std::ostream *Out)
+void PrintTo(const EncodingCase &testCase, std::ostream *out)
 {
-    *Out << Case.Name;
+    *out << testCase.name;
 }
 
 class UndeclaredEncoding : public testing::TestWithParam<EncodingCase> {};
@@ -190,9 +190,9 @@ class UndeclaredEncoding : public testing::TestWithParam<EncodingCase> {};
 TEST_P(UndeclaredEncoding, IsUnreadableAndPrintsNothingOnStderr)
 {
     gDiagnostics.clear();
-    qx::xml::setDiagnosticSink(KeepDiagnostic);
+    qx::xml::setDiagnosticSink(keepDiagnostic);
     RpcReply reply;
-    std::string written = StderrDuring([&] { reply = readRpcReply(GetParam().Text); });
+    std::string written = stderrDuring([&] { reply = readRpcReply(GetParam().text); });
     qx::xml::setDiagnosticSink(nullptr);
     EXPECT_EQ(written, "");
     EXPECT_EQ(reply.kind, ReplyKind::Unreadable);
@@ -209,7 +209,7 @@ const EncodingCase kEncodingCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Bounds, UndeclaredEncoding, testing::ValuesIn(kEncodingCases),
-                         [](const testing::TestParamInfo<EncodingCase> &Info) { return Info.param.Name; });
+                         [](const testing::TestParamInfo<EncodingCase> &Info) { return Info.param.name; });
 
 TEST(Bounds, TheCallersErrorHandlerIsBackAfterAParse)
 {

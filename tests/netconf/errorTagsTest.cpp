@@ -12,14 +12,14 @@ namespace {
 using namespace qx::netconf;
 
 struct TagCase { // NOLINT(clang-analyzer-optin.performance.Padding): a table row, fields in reading order
-    ErrorTag Tag;
-    const char *Name;
-    int Result;
+    ErrorTag tag;
+    const char *name;
+    int result;
 };
 
-void PrintTo(const TagCase &Case, std::ostream *Out)
+void PrintTo(const TagCase &testCase, std::ostream *out)
 {
-    *Out << Case.Name;
+    *out << testCase.name;
 }
 
 // Results written as the errno names of quorvexNetconfSsh.h, numbers of x86 and MIPS alike.
@@ -51,15 +51,15 @@ class ErrorTagTable : public testing::TestWithParam<TagCase> {};
 TEST_P(ErrorTagTable, TagIsWrittenByItsNameAndReadBackToItsResult)
 {
     const TagCase &tag = GetParam();
-    EXPECT_STREQ(errorTagName(tag.Tag), tag.Name);
-    EXPECT_EQ(errorTagCode(tag.Tag), tag.Result);
-    EXPECT_EQ(errorTagResult(tag.Name), tag.Result);
+    EXPECT_STREQ(errorTagName(tag.tag), tag.name);
+    EXPECT_EQ(errorTagCode(tag.tag), tag.result);
+    EXPECT_EQ(errorTagResult(tag.name), tag.result);
 }
 
 INSTANTIATE_TEST_SUITE_P(ErrorTags, ErrorTagTable, testing::ValuesIn(kTags),
                          [](const testing::TestParamInfo<TagCase> &Info) {
                              std::string name;
-                             for (const char *c = Info.param.Name; *c != '\0'; c++) {
+                             for (const char *c = Info.param.name; *c != '\0'; c++) {
                                  name += *c == '-' ? '_' : *c;
                              }
                              return name;

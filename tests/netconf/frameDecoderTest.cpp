@@ -19,24 +19,24 @@ const std::vector<std::string> kMessages = {
     "<rpc-reply>\n#5\n</rpc-reply>", // looks like a chunk header inside
 };
 
-std::vector<std::string> TakeAll(FrameDecoder &Decoder)
+std::vector<std::string> takeAll(FrameDecoder &decoder)
 {
     std::vector<std::string> messages;
     std::string message;
-    while (Decoder.next(message) == DecodeStatus::Message) {
+    while (decoder.next(message) == DecodeStatus::Message) {
         messages.push_back(message);
     }
     return messages;
 }
 
-// Feeds Bytes in pieces of Step bytes, taking messages out between pieces.
-std::vector<std::string> DecodeInPieces(Framing Mode, const std::string &Bytes, size_t Step)
+// Feeds bytes in pieces of step bytes, taking messages out between pieces.
+std::vector<std::string> decodeInPieces(Framing mode, const std::string &bytes, size_t step)
 {
-    FrameDecoder decoder(Mode);
+    FrameDecoder decoder(mode);
     std::vector<std::string> messages;
-    for (size_t offset = 0; offset < Bytes.size(); offset += Step) {
-        decoder.feed(std::string_view(Bytes).substr(offset, Step));
-        for (std::string &message : TakeAll(decoder)) {
+    for (size_t offset = 0; offset < bytes.size(); offset += step) {
+        decoder.feed(std::string_view(bytes).substr(offset, step));
+        for (std::string &message : takeAll(decoder)) {
             messages.push_back(std::move(message));
         }
         EXPECT_TRUE(decoder.error().empty()) << decoder.error();
@@ -46,14 +46,14 @@ std::vector<std::string> DecodeInPieces(Framing Mode, const std::string &Bytes, 
 }
 
 struct FramingCase {
-    const char *Name;
-    Framing Mode;
-    size_t MaxChunk;
+    const char *name;
+    Framing mode;
+    size_t maxChunk;
 };
 
-void PrintTo(const FramingCase &Case, std::ostream *Out)
+void PrintTo(const FramingCase &testCase, std::ostream *out)
 {
-    *Out << Case.Name;
+    *out << testCase.name;
 }
 
 class FramingRoundTrip : public testing::TestWithParam<FramingCase> {};
@@ -63,11 +63,11 @@ TEST_P(FramingRoundTrip, MessagesComeOutWholeHoweverTheReadsAreCut)
     const FramingCase &c = GetParam();
     std::string stream;
     for (const std::string &message : kMessages) {
-        stream += frameMessage(c.Mode, message, c.MaxChunk);
+        stream += frameMessage(c.mode, message, c.maxChunk);
     }
     for (size_t step : {size_t{1}, size_t{2}, size_t{3}, size_t{7}, size_t{64}, stream.size()}) {
         SCOPED_TRACE("reads of " + std::to_string(step) + " bytes");
-        EXPECT_EQ(DecodeInPieces(c.Mode, stream, step), kMessages);
+        EXPECT_EQ(decodeInPieces(c.mode, stream, step), kMessages);
     }
 }
 
@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(Framing, FramingRoundTrip,
                                          FramingCase{"OneChunk", Framing::Chunked, 0},
                                          FramingCase{"ChunksOfFiveBytes", Framing::Chunked, 5},
                                          FramingCase{"ChunksOfOneByte", Framing::Chunked, 1}),
-                         [](const testing::TestParamInfo<FramingCase> &Info) { return Info.param.Name; });
+                         [](const testing::TestParamInfo<FramingCase> &Info) { return Info.param.name; });
 
 TEST(FrameDecoder, BytesAfterTheHelloAreReadWithTheFramingChosenAfterIt)
 {
@@ -105,14 +105,14 @@ TEST(FrameDecoder, ChunkHeaderSplitAcrossReadsWaitsForTheRest)
 }
 
 struct BrokenCase {
-    const char *Name;
-    const char *Bytes;
-    const char *Reason; // part of the decoder's error
+    const char *name;
+    const char *bytes;
+    const char *reason; // part of the decoder's error
 };
 
-void PrintTo(const BrokenCase &Case, std::ostream *Out)
+void PrintTo(const BrokenCase &testCase, std::ostream *out)
 {
-    *Out << Case.Name;
+    *out << testCase.name;
 }
 
 const BrokenCase kBrokenChunks[] = {
@@ -134,17 +134,17 @@ class BrokenChunks : public testing::TestWithParam<BrokenCase> {};
 TEST_P(BrokenChunks, AreRefusedAndTheStreamStaysBroken)
 {
     FrameDecoder decoder(Framing::Chunked);
-    decoder.feed(GetParam().Bytes);
+    decoder.feed(GetParam().bytes);
     std::string message;
     ASSERT_EQ(decoder.next(message), DecodeStatus::Error);
-    EXPECT_NE(decoder.error().find(GetParam().Reason), std::string::npos) << decoder.error();
+    EXPECT_NE(decoder.error().find(GetParam().reason), std::string::npos) << decoder.error();
 
     decoder.feed(frameMessage(Framing::Chunked, "<rpc/>"));
     EXPECT_EQ(decoder.next(message), DecodeStatus::Error) << "nothing after a framing error can be trusted";
 }
 
 INSTANTIATE_TEST_SUITE_P(FrameDecoder, BrokenChunks, testing::ValuesIn(kBrokenChunks),
-                         [](const testing::TestParamInfo<BrokenCase> &Info) { return Info.param.Name; });
+                         [](const testing::TestParamInfo<BrokenCase> &Info) { return Info.param.name; });
 
 constexpr size_t kSmallLimit = 16;
 

@@ -40,13 +40,13 @@ TEST(Hello, CapabilitiesAreReadWithoutSurroundingWhitespace)
 }
 
 struct BadHello {
-    const char *Name;
-    const char *Text;
+    const char *name;
+    const char *text;
 };
 
-void PrintTo(const BadHello &Case, std::ostream *Out)
+void PrintTo(const BadHello &testCase, std::ostream *out)
 {
-    *Out << Case.Name;
+    *out << testCase.name;
 }
 
 const BadHello kBadHellos[] = {
@@ -68,23 +68,23 @@ TEST_P(HelloRefused, WithAReason)
 {
     PeerHello hello;
     std::string error;
-    EXPECT_FALSE(parseHello(GetParam().Text, hello, error));
+    EXPECT_FALSE(parseHello(GetParam().text, hello, error));
     EXPECT_FALSE(error.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Hello, HelloRefused, testing::ValuesIn(kBadHellos),
-                         [](const testing::TestParamInfo<BadHello> &Info) { return Info.param.Name; });
+                         [](const testing::TestParamInfo<BadHello> &Info) { return Info.param.name; });
 
 struct NegotiationCase {
-    const char *Name;
-    std::vector<std::string> PeerOffers;
-    bool WeOffer11;
-    std::optional<Framing> Expected;
+    const char *name;
+    std::vector<std::string> peerOffers;
+    bool weOffer11;
+    std::optional<Framing> expected;
 };
 
-void PrintTo(const NegotiationCase &Case, std::ostream *Out)
+void PrintTo(const NegotiationCase &testCase, std::ostream *out)
 {
-    *Out << Case.Name;
+    *out << testCase.name;
 }
 
 class FramingNegotiation : public testing::TestWithParam<NegotiationCase> {};
@@ -92,8 +92,8 @@ class FramingNegotiation : public testing::TestWithParam<NegotiationCase> {};
 TEST_P(FramingNegotiation, ChunkedOnlyWhenBothOfferBase11)
 {
     PeerHello peer;
-    peer.capabilities = GetParam().PeerOffers;
-    EXPECT_EQ(negotiatedFraming(peer, GetParam().WeOffer11), GetParam().Expected);
+    peer.capabilities = GetParam().peerOffers;
+    EXPECT_EQ(negotiatedFraming(peer, GetParam().weOffer11), GetParam().expected);
 }
 
 const std::string k10(base10Capability);
@@ -106,6 +106,6 @@ INSTANTIATE_TEST_SUITE_P(Hello, FramingNegotiation,
                                          NegotiationCase{"WeOffer10Only", {k10, k11}, false, Framing::EndOfMessage},
                                          NegotiationCase{"NoBaseInCommon", {k11}, false, std::nullopt},
                                          NegotiationCase{"NoBaseAtAll", {"urn:x:other"}, true, std::nullopt}),
-                         [](const testing::TestParamInfo<NegotiationCase> &Info) { return Info.param.Name; });
+                         [](const testing::TestParamInfo<NegotiationCase> &Info) { return Info.param.name; });
 
 } // namespace

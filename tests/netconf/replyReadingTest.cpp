@@ -15,41 +15,41 @@ using namespace qx::netconf;
 const std::string kReplyStart = "<rpc-reply xmlns='urn:ietf:params:xml:ns:netconf:base:1.0' message-id='101'>";
 const std::string kReplyEnd = "</rpc-reply>";
 
-std::string Reply(const std::string &Body)
+std::string replyXml(const std::string &body)
 {
-    return kReplyStart + Body + kReplyEnd;
+    return kReplyStart + body + kReplyEnd;
 }
 
-std::string Error(const char *Tag, const char *Severity)
+std::string error(const char *tag, const char *severity)
 {
     std::string error =
-        "<rpc-error><error-type>application</error-type><error-tag>" + std::string(Tag) + "</error-tag>";
-    if (Severity != nullptr) {
-        error += "<error-severity>" + std::string(Severity) + "</error-severity>";
+        "<rpc-error><error-type>application</error-type><error-tag>" + std::string(tag) + "</error-tag>";
+    if (severity != nullptr) {
+        error += "<error-severity>" + std::string(severity) + "</error-severity>";
     }
     return error + "<error-message xml:lang='en'>m</error-message></rpc-error>";
 }
 
 struct EditCase {
-    const char *Name;
-    std::string Body;
-    int Expected;
+    const char *name;
+    std::string body;
+    int expected;
 };
 
-void PrintTo(const EditCase &Case, std::ostream *Out)
+void PrintTo(const EditCase &testCase, std::ostream *out)
 {
-    *Out << Case.Name;
+    *out << testCase.name;
 }
 
 const EditCase kEditCases[] = {
     {"Ok", "<ok/>", 0},
-    {"DataExists", Error("data-exists", "error"), -EEXIST},
-    {"WarningOnly", Error("operation-failed", "warning"), 0},
-    {"WarningsWithOk", Error("in-use", "warning") + Error("lock-denied", "warning") + "<ok/>", 0},
+    {"DataExists", error("data-exists", "error"), -EEXIST},
+    {"WarningOnly", error("operation-failed", "warning"), 0},
+    {"WarningsWithOk", error("in-use", "warning") + error("lock-denied", "warning") + "<ok/>", 0},
     {"FirstErrorAfterAWarningCounts",
-     Error("in-use", "warning") + Error("lock-denied", "error") + Error("data-missing", "error"), -EAGAIN},
-    {"ErrorWithoutSeverityIsAnError", Error("access-denied", nullptr), -EACCES},
-    {"UnknownTag", Error("not-a-tag", "error"), -EIO},
+     error("in-use", "warning") + error("lock-denied", "error") + error("data-missing", "error"), -EAGAIN},
+    {"ErrorWithoutSeverityIsAnError", error("access-denied", nullptr), -EACCES},
+    {"UnknownTag", error("not-a-tag", "error"), -EIO},
     {"NeitherOkNorError", "", -EPROTO},
     {"DataForAnEdit", "<data/>", -EPROTO},
 };
@@ -58,13 +58,13 @@ class EditReply : public testing::TestWithParam<EditCase> {};
 
 TEST_P(EditReply, GivesTheResultOfItsFirstError)
 {
-    RpcReply reply = readRpcReply(Reply(GetParam().Body));
+    RpcReply reply = readRpcReply(replyXml(GetParam().body));
     ASSERT_NE(reply.kind, ReplyKind::Unreadable) << reply.problem;
-    EXPECT_EQ(editResult(reply), GetParam().Expected);
+    EXPECT_EQ(editResult(reply), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(ReplyReading, EditReply, testing::ValuesIn(kEditCases),
-                         [](const testing::TestParamInfo<EditCase> &Info) { return Info.param.Name; });
+                         [](const testing::TestParamInfo<EditCase> &Info) { return Info.param.name; });
 
 TEST(ReplyReading, ErrorFieldsAndMessageIdAreRead)
 {
@@ -86,14 +86,14 @@ TEST(ReplyReading, ErrorFieldsAndMessageIdAreRead)
 }
 
 struct InfoCase {
-    const char *Name;
-    std::string ErrorInfo;
-    std::string Expected;
+    const char *name;
+    std::string errorInfo;
+    std::string expected;
 };
 
-void PrintTo(const InfoCase &Case, std::ostream *Out)
+void PrintTo(const InfoCase &testCase, std::ostream *out)
 {
-    *Out << Case.Name;
+    *out << testCase.name;
 }
 
 const InfoCase kInfoCases[] = {
@@ -111,24 +111,24 @@ TEST_P(ErrorInfo, IsReadIntoOneLine)
 {
     RpcReply reply = readRpcReply("<rpc-reply xmlns='urn:ietf:params:xml:ns:netconf:base:1.0'><rpc-error>"
                                   "<error-tag>in-use</error-tag>" +
-                                  GetParam().ErrorInfo + "</rpc-error></rpc-reply>");
+                                  GetParam().errorInfo + "</rpc-error></rpc-reply>");
     ASSERT_EQ(reply.kind, ReplyKind::Errors) << reply.problem;
     ASSERT_EQ(reply.errors.size(), 1U);
-    EXPECT_EQ(reply.errors[0].info, GetParam().Expected);
+    EXPECT_EQ(reply.errors[0].info, GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(ReplyReading, ErrorInfo, testing::ValuesIn(kInfoCases),
-                         [](const testing::TestParamInfo<InfoCase> &Info) { return Info.param.Name; });
+                         [](const testing::TestParamInfo<InfoCase> &Info) { return Info.param.name; });
 
 struct KindCase {
-    const char *Name;
-    std::string Text;
-    ReplyKind Expected;
+    const char *name;
+    std::string text;
+    ReplyKind expected;
 };
 
-void PrintTo(const KindCase &Case, std::ostream *Out)
+void PrintTo(const KindCase &testCase, std::ostream *out)
 {
-    *Out << Case.Name;
+    *out << testCase.name;
 }
 
 const KindCase kKindCases[] = {
@@ -139,7 +139,7 @@ const KindCase kKindCases[] = {
     {"CutShort", kReplyStart + "<ok/>", ReplyKind::Unreadable},
     {"NotAReply", "<rpc xmlns='urn:ietf:params:xml:ns:netconf:base:1.0'/>", ReplyKind::Unreadable},
     {"ReplyInNoNamespace", "<rpc-reply message-id='101'><ok/></rpc-reply>", ReplyKind::Unreadable},
-    {"DocumentType", "<!DOCTYPE r [<!ENTITY e 'x'>]>" + Reply("<ok/>"), ReplyKind::Unreadable},
+    {"DocumentType", "<!DOCTYPE r [<!ENTITY e 'x'>]>" + replyXml("<ok/>"), ReplyKind::Unreadable},
     {"OkWithoutMessageId", "<rpc-reply xmlns='urn:ietf:params:xml:ns:netconf:base:1.0'><ok/></rpc-reply>",
      ReplyKind::Ok},
 };
@@ -148,18 +148,18 @@ class ReplyKindOf : public testing::TestWithParam<KindCase> {};
 
 TEST_P(ReplyKindOf, Message)
 {
-    EXPECT_EQ(readRpcReply(GetParam().Text).kind, GetParam().Expected);
+    EXPECT_EQ(readRpcReply(GetParam().text).kind, GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(ReplyReading, ReplyKindOf, testing::ValuesIn(kKindCases),
-                         [](const testing::TestParamInfo<KindCase> &Info) { return Info.param.Name; });
+                         [](const testing::TestParamInfo<KindCase> &Info) { return Info.param.name; });
 
 // The message-id comes from the rpc's opening tag alone: what follows it is
 // not read, so a body the router would refuse still yields the id.
 struct MessageIdCase {
-    const char *Name;
-    const char *Request;
-    std::optional<std::string> Expected;
+    const char *name;
+    const char *request;
+    std::optional<std::string> expected;
 };
 
 const MessageIdCase kMessageIdCases[] = {
@@ -196,10 +196,10 @@ class RequestMessageIdOf : public testing::TestWithParam<MessageIdCase> {};
 
 TEST_P(RequestMessageIdOf, Request)
 {
-    EXPECT_EQ(requestMessageId(GetParam().Request), GetParam().Expected);
+    EXPECT_EQ(requestMessageId(GetParam().request), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(ReplyReading, RequestMessageIdOf, testing::ValuesIn(kMessageIdCases),
-                         [](const testing::TestParamInfo<MessageIdCase> &Info) { return Info.param.Name; });
+                         [](const testing::TestParamInfo<MessageIdCase> &Info) { return Info.param.name; });
 
 } // namespace

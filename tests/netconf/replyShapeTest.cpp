@@ -18,35 +18,35 @@ constexpr char kBase[] = "urn:ietf:params:xml:ns:netconf:base:1.0";
 constexpr char kDataNs[] = "http://www.example.com/netconf/data:1.0";
 constexpr char kId[] = "101";
 
-std::string Reply(const std::string &Body, const std::string &Attributes = " message-id='101'")
+std::string replyXml(const std::string &body, const std::string &attributes = " message-id='101'")
 {
-    return "<rpc-reply xmlns='" + std::string(kBase) + "'" + Attributes + ">" + Body + "</rpc-reply>";
+    return "<rpc-reply xmlns='" + std::string(kBase) + "'" + attributes + ">" + body + "</rpc-reply>";
 }
 
-std::string Rows(const std::string &Rows)
+std::string rows(const std::string &rows)
 {
-    return "<data><top xmlns='" + std::string(kDataNs) + "'><Ifmgr><Interfaces>" + Rows +
+    return "<data><top xmlns='" + std::string(kDataNs) + "'><Ifmgr><Interfaces>" + rows +
            "</Interfaces></Ifmgr></top></data>";
 }
 
-std::string Repeated(const std::string &Text, size_t Times)
+std::string repeated(const std::string &text, size_t times)
 {
-    std::string text;
-    for (size_t i = 0; i < Times; i++) {
-        text += Text;
+    std::string out;
+    for (size_t i = 0; i < times; i++) {
+        out += text;
     }
-    return text;
+    return out;
 }
 
-// ASCII Text as UTF-16LE after its byte order mark.
-std::string Utf16Le(const std::string &Text)
+// ASCII text as UTF-16LE after its byte order mark.
+std::string utf16Le(const std::string &text)
 {
-    std::string text = "\xff\xfe";
-    for (char c : Text) {
-        text += c;
-        text += '\0';
+    std::string out = "\xff\xfe";
+    for (char c : text) {
+        out += c;
+        out += '\0';
     }
-    return text;
+    return out;
 }
 
 const std::string kWarning =
@@ -55,42 +55,42 @@ const std::string kRefusal = "<rpc-error><error-type>application</error-type><er
                              "<error-severity>error</error-severity><error-path>/rpc/edit-config</error-path>"
                              "<error-message xml:lang='en'>exists</error-message></rpc-error>";
 
-RpcError Error(std::string Tag, std::string Severity = "error", std::string Message = "", std::string Info = "",
-               std::string Type = "", std::string Path = "")
+RpcError error(std::string tag, std::string severity = "error", std::string message = "", std::string info = "",
+               std::string type = "", std::string path = "")
 {
-    return RpcError{std::move(Type), std::move(Tag),     std::move(Severity),
-                    std::move(Path), std::move(Message), std::move(Info)};
+    return RpcError{std::move(type), std::move(tag),     std::move(severity),
+                    std::move(path), std::move(message), std::move(info)};
 }
 
-const RpcError kWarningRead = Error("in-use", "warning");
-const RpcError kRefusalRead = Error("data-exists", "error", "exists", "", "application", "/rpc/edit-config");
+const RpcError kWarningRead = error("in-use", "warning");
+const RpcError kRefusalRead = error("data-exists", "error", "exists", "", "application", "/rpc/edit-config");
 
-RpcReply Read(ReplyKind Kind, std::optional<std::string> Id = kId)
+RpcReply replyOf(ReplyKind kind, std::optional<std::string> id = kId)
 {
     RpcReply reply;
-    reply.kind = Kind;
-    reply.messageId = std::move(Id);
+    reply.kind = kind;
+    reply.messageId = std::move(id);
     return reply;
 }
 
-RpcReply Errors(std::vector<RpcError> Errors, size_t Count = 0, std::optional<std::string> Id = kId)
+RpcReply errors(std::vector<RpcError> errors, size_t count = 0, std::optional<std::string> id = kId)
 {
-    RpcReply reply = Read(ReplyKind::Errors, std::move(Id));
-    reply.errorCount = Count != 0 ? Count : Errors.size();
-    reply.errors = std::move(Errors);
+    RpcReply reply = replyOf(ReplyKind::Errors, std::move(id));
+    reply.errorCount = count != 0 ? count : errors.size();
+    reply.errors = std::move(errors);
     return reply;
 }
 
-RpcReply Data(std::optional<std::string> Leaf = std::nullopt, bool RowFound = false)
+RpcReply data(std::optional<std::string> leaf = std::nullopt, bool rowFound = false)
 {
-    RpcReply reply = Read(ReplyKind::Data);
+    RpcReply reply = replyOf(ReplyKind::Data);
     reply.hasData = true;
-    reply.row.rowFound = RowFound || Leaf.has_value();
-    reply.row.leaf = std::move(Leaf);
+    reply.row.rowFound = rowFound || leaf.has_value();
+    reply.row.leaf = std::move(leaf);
     return reply;
 }
 
-RpcReply Notification()
+RpcReply notification()
 {
     RpcReply reply;
     reply.kind = ReplyKind::Notification;
@@ -98,165 +98,170 @@ RpcReply Notification()
 }
 
 // Unreadable, with its problem: only its start is ours, the rest is libxml2's.
-RpcReply Unreadable(std::string Problem = "reply is not well-formed XML: ")
+RpcReply unreadable(std::string problem = "reply is not well-formed XML: ")
 {
     RpcReply reply;
-    reply.problem = std::move(Problem);
+    reply.problem = std::move(problem);
     return reply;
 }
 
 struct ShapeCase {
-    const char *Name;
-    std::string Text;
-    RpcReply Expected;
+    const char *name;
+    std::string text;
+    RpcReply expected;
 };
 
-void PrintTo(const ShapeCase &Case, std::ostream *Out)
+void PrintTo(const ShapeCase &testCase, std::ostream *out)
 {
-    *Out << Case.Name;
+    *out << testCase.name;
 }
 
-std::vector<RpcError> RepeatedErrors(const RpcError &Error, size_t Times)
+std::vector<RpcError> repeatedErrors(const RpcError &error, size_t times)
 {
-    return std::vector<RpcError>(Times, Error);
+    return std::vector<RpcError>(times, error);
 }
 
-std::vector<RpcError> Then(std::vector<RpcError> First, const RpcError &Last)
+std::vector<RpcError> then(std::vector<RpcError> first, const RpcError &last)
 {
-    First.push_back(Last);
-    return First;
+    first.push_back(last);
+    return first;
 }
 
 const ShapeCase kCases[] = {
     // What the simulated router and routers send.
-    {"Ok", okReply(std::string_view("7")), Read(ReplyKind::Ok, "7")},
+    {"Ok", okReply(std::string_view("7")), replyOf(ReplyKind::Ok, "7")},
     {"Refusal",
      errorReply(std::string_view("7"),
-                Result{-17, NetconfError{ErrorTag::DataExists, applicationLayer, "/rpc/edit-config/config/top/DDR",
+                Result{-17, NetconfError{ErrorTag::DataExists, kApplicationLayer, "/rpc/edit-config/config/top/DDR",
                                          "it's <there> & \"so\""}}),
-     Errors(
-         {Error("data-exists", "error", "it's <there> & \"so\"", "", "application", "/rpc/edit-config/config/top/DDR")},
+     errors(
+         {error("data-exists", "error", "it's <there> & \"so\"", "", "application", "/rpc/edit-config/config/top/DDR")},
          0, "7")},
-    {"DataWithTheRow", Reply(Rows("<Interface><IfIndex>5</IfIndex><Name>Eth-channel1/0/0:0</Name></Interface>")),
-     Data("5")},
+    {"DataWithTheRow", replyXml(rows("<Interface><IfIndex>5</IfIndex><Name>Eth-channel1/0/0:0</Name></Interface>")),
+     data("5")},
     {"DataWithAnotherRowFirst",
-     Reply(Rows("<Interface><Name>Cellular1/0/0</Name><IfIndex>3</IfIndex></Interface><Interface><IfIndex> 9 "
-                "</IfIndex></Interface>")),
-     Data("9")},
-    {"DataWithoutTheRow", Reply(Rows("<Interface><Name>Cellular1/0/0</Name><IfIndex>3</IfIndex></Interface>")), Data()},
-    {"RowWithoutItsLeaf", Reply(Rows("<Interface><Name>Eth-channel1/0/0:0</Name></Interface>")),
-     Data(std::nullopt, true)},
+     replyXml(rows("<Interface><Name>Cellular1/0/0</Name><IfIndex>3</IfIndex></Interface><Interface><IfIndex> 9 "
+                   "</IfIndex></Interface>")),
+     data("9")},
+    {"DataWithoutTheRow", replyXml(rows("<Interface><Name>Cellular1/0/0</Name><IfIndex>3</IfIndex></Interface>")),
+     data()},
+    {"RowWithoutItsLeaf", replyXml(rows("<Interface><Name>Eth-channel1/0/0:0</Name></Interface>")),
+     data(std::nullopt, true)},
     {"RowOnlyInASecondTable",
-     Reply("<data><top xmlns='" + std::string(kDataNs) +
-           "'><Ifmgr/><Ifmgr><Interfaces><Interface><IfIndex>5</IfIndex>"
-           "</Interface></Interfaces></Ifmgr></top></data>"),
-     Data()},
+     replyXml("<data><top xmlns='" + std::string(kDataNs) +
+              "'><Ifmgr/><Ifmgr><Interfaces><Interface><IfIndex>5</IfIndex>"
+              "</Interface></Interfaces></Ifmgr></top></data>"),
+     data()},
     {"RowInAnotherNamespace",
-     Reply("<data><top xmlns='urn:other'><Ifmgr><Interfaces><Interface><IfIndex>5</IfIndex>"
-           "</Interface></Interfaces></Ifmgr></top></data>"),
-     Data()},
+     replyXml("<data><top xmlns='urn:other'><Ifmgr><Interfaces><Interface><IfIndex>5</IfIndex>"
+              "</Interface></Interfaces></Ifmgr></top></data>"),
+     data()},
     {"TheLastDataCounts",
-     Reply(Rows("<Interface><IfIndex>5</IfIndex></Interface>") + Rows("<Interface><IfIndex>6</IfIndex></Interface>")),
-     Data("6")},
-    {"EmptyData", Reply("<data/>"), Data()},
-    {"RefusalBeforeOk", Reply(kRefusal + "<ok/>"), Errors({kRefusalRead})},
-    {"WarningsWithOk", Reply(kWarning + "<ok/>"), Errors({kWarningRead})},
-    {"WarningsThenAnError", Reply(kWarning + kWarning + kRefusal), Errors({kWarningRead, kWarningRead, kRefusalRead})},
-    {"ManyWarningsThenAFailure", Reply(Repeated(kWarning, maxKeptRpcErrors + 4) + kRefusal + kWarning),
-     Errors(Then(RepeatedErrors(kWarningRead, maxKeptRpcErrors), kRefusalRead), maxKeptRpcErrors + 6)},
-    {"TooManyFailures", Reply(Repeated(kRefusal, maxKeptRpcErrors + 2)),
-     Errors(RepeatedErrors(kRefusalRead, maxKeptRpcErrors), maxKeptRpcErrors + 2)},
-    {"ErrorWithoutSeverity", Reply("<rpc-error><error-tag>in-use</error-tag></rpc-error>"), Errors({Error("in-use")})},
+     replyXml(rows("<Interface><IfIndex>5</IfIndex></Interface>") +
+              rows("<Interface><IfIndex>6</IfIndex></Interface>")),
+     data("6")},
+    {"EmptyData", replyXml("<data/>"), data()},
+    {"RefusalBeforeOk", replyXml(kRefusal + "<ok/>"), errors({kRefusalRead})},
+    {"WarningsWithOk", replyXml(kWarning + "<ok/>"), errors({kWarningRead})},
+    {"WarningsThenAnError", replyXml(kWarning + kWarning + kRefusal),
+     errors({kWarningRead, kWarningRead, kRefusalRead})},
+    {"ManyWarningsThenAFailure", replyXml(repeated(kWarning, kMaxKeptRpcErrors + 4) + kRefusal + kWarning),
+     errors(then(repeatedErrors(kWarningRead, kMaxKeptRpcErrors), kRefusalRead), kMaxKeptRpcErrors + 6)},
+    {"TooManyFailures", replyXml(repeated(kRefusal, kMaxKeptRpcErrors + 2)),
+     errors(repeatedErrors(kRefusalRead, kMaxKeptRpcErrors), kMaxKeptRpcErrors + 2)},
+    {"ErrorWithoutSeverity", replyXml("<rpc-error><error-tag>in-use</error-tag></rpc-error>"),
+     errors({error("in-use")})},
     {"FirstOfEachField",
-     Reply("<rpc-error><error-tag>a</error-tag><error-tag>b</error-tag><error-info>x</error-info>"
-           "<error-info>y</error-info></rpc-error>"),
-     Errors({Error("a", "error", "", "x")})},
+     replyXml("<rpc-error><error-tag>a</error-tag><error-tag>b</error-tag><error-info>x</error-info>"
+              "<error-info>y</error-info></rpc-error>"),
+     errors({error("a", "error", "", "x")})},
     {"ErrorInfo",
-     Reply("<rpc-error><error-tag>lock-denied</error-tag><error-info><session-id>4</session-id><bad-element> a "
-           "</bad-element></error-info></rpc-error>"),
-     Errors({Error("lock-denied", "error", "", "session-id=4, bad-element=a")})},
+     replyXml("<rpc-error><error-tag>lock-denied</error-tag><error-info><session-id>4</session-id><bad-element> a "
+              "</bad-element></error-info></rpc-error>"),
+     errors({error("lock-denied", "error", "", "session-id=4, bad-element=a")})},
     {"PrefixedErrorInfo",
      "<nc:rpc-reply xmlns:nc='" + std::string(kBase) +
          "'><nc:rpc-error><nc:error-tag>x</nc:error-tag><nc:error-info><nc:bad-element>DDR</nc:bad-element>"
          "<v:why xmlns:v='urn:v'>held</v:why><u:what>y</u:what></nc:error-info></nc:rpc-error></nc:rpc-reply>",
-     Errors({Error("x", "error", "", "bad-element=DDR, why=held, u:what=y")}, 0, std::nullopt)},
+     errors({error("x", "error", "", "bad-element=DDR, why=held, u:what=y")}, 0, std::nullopt)},
     {"ErrorInfoText",
-     Reply("<rpc-error><error-tag>x</error-tag><error-info> held &amp; kept </error-info></rpc-error>"),
-     Errors({Error("x", "error", "", "held & kept")})},
+     replyXml("<rpc-error><error-tag>x</error-tag><error-info> held &amp; kept </error-info></rpc-error>"),
+     errors({error("x", "error", "", "held & kept")})},
     {"LongErrorInfo",
-     Reply("<rpc-error><error-tag>x</error-tag><error-info><bad-element>" + std::string(800, 'i') +
-           "</bad-element></error-info></rpc-error>"),
-     Errors({Error("x", "error", "", "bad-element=" + std::string(800, 'i'))})},
-    {"NestedText", Reply("<rpc-error><error-message>a<b>b</b>c</error-message></rpc-error>"),
-     Errors({Error("", "error", "abc")})},
-    {"ErrorOutsideTheBaseNamespace", Reply("<rpc-error xmlns='urn:x'><error-tag>x</error-tag></rpc-error><ok/>"),
-     Read(ReplyKind::Ok)},
+     replyXml("<rpc-error><error-tag>x</error-tag><error-info><bad-element>" + std::string(800, 'i') +
+              "</bad-element></error-info></rpc-error>"),
+     errors({error("x", "error", "", "bad-element=" + std::string(800, 'i'))})},
+    {"NestedText", replyXml("<rpc-error><error-message>a<b>b</b>c</error-message></rpc-error>"),
+     errors({error("", "error", "abc")})},
+    {"ErrorOutsideTheBaseNamespace", replyXml("<rpc-error xmlns='urn:x'><error-tag>x</error-tag></rpc-error><ok/>"),
+     replyOf(ReplyKind::Ok)},
     {"PrettyPrintedWithCrLf",
      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<rpc-reply message-id=\"101\"\r\n  xmlns=\"" + std::string(kBase) +
          "\">\r\n  <rpc-error>\r\n    <error-tag>in-use</error-tag>\r\n    <error-message>line one\r\nline "
          "two\rend</error-message>\r\n  </rpc-error>\r\n</rpc-reply>\r\n",
-     Errors({Error("in-use", "error", "line one\nline two\nend")})},
+     errors({error("in-use", "error", "line one\nline two\nend")})},
     {"Prefixed", "<nc:rpc-reply xmlns:nc='" + std::string(kBase) + "' message-id='1'><nc:ok/></nc:rpc-reply>",
-     Read(ReplyKind::Ok, "1")},
-    {"MessageIdNormalized", Reply("<ok/>", " message-id='a\tb\r\nc&amp;&lt;&#38;&#x41;&amp;#38;'"),
-     Read(ReplyKind::Ok, "a b c&<&A&#38;")},
-    {"PrefixedMessageIdIsNotIt", Reply("<ok/>", " xmlns:p='urn:p' p:message-id='1'"),
-     Read(ReplyKind::Ok, std::nullopt)},
-    {"NoMessageId", Reply("<ok/>", ""), Read(ReplyKind::Ok, std::nullopt)},
-    {"NothingInside", Reply(""), Read(ReplyKind::Empty)},
+     replyOf(ReplyKind::Ok, "1")},
+    {"MessageIdNormalized", replyXml("<ok/>", " message-id='a\tb\r\nc&amp;&lt;&#38;&#x41;&amp;#38;'"),
+     replyOf(ReplyKind::Ok, "a b c&<&A&#38;")},
+    {"PrefixedMessageIdIsNotIt", replyXml("<ok/>", " xmlns:p='urn:p' p:message-id='1'"),
+     replyOf(ReplyKind::Ok, std::nullopt)},
+    {"NoMessageId", replyXml("<ok/>", ""), replyOf(ReplyKind::Ok, std::nullopt)},
+    {"NothingInside", replyXml(""), replyOf(ReplyKind::Empty)},
     {"Notification",
      "<notification xmlns='urn:ietf:params:xml:ns:netconf:notification:1.0'><eventTime>t</eventTime></notification>",
-     Notification()},
+     notification()},
     // What XML allows beside it.
     {"CommentsAndProcessingInstructions",
      "<?xml version='1.0'?><!-- a -->" +
-         Reply("<!-- c --><?pi x?><rpc-error><error-tag>in<!-- c -->-use</error-tag>"
-               "</rpc-error>") +
+         replyXml("<!-- c --><?pi x?><rpc-error><error-tag>in<!-- c -->-use</error-tag>"
+                  "</rpc-error>") +
          "<!-- after -->",
-     Errors({Error("in-use")})},
-    {"Cdata", Reply("<rpc-error><error-message><![CDATA[<x> & ]]>y</error-message></rpc-error>"),
-     Errors({Error("", "error", "<x> & y")})},
-    {"CharacterReferences", Reply("<rpc-error><error-message>&#65;&#x42;&lt;&#233;</error-message></rpc-error>"),
-     Errors({Error("", "error", "AB<\xc3\xa9")})},
-    {"Utf8Text", Reply("<rpc-error><error-message>\xc3\xa9\xe2\x82\xac</error-message></rpc-error>"),
-     Errors({Error("", "error", "\xc3\xa9\xe2\x82\xac")})},
-    {"ByteOrderMark", "\xef\xbb\xbf" + Reply("<ok/>"), Read(ReplyKind::Ok)},
+     errors({error("in-use")})},
+    {"Cdata", replyXml("<rpc-error><error-message><![CDATA[<x> & ]]>y</error-message></rpc-error>"),
+     errors({error("", "error", "<x> & y")})},
+    {"CharacterReferences", replyXml("<rpc-error><error-message>&#65;&#x42;&lt;&#233;</error-message></rpc-error>"),
+     errors({error("", "error", "AB<\xc3\xa9")})},
+    {"Utf8Text", replyXml("<rpc-error><error-message>\xc3\xa9\xe2\x82\xac</error-message></rpc-error>"),
+     errors({error("", "error", "\xc3\xa9\xe2\x82\xac")})},
+    {"ByteOrderMark", "\xef\xbb\xbf" + replyXml("<ok/>"), replyOf(ReplyKind::Ok)},
     {"Latin1",
-     "<?xml version='1.0' encoding='ISO-8859-1'?>" + Reply("<rpc-error><error-message>\xe9</error-message>"
-                                                           "</rpc-error>"),
-     Errors({Error("", "error", "\xc3\xa9")})},
-    {"Utf16WithByteOrderMark", Utf16Le(Reply("<ok/>")), Read(ReplyKind::Ok)},
+     "<?xml version='1.0' encoding='ISO-8859-1'?>" + replyXml("<rpc-error><error-message>\xe9</error-message>"
+                                                              "</rpc-error>"),
+     errors({error("", "error", "\xc3\xa9")})},
+    {"Utf16WithByteOrderMark", utf16Le(replyXml("<ok/>")), replyOf(ReplyKind::Ok)},
     // libxml2 2.9 reading from memory refused a name this long in Shift_JIS
     // ("Couldn't find end of Start Tag"); the push parser reads it.
     {"LongShiftJisName",
-     "<?xml version='1.0' encoding='shift_jis'?>" + Reply("<data><top " + std::string(100, '\xb1') + "='1'/></data>"),
-     Data()},
-    {"UndeclaredPrefixKeptInTheName", Reply("<x:ok/>"), Read(ReplyKind::Empty)},
-    {"DefaultNamespaceUndeclared", Reply("<data><top xmlns=''><x/></top></data>"), Data()},
-    {"NulAfterTheRoot", Reply("<ok/>") + std::string("<!-- c -->\0<junk", 16), Read(ReplyKind::Ok)},
+     "<?xml version='1.0' encoding='shift_jis'?>" +
+         replyXml("<data><top " + std::string(100, '\xb1') + "='1'/></data>"),
+     data()},
+    {"UndeclaredPrefixKeptInTheName", replyXml("<x:ok/>"), replyOf(ReplyKind::Empty)},
+    {"DefaultNamespaceUndeclared", replyXml("<data><top xmlns=''><x/></top></data>"), data()},
+    {"NulAfterTheRoot", replyXml("<ok/>") + std::string("<!-- c -->\0<junk", 16), replyOf(ReplyKind::Ok)},
     // Refused.
-    {"NotAReply", "<hello xmlns='" + std::string(kBase) + "'/>", Unreadable("expected an rpc-reply, got <hello>")},
+    {"NotAReply", "<hello xmlns='" + std::string(kBase) + "'/>", unreadable("expected an rpc-reply, got <hello>")},
     {"ReplyInNoNamespace", "<rpc-reply message-id='101'><ok/></rpc-reply>",
-     Unreadable("expected an rpc-reply, got <rpc-reply>")},
-    {"DocumentType", "<!DOCTYPE r [<!ENTITY e 'x'>]>" + Reply("<ok/>"),
-     Unreadable("reply is not well-formed XML: document type declarations are not accepted")},
-    {"UnknownEntity", Reply("<rpc-error><error-message>&e;</error-message></rpc-error>"), Unreadable()},
-    {"Truncated", "<rpc-reply xmlns='" + std::string(kBase) + "'><ok/>", Unreadable()},
-    {"TruncatedInAnError", Reply(kRefusal).substr(0, 150), Unreadable()},
-    {"MismatchedEndTag", Reply("<ok></ko>"), Unreadable()},
-    {"DuplicateAttribute", Reply("<ok a='1' a='2'/>"), Unreadable()},
-    {"TextAfterRoot", Reply("<ok/>") + "x", Unreadable()},
-    {"SecondRoot", Reply("<ok/>") + "<ok/>", Unreadable()},
+     unreadable("expected an rpc-reply, got <rpc-reply>")},
+    {"DocumentType", "<!DOCTYPE r [<!ENTITY e 'x'>]>" + replyXml("<ok/>"),
+     unreadable("reply is not well-formed XML: document type declarations are not accepted")},
+    {"UnknownEntity", replyXml("<rpc-error><error-message>&e;</error-message></rpc-error>"), unreadable()},
+    {"Truncated", "<rpc-reply xmlns='" + std::string(kBase) + "'><ok/>", unreadable()},
+    {"TruncatedInAnError", replyXml(kRefusal).substr(0, 150), unreadable()},
+    {"MismatchedEndTag", replyXml("<ok></ko>"), unreadable()},
+    {"DuplicateAttribute", replyXml("<ok a='1' a='2'/>"), unreadable()},
+    {"TextAfterRoot", replyXml("<ok/>") + "x", unreadable()},
+    {"SecondRoot", replyXml("<ok/>") + "<ok/>", unreadable()},
     {"NulInsideTheRoot", std::string("<rpc-reply xmlns='urn:ietf:params:xml:ns:netconf:base:1.0'>\0</rpc-reply>", 71),
-     Unreadable()},
-    {"ControlCharacter", Reply("<rpc-error><error-message>\x01</error-message></rpc-error>"), Unreadable()},
-    {"Utf8Cut", Reply("<rpc-error><error-message>\xc3</error-message></rpc-error>"), Unreadable()},
-    {"Empty", "", Unreadable()},
-    {"AsDeepAsLibxml2Goes", Reply(Repeated("<d>", 256) + Repeated("</d>", 256)), Read(ReplyKind::Empty)},
-    {"TooDeep", Reply(Repeated("<d>", 257) + Repeated("</d>", 257)), Unreadable()},
+     unreadable()},
+    {"ControlCharacter", replyXml("<rpc-error><error-message>\x01</error-message></rpc-error>"), unreadable()},
+    {"Utf8Cut", replyXml("<rpc-error><error-message>\xc3</error-message></rpc-error>"), unreadable()},
+    {"Empty", "", unreadable()},
+    {"AsDeepAsLibxml2Goes", replyXml(repeated("<d>", 256) + repeated("</d>", 256)), replyOf(ReplyKind::Empty)},
+    {"TooDeep", replyXml(repeated("<d>", 257) + repeated("</d>", 257)), unreadable()},
 };
 
-RowQuery LookupQuery(std::string_view Name)
+RowQuery lookupQuery(std::string_view name)
 {
     static constexpr std::string_view kPath[] = {"top", "Ifmgr", "Interfaces"};
     RowQuery query;
@@ -265,41 +270,41 @@ RowQuery LookupQuery(std::string_view Name)
     query.pathLength = 3;
     query.row = "Interface";
     query.key = "Name";
-    query.keyValue = Name;
+    query.keyValue = name;
     query.leaf = "IfIndex";
     return query;
 }
 
-std::string Describe(const RpcReply &Reply)
+std::string describe(const RpcReply &reply)
 {
-    std::string text = "kind " + std::to_string(static_cast<int>(Reply.kind)) + ", id " +
-                       Reply.messageId.value_or("(none)") + ", " + std::to_string(Reply.errorCount) + " errors";
-    for (const RpcError &error : Reply.errors) {
+    std::string text = "kind " + std::to_string(static_cast<int>(reply.kind)) + ", id " +
+                       reply.messageId.value_or("(none)") + ", " + std::to_string(reply.errorCount) + " errors";
+    for (const RpcError &error : reply.errors) {
         text += " [" + error.type + "|" + error.tag + "|" + error.severity + "|" + error.path + "|" + error.message +
                 "|" + error.info + "]";
     }
-    text += Reply.hasData ? ", data" : "";
-    text += Reply.row.rowFound ? ", row " + Reply.row.leaf.value_or("(no leaf)") : ", no row";
-    return text + (Reply.problem.empty() ? "" : ", problem " + Reply.problem);
+    text += reply.hasData ? ", data" : "";
+    text += reply.row.rowFound ? ", row " + reply.row.leaf.value_or("(no leaf)") : ", no row";
+    return text + (reply.problem.empty() ? "" : ", problem " + reply.problem);
 }
 
 // Equal but for the end of an unreadable reply's problem, which is libxml2's wording.
-void ExpectReads(const RpcReply &Read, const RpcReply &Expected)
+void expectReads(const RpcReply &reading, const RpcReply &expected)
 {
-    RpcReply read = Read;
-    if (Expected.kind == ReplyKind::Unreadable) {
-        EXPECT_EQ(read.problem.compare(0, Expected.problem.size(), Expected.problem), 0) << read.problem;
+    RpcReply read = reading;
+    if (expected.kind == ReplyKind::Unreadable) {
+        EXPECT_EQ(read.problem.compare(0, expected.problem.size(), expected.problem), 0) << read.problem;
         EXPECT_GT(read.problem.size(), std::string("reply is not well-formed XML: ").size()) << "says why";
-        read.problem = Expected.problem;
+        read.problem = expected.problem;
     }
-    EXPECT_EQ(read, Expected) << "read:     " << Describe(Read) << "\nexpected: " << Describe(Expected);
+    EXPECT_EQ(read, expected) << "read:     " << describe(read) << "\nexpected: " << describe(expected);
 }
 
 std::vector<std::string> g_diagnostics;
 
-void KeepDiagnostic(const char *Line)
+void keepDiagnostic(const char *line)
 {
-    g_diagnostics.emplace_back(Line);
+    g_diagnostics.emplace_back(line);
 }
 
 class ReplyShape : public testing::TestWithParam<ShapeCase> {
@@ -307,7 +312,7 @@ class ReplyShape : public testing::TestWithParam<ShapeCase> {
     void SetUp() override
     {
         g_diagnostics.clear();
-        qx::xml::setDiagnosticSink(KeepDiagnostic);
+        qx::xml::setDiagnosticSink(keepDiagnostic);
     }
     void TearDown() override
     {
@@ -317,40 +322,41 @@ class ReplyShape : public testing::TestWithParam<ShapeCase> {
 
 TEST_P(ReplyShape, ReadsAsExpected)
 {
-    const RowQuery query = LookupQuery("Eth-channel1/0/0:0");
-    ExpectReads(readRpcReply(GetParam().Text, &query), GetParam().Expected);
+    const RowQuery query = lookupQuery("Eth-channel1/0/0:0");
+    expectReads(readRpcReply(GetParam().text, &query), GetParam().expected);
     EXPECT_LE(g_diagnostics.size(), qx::xml::maxDiagnosticsPerParse + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(ReplyReading, ReplyShape, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<ShapeCase> &Info) { return Info.param.Name; });
+                         [](const testing::TestParamInfo<ShapeCase> &Info) { return Info.param.name; });
 
 // The client keeps one reader and one reply for the session: nothing of one
 // reply (its message-id, errors, row, the parser's state) may carry into the
 // next, whatever came before it.
 TEST(ReplyReader, ReusedReaderReadsEachReplyAsAFreshOne)
 {
-    const RowQuery query = LookupQuery("Eth-channel1/0/0:0");
+    const RowQuery query = lookupQuery("Eth-channel1/0/0:0");
     ReplyReader reader;
     RpcReply reply;
     for (int round = 0; round < 2; round++) {
-        for (const ShapeCase &Case : kCases) {
-            SCOPED_TRACE(Case.Name);
-            reader.read(Case.Text, &query, reply);
-            EXPECT_EQ(reply, readRpcReply(Case.Text, &query)) << Describe(reply);
+        for (const ShapeCase &testCase : kCases) {
+            SCOPED_TRACE(testCase.name);
+            reader.read(testCase.text, &query, reply);
+            EXPECT_EQ(reply, readRpcReply(testCase.text, &query)) << describe(reply);
         }
     }
 }
 
 TEST(ReplyReader, AnswersTheLookupFromTheNamedRowOnly)
 {
-    const std::string text = Reply(Rows("<Interface><Name>Cellular1/0/0</Name><IfIndex>3</IfIndex></Interface>"
-                                        "<Interface><IfIndex>5</IfIndex><Name>Eth-channel1/0/0:0</Name></Interface>"));
-    RowQuery query = LookupQuery("Eth-channel1/0/0:0");
+    const std::string text =
+        replyXml(rows("<Interface><Name>Cellular1/0/0</Name><IfIndex>3</IfIndex></Interface>"
+                      "<Interface><IfIndex>5</IfIndex><Name>Eth-channel1/0/0:0</Name></Interface>"));
+    RowQuery query = lookupQuery("Eth-channel1/0/0:0");
     EXPECT_EQ(readRpcReply(text, &query).row.leaf, "5");
-    query = LookupQuery("Cellular1/0/0");
+    query = lookupQuery("Cellular1/0/0");
     EXPECT_EQ(readRpcReply(text, &query).row.leaf, "3");
-    query = LookupQuery("Nope");
+    query = lookupQuery("Nope");
     EXPECT_FALSE(readRpcReply(text, &query).row.rowFound);
     EXPECT_FALSE(readRpcReply(text).row.rowFound) << "no query, no row";
 }
@@ -368,20 +374,20 @@ TEST(ReplyReader, KeepsNoMoreMemoryThanItsBoundAfterALargeReply)
     for (int i = 0; i < 2000; i++) {
         many += "<d" + std::to_string(i) + "/>";
     }
-    reader.read(Reply("<data>" + many + "</data>"), nullptr, reply);
+    reader.read(replyXml("<data>" + many + "</data>"), nullptr, reply);
     EXPECT_EQ(reply.kind, ReplyKind::Data);
     EXPECT_FALSE(reader.keepsParser()) << "the parser that read thousands of names is made anew";
     reader.read(okReply(std::string_view("8")), nullptr, reply);
     EXPECT_EQ(reply.kind, ReplyKind::Ok);
     EXPECT_TRUE(reader.keepsParser());
 
-    reader.read(Reply("<rpc-error><error-message>" + std::string(100000, 'm') + "</error-message></rpc-error>"),
+    reader.read(replyXml("<rpc-error><error-message>" + std::string(100000, 'm') + "</error-message></rpc-error>"),
                 nullptr, reply);
     ASSERT_EQ(reply.errors.size(), 1U);
     EXPECT_FALSE(reader.keepsParser());
     releaseExcess(reply, 16384);
     EXPECT_EQ(reply, RpcReply()) << "a reply holding 100 kB is given back";
-    reader.read(Reply(kRefusal), nullptr, reply);
+    reader.read(replyXml(kRefusal), nullptr, reply);
     const RpcReply small = reply;
     releaseExcess(reply, 16384);
     EXPECT_EQ(reply, small) << "a small reply keeps its memory for the next";

@@ -26,8 +26,8 @@ TEST(ReplyText, OkCarriesTheMessageIdOnlyWhenGiven)
 
 TEST(ReplyText, ErrorCarriesItsFieldsEscapedAndThePathOnlyWhenKnown)
 {
-    Result refused{
-        -17, NetconfError{ErrorTag::DataExists, applicationLayer, "/rpc/edit-config/config/top/DDR", "row <1> & more"}};
+    Result refused{-17, NetconfError{ErrorTag::DataExists, kApplicationLayer, "/rpc/edit-config/config/top/DDR",
+                                     "row <1> & more"}};
     EXPECT_EQ(errorReply("9", refused),
               std::string("<rpc-reply xmlns='") + kBase +
                   "' message-id='9'><rpc-error><error-type>application</error-type><error-tag>data-exists"

@@ -22,11 +22,11 @@ struct BadInput {
     std::string message; // how the line on standard error begins
 };
 
-std::string LteEnableOnly()
+std::string lteEnableOnly()
 {
     LteConf message = LTE_CONF__INIT;
     message.lteenable = 1;
-    return Encode(message);
+    return encode(message);
 }
 
 // ctest lists a case by its name, not its bytes.
@@ -48,7 +48,7 @@ const BadInput kBadInputs[] = {
      "qxlte: standard input: does not decode as an LteConf message (3 bytes)"},
     {"MessageWithoutSinglePdn",
      {"apply", "-"},
-     LteEnableOnly(),
+     lteEnableOnly(),
      kFailed,
      "qxlte: QXCtrl_LtePbToConf refused the configuration: EINVAL (-22); nothing stored"},
     {"ApnOf63Characters",
@@ -65,7 +65,7 @@ const BadInput kBadInputs[] = {
      "qxlte: --apn \"--disable\" is not an APN network identifier (label 1 begins with '-'): "},
     {"EncodedApnOf63Characters",
      {"apply", "-"},
-     EncodeSinglePdn(true, kApn63),
+     encodeSinglePdn(true, kApn63),
      kFailed,
      "qxlte: QXCtrl_LtePbToConf refused the configuration: EOVERFLOW (-79); nothing stored"},
     {"UnknownCommand", {"frobnicate"}, "", kUsage, "qxlte: unknown command 'frobnicate' (see 'qxlte --help')"},
@@ -307,19 +307,19 @@ TEST_P(QxlteBadInput, FailsWithOneLineAndLeavesTheStateAsItWas)
 {
     const BadInput &bad = GetParam();
     Qxlte qxlte;
-    ASSERT_EQ(qxlte.Run({"apply", "--enable", "--apn", "cmnet"}).status, 0);
-    auto before = Snapshot(qxlte.StateDir());
+    ASSERT_EQ(qxlte.run({"apply", "--enable", "--apn", "cmnet"}).status, 0);
+    auto before = snapshot(qxlte.stateDir());
     ASSERT_FALSE(before.empty());
 
-    Outcome outcome = qxlte.Run(bad.args, bad.input);
-    EXPECT_EQ(outcome.status, bad.status) << Describe(bad.args, outcome);
+    Outcome outcome = qxlte.run(bad.args, bad.input);
+    EXPECT_EQ(outcome.status, bad.status) << describe(bad.args, outcome);
     // The tool's own line is the last one; the module's log lines may precede it.
     size_t lastLine = outcome.err.rfind('\n', outcome.err.size() - 2);
     std::string line = outcome.err.substr(lastLine == std::string::npos ? 0 : lastLine + 1);
     EXPECT_EQ(line.rfind(bad.message, 0), 0u) << "expected a line beginning " << bad.message << "\n"
-                                              << Describe(bad.args, outcome);
+                                              << describe(bad.args, outcome);
     EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
-    EXPECT_EQ(Snapshot(qxlte.StateDir()), before);
+    EXPECT_EQ(snapshot(qxlte.stateDir()), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, QxlteBadInput, ::testing::ValuesIn(kBadInputs),
@@ -328,14 +328,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, QxlteBadInput, ::testing::ValuesIn(kBadInputs),
 TEST(QxlteBadState, StateDirectoryThatCannotBeWrittenIsNamed)
 {
     Qxlte qxlte;
-    std::string blocker = qxlte.StateDir() + "/a-file";
-    WriteFile(blocker, "not a directory\n");
+    std::string blocker = qxlte.stateDir() + "/a-file";
+    writeFile(blocker, "not a directory\n");
     std::vector<std::string> args = {"--state-dir", blocker + "/state", "apply", "--enable"};
-    Outcome outcome = qxlte.Run(args);
-    EXPECT_EQ(outcome.status, kFailed) << Describe(args, outcome);
+    Outcome outcome = qxlte.run(args);
+    EXPECT_EQ(outcome.status, kFailed) << describe(args, outcome);
     EXPECT_NE(outcome.err.find("qxlte: state directory " + blocker + "/state cannot be created"), std::string::npos)
         << outcome.err;
-    EXPECT_EQ(ReadFile(blocker), "not a directory\n");
+    EXPECT_EQ(readFile(blocker), "not a directory\n");
 }
 
 // A corrupt or unreadable file is named, left as it is, and nothing else is
@@ -367,24 +367,24 @@ TEST_P(QxlteBadFile, ApplyAndShowNameTheFileAndLeaveItAlone)
 {
     const BadFile &bad = GetParam();
     Qxlte qxlte;
-    ASSERT_EQ(qxlte.Run({"apply", "--enable"}).status, 0);
-    std::string path = qxlte.StateDir() + "/" + bad.relativePath;
+    ASSERT_EQ(qxlte.run({"apply", "--enable"}).status, 0);
+    std::string path = qxlte.stateDir() + "/" + bad.relativePath;
     (void)std::remove(path.c_str());
     if (bad.asDirectory) {
         ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
     } else {
-        WriteFile(path, bad.content);
+        writeFile(path, bad.content);
     }
-    auto before = Snapshot(qxlte.StateDir());
+    auto before = snapshot(qxlte.stateDir());
 
     for (const std::vector<std::string> &args :
          {std::vector<std::string>{"apply", "--disable"}, std::vector<std::string>{"show"}}) {
-        Outcome outcome = qxlte.Run(args);
-        EXPECT_EQ(outcome.status, kFailed) << Describe(args, outcome);
+        Outcome outcome = qxlte.run(args);
+        EXPECT_EQ(outcome.status, kFailed) << describe(args, outcome);
         std::string all = outcome.out + outcome.err;
-        EXPECT_NE(all.find(path + ": "), std::string::npos) << Describe(args, outcome);
-        EXPECT_NE(all.find(bad.reason), std::string::npos) << Describe(args, outcome);
-        EXPECT_EQ(Snapshot(qxlte.StateDir()), before) << Describe(args, outcome);
+        EXPECT_NE(all.find(path + ": "), std::string::npos) << describe(args, outcome);
+        EXPECT_NE(all.find(bad.reason), std::string::npos) << describe(args, outcome);
+        EXPECT_EQ(snapshot(qxlte.stateDir()), before) << describe(args, outcome);
     }
 }
 
@@ -441,26 +441,26 @@ TEST_P(QxlteUnboundedFile, IsRefusedAtOnceWithItsLimitNamed)
 {
     const UnboundedFile &bad = GetParam();
     Qxlte qxlte;
-    ASSERT_EQ(qxlte.Run({"apply", "--enable"}).status, 0);
-    std::string path = qxlte.StateDir() + "/" + bad.relativePath;
+    ASSERT_EQ(qxlte.run({"apply", "--enable"}).status, 0);
+    std::string path = qxlte.stateDir() + "/" + bad.relativePath;
     (void)std::remove(path.c_str());
     if (bad.kind == Unbounded::Fifo) {
         ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
     } else {
         // Sparse: one byte over the limit costs no disk.
-        WriteFile(path, "{}");
+        writeFile(path, "{}");
         ASSERT_EQ(truncate(path.c_str(), bad.limit + 1), 0);
     }
-    auto before = Snapshot(qxlte.StateDir());
+    auto before = snapshot(qxlte.stateDir());
     std::vector<std::string> args = bad.args;
     for (std::string &arg : args) {
         arg = arg == "@" ? path : arg;
     }
-    Outcome outcome = qxlte.Run(args);
-    EXPECT_EQ(outcome.status, kFailed) << Describe(args, outcome);
+    Outcome outcome = qxlte.run(args);
+    EXPECT_EQ(outcome.status, kFailed) << describe(args, outcome);
     // show names a bad stored file among its output, the others on standard error.
-    EXPECT_NE((outcome.out + outcome.err).find(path + ": " + bad.reason), std::string::npos) << Describe(args, outcome);
-    EXPECT_EQ(Snapshot(qxlte.StateDir()), before) << Describe(args, outcome);
+    EXPECT_NE((outcome.out + outcome.err).find(path + ": " + bad.reason), std::string::npos) << describe(args, outcome);
+    EXPECT_EQ(snapshot(qxlte.stateDir()), before) << describe(args, outcome);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, QxlteUnboundedFile, ::testing::ValuesIn(kUnboundedFiles),

@@ -24,7 +24,7 @@ constexpr int kParallelMonitors = 10;
 constexpr char kChannel[] = "Eth-channel1/0/0:0";
 constexpr char kStoredFile[] = "Eth-channel1%2F0%2F0%3A0";
 
-std::unique_ptr<qx::sim::Router> LoadRouter(const std::string &path)
+std::unique_ptr<qx::sim::Router> loadRouter(const std::string &path)
 {
     auto router = std::make_unique<qx::sim::Router>();
     std::string error;
@@ -32,7 +32,7 @@ std::unique_ptr<qx::sim::Router> LoadRouter(const std::string &path)
     return router;
 }
 
-std::string AdminStatusOf(const qx::sim::Router &router, const std::string &name)
+std::string adminStatusOf(const qx::sim::Router &router, const std::string &name)
 {
     for (const qx::sim::InterfaceInfo &info : router.interfaces()) {
         if (info.name == name) {
@@ -43,7 +43,7 @@ std::string AdminStatusOf(const qx::sim::Router &router, const std::string &name
 }
 
 // The pid named in "another monitor runs on state directory DIR (pid N)".
-pid_t RefusingHolder(const Outcome &outcome, const std::string &stateDir)
+pid_t refusingHolder(const Outcome &outcome, const std::string &stateDir)
 {
     std::smatch match;
     const std::regex refusal("qxlte: another monitor runs on state directory (.*) \\(pid ([0-9]+)\\)\n");
@@ -71,7 +71,7 @@ TEST(QxlteConcurrency, ParallelAppliesAndMonitorsLoseNothing)
     std::vector<std::thread> threads;
     threads.reserve(runs.size());
     for (Run &run : runs) {
-        threads.emplace_back([&qxlte, &run] { run.outcome = qxlte.Run(run.args); });
+        threads.emplace_back([&qxlte, &run] { run.outcome = qxlte.run(run.args); });
     }
     for (std::thread &thread : threads) {
         thread.join();
@@ -80,34 +80,34 @@ TEST(QxlteConcurrency, ParallelAppliesAndMonitorsLoseNothing)
     size_t monitorsRan = 0;
     for (const Run &run : runs) {
         if (run.args[0] == "apply") {
-            EXPECT_EQ(run.outcome.status, 0) << Describe(run.args, run.outcome);
+            EXPECT_EQ(run.outcome.status, 0) << describe(run.args, run.outcome);
         } else if (run.outcome.status == 0) {
             EXPECT_NE(run.outcome.out.find("stopped after 1 tick"), std::string::npos) << run.outcome.out;
             ++monitorsRan;
         } else {
             // Refused while another ran: exit 1, naming a pid (which is gone by now).
-            EXPECT_EQ(run.outcome.status, 1) << Describe(run.args, run.outcome);
-            EXPECT_GT(RefusingHolder(run.outcome, qxlte.StateDir()), 0) << Describe(run.args, run.outcome);
+            EXPECT_EQ(run.outcome.status, 1) << describe(run.args, run.outcome);
+            EXPECT_GT(refusingHolder(run.outcome, qxlte.stateDir()), 0) << describe(run.args, run.outcome);
         }
     }
     EXPECT_GE(monitorsRan, 1u);
 
     // The last configuration stored, applied in series on a fresh router,
     // gives the same router: nothing of the set-up was lost on the way.
-    const std::string stored = ReadFile(qxlte.InterfaceFile(kStoredFile));
+    const std::string stored = readFile(qxlte.interfaceFile(kStoredFile));
     const bool enabled = stored.find("\"lteEnable\": true") != std::string::npos;
     ASSERT_TRUE(enabled || stored.find("\"lteEnable\": false") != std::string::npos) << stored;
-    std::unique_ptr<qx::sim::Router> router = LoadRouter(qxlte.StateDir() + "/router.json");
-    EXPECT_EQ(AdminStatusOf(*router, kChannel), enabled ? "1" : "2") << stored;
+    std::unique_ptr<qx::sim::Router> router = loadRouter(qxlte.stateDir() + "/router.json");
+    EXPECT_EQ(adminStatusOf(*router, kChannel), enabled ? "1" : "2") << stored;
 
     Qxlte serial;
     std::smatch apn;
     ASSERT_TRUE(std::regex_search(stored, apn, std::regex("\"apn\": \"(apn[0-9]+)\""))) << stored;
     std::vector<std::string> apply = {"apply", enabled ? "--enable" : "--disable", "--apn", apn[1]};
-    ASSERT_EQ(serial.Run(apply).status, 0);
-    ASSERT_EQ(serial.Run({"monitor", "--count", "1"}).status, 0);
-    EXPECT_EQ(router->stateJson(), LoadRouter(serial.StateDir() + "/router.json")->stateJson());
-    EXPECT_EQ(ReadFile(serial.InterfaceFile(kStoredFile)), stored);
+    ASSERT_EQ(serial.run(apply).status, 0);
+    ASSERT_EQ(serial.run({"monitor", "--count", "1"}).status, 0);
+    EXPECT_EQ(router->stateJson(), loadRouter(serial.stateDir() + "/router.json")->stateJson());
+    EXPECT_EQ(readFile(serial.interfaceFile(kStoredFile)), stored);
 }
 
 // The monitor holds the state directory for its ticks only: an apply runs
@@ -115,25 +115,25 @@ TEST(QxlteConcurrency, ParallelAppliesAndMonitorsLoseNothing)
 TEST(QxlteConcurrency, ASecondMonitorRefusesNamingTheFirst)
 {
     Qxlte qxlte;
-    Qxlte::Background first = qxlte.Start({"monitor", "--interval", "3600000"});
-    ASSERT_TRUE(Qxlte::WaitForOutput(first, "tick 1:")) << first.out;
+    Qxlte::Background first = qxlte.start({"monitor", "--interval", "3600000"});
+    ASSERT_TRUE(Qxlte::waitForOutput(first, "tick 1:")) << first.out;
 
     for (int attempt = 0; attempt < 2; ++attempt) {
         std::vector<std::string> second = {"monitor", "--count", "1"};
-        Outcome refused = qxlte.Run(second);
-        EXPECT_EQ(refused.status, 1) << Describe(second, refused);
-        EXPECT_EQ(RefusingHolder(refused, qxlte.StateDir()), first.pid) << Describe(second, refused);
+        Outcome refused = qxlte.run(second);
+        EXPECT_EQ(refused.status, 1) << describe(second, refused);
+        EXPECT_EQ(refusingHolder(refused, qxlte.stateDir()), first.pid) << describe(second, refused);
         EXPECT_EQ(refused.out, "") << "a refused monitor did something";
     }
     std::vector<std::string> apply = {"apply", "--enable"};
-    Outcome applied = qxlte.Run(apply);
-    EXPECT_EQ(applied.status, 0) << Describe(apply, applied);
+    Outcome applied = qxlte.run(apply);
+    EXPECT_EQ(applied.status, 0) << describe(apply, applied);
 
     ASSERT_EQ(kill(first.pid, SIGTERM), 0);
-    Outcome ended = Qxlte::Finish(first);
+    Outcome ended = Qxlte::finish(first);
     EXPECT_EQ(ended.status, 0) << ended.out;
-    Outcome after = qxlte.Run({"monitor", "--count", "1"});
-    EXPECT_EQ(after.status, 0) << Describe({"monitor", "--count", "1"}, after);
+    Outcome after = qxlte.run({"monitor", "--count", "1"});
+    EXPECT_EQ(after.status, 0) << describe({"monitor", "--count", "1"}, after);
 }
 
 // A monitor tick waiting for the state directory does not watch the stop
@@ -144,15 +144,15 @@ TEST(QxlteConcurrency, ASecondSigintEndsAMonitorWaitingForTheStateDirectory)
     Qxlte qxlte;
     qx::posix::FileLock held;
     ASSERT_TRUE(
-        qx::posix::FileLock::acquire(qxlte.StateDir() + "/qxlte.lock", 0600, std::chrono::milliseconds(0), held).ok());
-    Qxlte::Background monitor = qxlte.Start({"monitor", "--count", "1"});
+        qx::posix::FileLock::acquire(qxlte.stateDir() + "/qxlte.lock", 0600, std::chrono::milliseconds(0), held).ok());
+    Qxlte::Background monitor = qxlte.start({"monitor", "--count", "1"});
     // monitor.lock names the monitor once its signal handlers are in place.
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (qx::posix::FileLock::holderOf(qxlte.StateDir() + "/monitor.lock") != monitor.pid &&
+    while (qx::posix::FileLock::holderOf(qxlte.stateDir() + "/monitor.lock") != monitor.pid &&
            std::chrono::steady_clock::now() < giveUp) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    ASSERT_EQ(qx::posix::FileLock::holderOf(qxlte.StateDir() + "/monitor.lock"), monitor.pid);
+    ASSERT_EQ(qx::posix::FileLock::holderOf(qxlte.stateDir() + "/monitor.lock"), monitor.pid);
 
     ASSERT_EQ(kill(monitor.pid, SIGINT), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -160,7 +160,7 @@ TEST(QxlteConcurrency, ASecondSigintEndsAMonitorWaitingForTheStateDirectory)
     ASSERT_EQ(waitpid(monitor.pid, &status, WNOHANG), 0) << "the first SIGINT ended the lock wait";
     ASSERT_EQ(kill(monitor.pid, SIGINT), 0);
     const auto signalled = std::chrono::steady_clock::now();
-    Outcome ended = Qxlte::Finish(monitor);
+    Outcome ended = Qxlte::finish(monitor);
     const auto took =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - signalled);
     EXPECT_EQ(ended.status, 128 + SIGINT) << ended.out;

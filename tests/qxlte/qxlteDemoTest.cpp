@@ -44,8 +44,8 @@ const char *const kDemoMilestones[] = {
 TEST(QxlteDemo, NarratesTheRoadOfOneConfigurationInOrder)
 {
     Qxlte qxlte;
-    Outcome outcome = qxlte.Run({"demo"});
-    ASSERT_EQ(outcome.status, 0) << Describe({"demo"}, outcome);
+    Outcome outcome = qxlte.run({"demo"});
+    ASSERT_EQ(outcome.status, 0) << describe({"demo"}, outcome);
     size_t from = 0;
     for (const char *milestone : kDemoMilestones) {
         size_t at = outcome.out.find(milestone, from);
@@ -54,14 +54,14 @@ TEST(QxlteDemo, NarratesTheRoadOfOneConfigurationInOrder)
     }
     // The narration quotes the module's lines; standard error stays quiet.
     EXPECT_EQ(outcome.err, "");
-    EXPECT_TRUE(Snapshot(qxlte.StateDir()).empty()) << "the demo must not store anything";
+    EXPECT_TRUE(snapshot(qxlte.stateDir()).empty()) << "the demo must not store anything";
 }
 
 TEST(QxlteDemo, VeryVerboseShowsEachRequestWhole)
 {
     Qxlte qxlte;
-    Outcome outcome = qxlte.Run({"-vv", "demo"});
-    ASSERT_EQ(outcome.status, 0) << Describe({"-vv", "demo"}, outcome);
+    Outcome outcome = qxlte.run({"-vv", "demo"});
+    ASSERT_EQ(outcome.status, 0) << describe({"-vv", "demo"}, outcome);
     EXPECT_NE(outcome.out.find("<rpc message-id='101' xmlns='urn:ietf:params:xml:ns:netconf:base:1.0'"),
               std::string::npos);
     EXPECT_NE(outcome.err.find("cpe-agent: <INFO:LTE>"), std::string::npos)
@@ -72,7 +72,7 @@ TEST(QxlteDemo, VeryVerboseShowsEachRequestWhole)
 TEST(QxlteDemo, FitsAnEightyColumnTerminal)
 {
     Qxlte qxlte;
-    Outcome outcome = qxlte.Run({"demo"});
+    Outcome outcome = qxlte.run({"demo"});
     ASSERT_EQ(outcome.status, 0);
     size_t start = 0;
     while (start < outcome.out.size()) {

@@ -16,7 +16,7 @@ constexpr char kChannel[] = "Eth-channel1/0/0:0";
 constexpr char kChannelFile[] = "interfaces/Eth-channel1%2F0%2F0%3A0.json";
 constexpr char kCellularFile[] = "interfaces/Cellular1%2F0%2F0.json";
 
-bool Holds(const std::string &text, const std::string &part)
+bool holds(const std::string &text, const std::string &part)
 {
     return text.find(part) != std::string::npos;
 }
@@ -25,8 +25,8 @@ class QxlteForget : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        ASSERT_EQ(qxlte_.Run({"apply", "--enable", "--apn", "cmnet"}).status, 0);
-        ASSERT_EQ(qxlte_.Run({"apply", "-i", "Cellular1/0/0", "--store-only", "--disable"}).status, 0);
+        ASSERT_EQ(qxlte_.run({"apply", "--enable", "--apn", "cmnet"}).status, 0);
+        ASSERT_EQ(qxlte_.run({"apply", "-i", "Cellular1/0/0", "--store-only", "--disable"}).status, 0);
     }
 
     Qxlte qxlte_;
@@ -34,20 +34,20 @@ class QxlteForget : public ::testing::Test {
 
 TEST_F(QxlteForget, RemovesOnlyThatInterfacesConfiguration)
 {
-    auto before = Snapshot(qxlte_.StateDir());
+    auto before = snapshot(qxlte_.stateDir());
     std::vector<std::string> args = {"forget", "-i", kChannel};
-    Outcome outcome = qxlte_.Run(args);
-    ASSERT_EQ(outcome.status, 0) << Describe(args, outcome);
-    EXPECT_TRUE(Holds(outcome.out, "Eth-channel1/0/0:0: removed " + qxlte_.StateDir() + "/" + kChannelFile))
+    Outcome outcome = qxlte_.run(args);
+    ASSERT_EQ(outcome.status, 0) << describe(args, outcome);
+    EXPECT_TRUE(holds(outcome.out, "Eth-channel1/0/0:0: removed " + qxlte_.stateDir() + "/" + kChannelFile))
         << outcome.out;
 
-    auto after = Snapshot(qxlte_.StateDir());
+    auto after = snapshot(qxlte_.stateDir());
     before.erase(kChannelFile);
     EXPECT_EQ(after, before) << "forget touched more than the one file";
     EXPECT_EQ(after.count(kCellularFile), 1u);
-    Outcome shown = qxlte_.Run({"show"});
-    EXPECT_FALSE(Holds(shown.out, "Eth-channel1/0/0:0  ")) << shown.out;
-    EXPECT_TRUE(Holds(shown.out, "Cellular1/0/0  ")) << shown.out;
+    Outcome shown = qxlte_.run({"show"});
+    EXPECT_FALSE(holds(shown.out, "Eth-channel1/0/0:0  ")) << shown.out;
+    EXPECT_TRUE(holds(shown.out, "Cellular1/0/0  ")) << shown.out;
 }
 
 struct Refusal {
@@ -74,11 +74,11 @@ class QxlteForgetRefuses : public QxlteForget, public ::testing::WithParamInterf
 TEST_P(QxlteForgetRefuses, SaysWhyAndLeavesTheStateAsItWas)
 {
     const Refusal &refusal = GetParam();
-    auto before = Snapshot(qxlte_.StateDir());
-    Outcome outcome = qxlte_.Run(refusal.args);
-    EXPECT_EQ(outcome.status, refusal.status) << Describe(refusal.args, outcome);
-    EXPECT_TRUE(Holds(outcome.err, refusal.error)) << Describe(refusal.args, outcome);
-    EXPECT_EQ(Snapshot(qxlte_.StateDir()), before);
+    auto before = snapshot(qxlte_.stateDir());
+    Outcome outcome = qxlte_.run(refusal.args);
+    EXPECT_EQ(outcome.status, refusal.status) << describe(refusal.args, outcome);
+    EXPECT_TRUE(holds(outcome.err, refusal.error)) << describe(refusal.args, outcome);
+    EXPECT_EQ(snapshot(qxlte_.stateDir()), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, QxlteForgetRefuses, ::testing::ValuesIn(kRefusals),
@@ -86,35 +86,35 @@ INSTANTIATE_TEST_SUITE_P(Cases, QxlteForgetRefuses, ::testing::ValuesIn(kRefusal
 
 TEST_F(QxlteForget, ASecondForgetOfTheSameInterfaceSaysNothingIsStored)
 {
-    ASSERT_EQ(qxlte_.Run({"forget", "-i", "Cellular1/0/0"}).status, 0);
-    Outcome again = qxlte_.Run({"forget", "-i", "Cellular1/0/0"});
+    ASSERT_EQ(qxlte_.run({"forget", "-i", "Cellular1/0/0"}).status, 0);
+    Outcome again = qxlte_.run({"forget", "-i", "Cellular1/0/0"});
     EXPECT_EQ(again.status, kFailed);
-    EXPECT_TRUE(Holds(again.err, "qxlte: nothing is stored for Cellular1/0/0")) << again.err;
+    EXPECT_TRUE(holds(again.err, "qxlte: nothing is stored for Cellular1/0/0")) << again.err;
 }
 
 // A directory that is not there holds nothing, and is not made for it.
 TEST(QxlteForgetNoState, InADirectoryThatIsNotThereSaysSoAndCreatesNothing)
 {
     Qxlte qxlte;
-    std::string missing = qxlte.StateDir() + "/missing";
+    std::string missing = qxlte.stateDir() + "/missing";
     std::vector<std::string> args = {"--state-dir", missing, "forget", "-i", kChannel};
-    Outcome outcome = qxlte.Run(args);
-    EXPECT_EQ(outcome.status, kFailed) << Describe(args, outcome);
-    EXPECT_TRUE(Holds(outcome.err, "state directory " + missing + " does not exist")) << outcome.err;
-    EXPECT_TRUE(Snapshot(qxlte.StateDir()).empty());
+    Outcome outcome = qxlte.run(args);
+    EXPECT_EQ(outcome.status, kFailed) << describe(args, outcome);
+    EXPECT_TRUE(holds(outcome.err, "state directory " + missing + " does not exist")) << outcome.err;
+    EXPECT_TRUE(snapshot(qxlte.stateDir()).empty());
 }
 
 TEST_F(QxlteForget, WaitsForTheChangeLockAndRemovesNothingWithoutIt)
 {
     qx::posix::FileLock held;
     ASSERT_TRUE(
-        qx::posix::FileLock::acquire(qxlte_.StateDir() + "/qxlte.lock", 0600, std::chrono::milliseconds(0), held).ok());
-    auto before = Snapshot(qxlte_.StateDir());
+        qx::posix::FileLock::acquire(qxlte_.stateDir() + "/qxlte.lock", 0600, std::chrono::milliseconds(0), held).ok());
+    auto before = snapshot(qxlte_.stateDir());
     std::vector<std::string> args = {"--lock-wait", "100", "forget", "-i", kChannel};
-    Outcome outcome = qxlte_.Run(args);
-    EXPECT_EQ(outcome.status, kFailed) << Describe(args, outcome);
-    EXPECT_TRUE(Holds(outcome.err, "is still locked after 100 ms")) << outcome.err;
-    EXPECT_EQ(Snapshot(qxlte_.StateDir()), before);
+    Outcome outcome = qxlte_.run(args);
+    EXPECT_EQ(outcome.status, kFailed) << describe(args, outcome);
+    EXPECT_TRUE(holds(outcome.err, "is still locked after 100 ms")) << outcome.err;
+    EXPECT_EQ(snapshot(qxlte_.stateDir()), before);
 }
 
 } // namespace

@@ -15,7 +15,7 @@ constexpr char kChannelFile[] = "interfaces/Eth-channel1%2F0%2F0%3A0.json";
 constexpr char kApnRuleWords[] = "labels of letters, digits and hyphens, each beginning and ending with a letter or "
                                  "digit, separated by dots, at most 62 characters";
 
-bool Holds(const std::string &text, const std::string &part)
+bool holds(const std::string &text, const std::string &part)
 {
     return text.find(part) != std::string::npos;
 }
@@ -65,14 +65,14 @@ TEST_P(QxlteApplyInterface, TakesTheModulesInterfaceAndOthersOnlyToStore)
     Qxlte qxlte;
     std::vector<std::string> args = {"apply", "--enable"};
     args.insert(args.end(), entry.args.begin(), entry.args.end());
-    Outcome outcome = qxlte.Run(args);
-    EXPECT_EQ(outcome.status, entry.status) << Describe(args, outcome);
-    auto files = Snapshot(qxlte.StateDir());
+    Outcome outcome = qxlte.run(args);
+    EXPECT_EQ(outcome.status, entry.status) << describe(args, outcome);
+    auto files = snapshot(qxlte.stateDir());
     if (entry.stored != nullptr) {
-        EXPECT_EQ(files.count(entry.stored), 1u) << Describe(args, outcome);
+        EXPECT_EQ(files.count(entry.stored), 1u) << describe(args, outcome);
     } else {
-        EXPECT_TRUE(files.empty()) << "a refused apply wrote something\n" << Describe(args, outcome);
-        EXPECT_TRUE(Holds(outcome.err, entry.error)) << Describe(args, outcome);
+        EXPECT_TRUE(files.empty()) << "a refused apply wrote something\n" << describe(args, outcome);
+        EXPECT_TRUE(holds(outcome.err, entry.error)) << describe(args, outcome);
         EXPECT_EQ(outcome.out, "");
     }
 }
@@ -115,17 +115,17 @@ TEST_P(QxlteTypedApn, IsAnApnNetworkIdentifierOrRefusedNamingTheRule)
     const ApnCase &entry = GetParam();
     Qxlte qxlte;
     std::vector<std::string> args = {"apply", "--enable", "--apn", entry.apn};
-    Outcome outcome = qxlte.Run(args);
+    Outcome outcome = qxlte.run(args);
     if (entry.breach == nullptr) {
-        EXPECT_EQ(outcome.status, 0) << Describe(args, outcome);
-        EXPECT_TRUE(Holds(ReadFile(qxlte.StateDir() + "/" + kChannelFile), "\"apn\": \"" + entry.apn + "\""));
+        EXPECT_EQ(outcome.status, 0) << describe(args, outcome);
+        EXPECT_TRUE(holds(readFile(qxlte.stateDir() + "/" + kChannelFile), "\"apn\": \"" + entry.apn + "\""));
         return;
     }
-    EXPECT_EQ(outcome.status, kUsage) << Describe(args, outcome);
-    EXPECT_TRUE(Holds(outcome.err, "is not an APN network identifier (" + std::string(entry.breach) + ")"))
-        << Describe(args, outcome);
-    EXPECT_TRUE(Holds(outcome.err, kApnRuleWords)) << Describe(args, outcome);
-    EXPECT_TRUE(Snapshot(qxlte.StateDir()).empty()) << Describe(args, outcome);
+    EXPECT_EQ(outcome.status, kUsage) << describe(args, outcome);
+    EXPECT_TRUE(holds(outcome.err, "is not an APN network identifier (" + std::string(entry.breach) + ")"))
+        << describe(args, outcome);
+    EXPECT_TRUE(holds(outcome.err, kApnRuleWords)) << describe(args, outcome);
+    EXPECT_TRUE(snapshot(qxlte.stateDir()).empty()) << describe(args, outcome);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, QxlteTypedApn, ::testing::ValuesIn(kApnCases),
@@ -136,18 +136,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, QxlteTypedApn, ::testing::ValuesIn(kApnCases),
 TEST(QxlteEncodedApn, ThatBreaksTheRuleIsAppliedWithAWarning)
 {
     Qxlte qxlte;
-    Outcome outcome = qxlte.Run({"apply", "-"}, EncodeSinglePdn(true, "my_apn"));
-    EXPECT_EQ(outcome.status, 0) << Describe({"apply", "-"}, outcome);
-    EXPECT_TRUE(Holds(outcome.err, "qxlte: warning: singlePdn.apn \"my_apn\" is not an APN network identifier "
+    Outcome outcome = qxlte.run({"apply", "-"}, encodeSinglePdn(true, "my_apn"));
+    EXPECT_EQ(outcome.status, 0) << describe({"apply", "-"}, outcome);
+    EXPECT_TRUE(holds(outcome.err, "qxlte: warning: singlePdn.apn \"my_apn\" is not an APN network identifier "
                                    "('_' at offset 2): "))
         << outcome.err;
-    EXPECT_TRUE(Holds(outcome.err, kApnRuleWords)) << outcome.err;
-    EXPECT_TRUE(Holds(outcome.out, "converted:  single-PDN, Enable TRUE, Apn \"my_apn\"")) << outcome.out;
-    EXPECT_TRUE(Holds(ReadFile(qxlte.StateDir() + "/" + kChannelFile), "\"apn\": \"my_apn\""));
+    EXPECT_TRUE(holds(outcome.err, kApnRuleWords)) << outcome.err;
+    EXPECT_TRUE(holds(outcome.out, "converted:  single-PDN, Enable TRUE, Apn \"my_apn\"")) << outcome.out;
+    EXPECT_TRUE(holds(readFile(qxlte.stateDir() + "/" + kChannelFile), "\"apn\": \"my_apn\""));
 
-    Outcome good = qxlte.Run({"apply", "-"}, EncodeSinglePdn(true, "cmnet"));
+    Outcome good = qxlte.run({"apply", "-"}, encodeSinglePdn(true, "cmnet"));
     EXPECT_EQ(good.status, 0);
-    EXPECT_FALSE(Holds(good.err, "warning")) << good.err;
+    EXPECT_FALSE(holds(good.err, "warning")) << good.err;
 }
 
 // A multi-PDN part alone: shown whole, converted by the module, and its
@@ -161,24 +161,24 @@ TEST(QxlteMultiPdn, OnlyMessageIsShownWholeAndItsRefusalExplained)
     LteConf message = LTE_CONF__INIT;
     message.multipdn = &multi;
     Qxlte qxlte;
-    Outcome outcome = qxlte.Run({"apply", "-"}, Encode(message));
-    EXPECT_EQ(outcome.status, kFailed) << Describe({"apply", "-"}, outcome);
-    EXPECT_TRUE(Holds(outcome.out, "LteConf { multiPdn { enable: true, apn: \"cmnet\", index: 2 } }")) << outcome.out;
-    EXPECT_TRUE(Holds(outcome.err, "qxlte: QXCtrl_LtePbToConf refused the configuration: EINVAL (-22): only "
+    Outcome outcome = qxlte.run({"apply", "-"}, encode(message));
+    EXPECT_EQ(outcome.status, kFailed) << describe({"apply", "-"}, outcome);
+    EXPECT_TRUE(holds(outcome.out, "LteConf { multiPdn { enable: true, apn: \"cmnet\", index: 2 } }")) << outcome.out;
+    EXPECT_TRUE(holds(outcome.err, "qxlte: QXCtrl_LtePbToConf refused the configuration: EINVAL (-22): only "
                                    "single-PDN configurations are handled; nothing stored\n"))
         << outcome.err;
-    EXPECT_TRUE(Snapshot(qxlte.StateDir()).empty());
+    EXPECT_TRUE(snapshot(qxlte.stateDir()).empty());
 }
 
 // The hint names the project's own message and .proto file.
 TEST(QxlteUndecodable, MessageSaysHowToMakeOne)
 {
     Qxlte qxlte;
-    Outcome outcome = qxlte.Run({"apply", "-"}, "\xff\xff\xff");
+    Outcome outcome = qxlte.run({"apply", "-"}, "\xff\xff\xff");
     EXPECT_EQ(outcome.status, kFailed);
     const std::string command = "protoc-c --encode=LteConf -I<protodir> quorvexMsg.proto < text > file";
-    EXPECT_TRUE(Holds(outcome.err, command)) << outcome.err;
-    EXPECT_TRUE(Holds(ReadFile(QXLTE_PROTO_FILE), "\nmessage LteConf {")) << QXLTE_PROTO_FILE;
+    EXPECT_TRUE(holds(outcome.err, command)) << outcome.err;
+    EXPECT_TRUE(holds(readFile(QXLTE_PROTO_FILE), "\nmessage LteConf {")) << QXLTE_PROTO_FILE;
 }
 
 } // namespace

@@ -25,7 +25,7 @@ struct JsonRelease {
 using JsonPtr = std::unique_ptr<json_object, JsonRelease>;
 
 // Each line parsed strictly; a line that does not parse fails the test.
-std::vector<JsonPtr> ParseLines(const std::string &out)
+std::vector<JsonPtr> parseLines(const std::string &out)
 {
     std::vector<JsonPtr> objects;
     size_t start = 0;
@@ -53,7 +53,7 @@ std::vector<JsonPtr> ParseLines(const std::string &out)
 
 // The value at a dotted path ("device.lteInterfaces.0.status"); nullptr for
 // JSON null and for a path that is not there (Found tells them apart).
-json_object *At(json_object *object, const std::string &path, bool &found)
+json_object *at(json_object *object, const std::string &path, bool &found)
 {
     found = true;
     size_t start = 0;
@@ -86,11 +86,11 @@ struct Expected {
     std::string value = {};
 };
 
-void ExpectKeys(json_object *object, const std::vector<Expected> &keys, const std::string &context)
+void expectKeys(json_object *object, const std::vector<Expected> &keys, const std::string &context)
 {
     for (const Expected &key : keys) {
         bool found = false;
-        json_object *value = At(object, key.path, found);
+        json_object *value = at(object, key.path, found);
         EXPECT_TRUE(found) << context << ": no " << key.path << " in " << json_object_to_json_string(object);
         EXPECT_EQ(json_object_get_type(value), key.type)
             << context << ": " << key.path << " in " << json_object_to_json_string(object);
@@ -102,10 +102,10 @@ void ExpectKeys(json_object *object, const std::vector<Expected> &keys, const st
     }
 }
 
-std::string ValueText(json_object *object, const std::string &path)
+std::string valueText(json_object *object, const std::string &path)
 {
     bool found = false;
-    json_object *value = At(object, path, found);
+    json_object *value = at(object, path, found);
     return found && json_object_is_type(value, json_type_string) ? json_object_get_string(value) : "(not a string)";
 }
 
@@ -113,8 +113,8 @@ class QxlteJson : public ::testing::Test {
   protected:
     Outcome Run(const std::vector<std::string> &args, int status = 0, const std::string &input = {})
     {
-        Outcome outcome = qxlte_.Run(args, input);
-        EXPECT_EQ(outcome.status, status) << Describe(args, outcome);
+        Outcome outcome = qxlte_.run(args, input);
+        EXPECT_EQ(outcome.status, status) << describe(args, outcome);
         return outcome;
     }
 
@@ -252,14 +252,14 @@ TEST_F(QxlteJson, EachCommandPrintsObjectsWithTheDocumentedKeys)
         SCOPED_TRACE(entry.name);
         Qxlte qxlte;
         for (const auto &args : entry.before) {
-            Outcome before = qxlte.Run(args);
-            ASSERT_EQ(before.status, 0) << Describe(args, before);
+            Outcome before = qxlte.run(args);
+            ASSERT_EQ(before.status, 0) << describe(args, before);
         }
-        Outcome outcome = qxlte.Run(entry.args);
-        EXPECT_EQ(outcome.status, entry.status) << Describe(entry.args, outcome);
-        std::vector<JsonPtr> lines = ParseLines(outcome.out);
+        Outcome outcome = qxlte.run(entry.args);
+        EXPECT_EQ(outcome.status, entry.status) << describe(entry.args, outcome);
+        std::vector<JsonPtr> lines = parseLines(outcome.out);
         ASSERT_EQ(lines.size(), entry.lines) << outcome.out;
-        ExpectKeys(lines.back().get(), entry.keys, entry.name);
+        expectKeys(lines.back().get(), entry.keys, entry.name);
     }
 }
 
@@ -271,13 +271,13 @@ TEST_F(QxlteJson, MonitorPrintsOneObjectPerEventAndPerTick)
 {
     Run(kEnable);
     Outcome outcome = Run({"monitor", "--json", "--count", "2", "--interval", "1"});
-    std::vector<JsonPtr> lines = ParseLines(outcome.out);
+    std::vector<JsonPtr> lines = parseLines(outcome.out);
     ASSERT_EQ(lines.size(), 5U) << outcome.out;
     const char *events[] = {"restore", "start", "tick", "tick", "stop"};
     for (size_t i = 0; i < lines.size(); ++i) {
-        EXPECT_EQ(ValueText(lines[i].get(), "event"), events[i]) << i;
+        EXPECT_EQ(valueText(lines[i].get(), "event"), events[i]) << i;
     }
-    ExpectKeys(lines[0].get(),
+    expectKeys(lines[0].get(),
                {{"interface", json_type_string, "\"Eth-channel1/0/0:0\""},
                 {"restoreResult.code", json_type_int, "0"},
                 {"conf.apn", json_type_string, "\"cmnet\""},
@@ -285,10 +285,10 @@ TEST_F(QxlteJson, MonitorPrintsOneObjectPerEventAndPerTick)
                 {"tally.sent", json_type_int, "0"},
                 {"requests", json_type_array, "[]"}},
                "restore");
-    ExpectKeys(lines[1].get(),
+    expectKeys(lines[1].get(),
                {{"intervalMs", json_type_int, "1"}, {"count", json_type_int, "2"}, {"device", json_type_string}},
                "start");
-    ExpectKeys(lines[2].get(),
+    expectKeys(lines[2].get(),
                {{"tick", json_type_int, "1"},
                 {"tally.sent", json_type_int, "8"},
                 {"tally.accepted", json_type_int, "8"},
@@ -297,14 +297,14 @@ TEST_F(QxlteJson, MonitorPrintsOneObjectPerEventAndPerTick)
                 {"requests.0.refusal", json_type_null},
                 {"requests.7.name", json_type_string, "\"QX_NETCONF_CHANNEL_EDIT_XML\""}},
                "first tick");
-    ExpectKeys(lines[3].get(), {{"tick", json_type_int, "2"}, {"tally.sent", json_type_int, "0"}}, "second tick");
+    expectKeys(lines[3].get(), {{"tick", json_type_int, "2"}, {"tally.sent", json_type_int, "0"}}, "second tick");
 }
 
 TEST_F(QxlteJson, TextsFromFilesAreEscapedInTextAndJson)
 {
     std::string name = "%1B%5B31mevil";
-    mkdir((qxlte_.StateDir() + "/interfaces").c_str(), 0700);
-    WriteFile(qxlte_.InterfaceFile(name), "{\"lteEnable\": true, \"apn\": \"a\xff\x1b]0;b\"}\n");
+    mkdir((qxlte_.stateDir() + "/interfaces").c_str(), 0700);
+    writeFile(qxlte_.interfaceFile(name), "{\"lteEnable\": true, \"apn\": \"a\xff\x1b]0;b\"}\n");
 
     Outcome text = Run({"show"});
     EXPECT_EQ(text.out.find('\x1b'), std::string::npos) << text.out;
@@ -312,10 +312,10 @@ TEST_F(QxlteJson, TextsFromFilesAreEscapedInTextAndJson)
     EXPECT_NE(text.out.find("a\\xff"), std::string::npos) << text.out;
 
     Outcome json = Run({"show", "--json"});
-    std::vector<JsonPtr> lines = ParseLines(json.out);
+    std::vector<JsonPtr> lines = parseLines(json.out);
     ASSERT_EQ(lines.size(), 1U) << json.out;
-    EXPECT_EQ(ValueText(lines[0].get(), "stored.0.interface"), "\\x1b[31mevil");
-    EXPECT_EQ(ValueText(lines[0].get(), "stored.0.object.apn"), "a\\xff\\x1b]0;b");
+    EXPECT_EQ(valueText(lines[0].get(), "stored.0.interface"), "\\x1b[31mevil");
+    EXPECT_EQ(valueText(lines[0].get(), "stored.0.object.apn"), "a\\xff\\x1b]0;b");
 }
 
 TEST_F(QxlteJson, ApplyRefusesAnApnThatIsNotUtf8AndStoresNothing)
@@ -327,26 +327,26 @@ TEST_F(QxlteJson, ApplyRefusesAnApnThatIsNotUtf8AndStoresNothing)
     };
     // Typed with --apn, such bytes break the APN rule first (exit 2).
     const Case cases[] = {
-        {"a lone byte", {"apply", "-"}, EncodeSinglePdn(true, "net\xff")},
-        {"an overlong slash", {"apply", "-"}, EncodeSinglePdn(true, "a\xc0\xaf")},
-        {"a surrogate", {"apply", "-"}, EncodeSinglePdn(true, "\xed\xa0\x80")},
-        {"cut in a character", {"apply", "-"}, EncodeSinglePdn(true, "ab\xe4\xb8")},
+        {"a lone byte", {"apply", "-"}, encodeSinglePdn(true, "net\xff")},
+        {"an overlong slash", {"apply", "-"}, encodeSinglePdn(true, "a\xc0\xaf")},
+        {"a surrogate", {"apply", "-"}, encodeSinglePdn(true, "\xed\xa0\x80")},
+        {"cut in a character", {"apply", "-"}, encodeSinglePdn(true, "ab\xe4\xb8")},
     };
     for (const Case &entry : cases) {
         SCOPED_TRACE(entry.name);
         Outcome outcome = Run(entry.args, 1, entry.input);
         EXPECT_NE(outcome.err.find("apn is not valid UTF-8"), std::string::npos) << outcome.err;
         EXPECT_NE(outcome.err.find("nothing stored"), std::string::npos) << outcome.err;
-        EXPECT_FALSE(Snapshot(qxlte_.StateDir()).count("interfaces/Eth-channel1%2F0%2F0%3A0.json"));
+        EXPECT_FALSE(snapshot(qxlte_.stateDir()).count("interfaces/Eth-channel1%2F0%2F0%3A0.json"));
     }
 
     // UTF-8 beyond ASCII in a message is an APN like any other to the module
     // (with a warning), and comes back as it was.
-    Run({"apply", "-"}, 0, EncodeSinglePdn(true, "\xe4\xb8\xad\xe5\x9b\xbd"));
+    Run({"apply", "-"}, 0, encodeSinglePdn(true, "\xe4\xb8\xad\xe5\x9b\xbd"));
     Outcome shown = Run({"show", "--json"});
-    std::vector<JsonPtr> lines = ParseLines(shown.out);
+    std::vector<JsonPtr> lines = parseLines(shown.out);
     ASSERT_EQ(lines.size(), 1U);
-    EXPECT_EQ(ValueText(lines[0].get(), "stored.0.restores.apn"), "\xe4\xb8\xad\xe5\x9b\xbd");
+    EXPECT_EQ(valueText(lines[0].get(), "stored.0.restores.apn"), "\xe4\xb8\xad\xe5\x9b\xbd");
 }
 
 // An APN is echoed before the module sees it: escaped, and cut when long. A
@@ -368,7 +368,7 @@ TEST_F(QxlteJson, ApplyEchoesTheApnEscapedAndCut)
     };
     for (const Case &entry : cases) {
         SCOPED_TRACE(entry.apn.substr(0, 20));
-        Outcome outcome = Run({"apply", "-"}, entry.status, EncodeSinglePdn(true, entry.apn));
+        Outcome outcome = Run({"apply", "-"}, entry.status, encodeSinglePdn(true, entry.apn));
         EXPECT_NE(outcome.out.find(entry.shown), std::string::npos) << outcome.out.substr(0, 400);
         EXPECT_EQ(outcome.out.find_first_of("\x1b\x7f"), std::string::npos) << outcome.out.substr(0, 400);
         EXPECT_EQ(outcome.out.find("\xc2\x9b"), std::string::npos) << outcome.out.substr(0, 400);
@@ -382,8 +382,8 @@ TEST_F(QxlteJson, DialerListAndStopNameEachProcess)
     QX_SKIP_UNLESS_PRIVATE_PROCESS_TABLE();
     qx::lte::test::ScratchDir scratch;
     qx::lte::test::Children children;
-    std::string dialer = scratch.Link(qx::lte::test::kDialerMarker);
-    pid_t pid = children.Start(dialer, {dialer, "300"});
+    std::string dialer = scratch.link(qx::lte::test::kDialerMarker);
+    pid_t pid = children.start(dialer, {dialer, "300"});
     ASSERT_GT(pid, 0);
 
     struct Step {
@@ -394,9 +394,9 @@ TEST_F(QxlteJson, DialerListAndStopNameEachProcess)
     for (const Step &step : {Step{"list", "\"would end\"", "true"}, Step{"stop", "\"ended\"", "false"}}) {
         SCOPED_TRACE(step.action);
         Outcome outcome = Run({"dialer", step.action, "--json"});
-        std::vector<JsonPtr> lines = ParseLines(outcome.out);
+        std::vector<JsonPtr> lines = parseLines(outcome.out);
         ASSERT_EQ(lines.size(), 1U) << outcome.out;
-        ExpectKeys(lines[0].get(),
+        expectKeys(lines[0].get(),
                    {{"dryRun", json_type_boolean, step.dryRun},
                     {"result.code", json_type_int, "0"},
                     {"processes.0.pid", json_type_int, std::to_string(pid)},
@@ -408,7 +408,7 @@ TEST_F(QxlteJson, DialerListAndStopNameEachProcess)
                     {"examinedBytes", json_type_int, "128"}},
                    step.action);
     }
-    EXPECT_EQ(children.Fate(pid), "SIGTERM");
+    EXPECT_EQ(children.fate(pid), "SIGTERM");
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 
 namespace qx::cli::test {
 
-inline std::string Encode(const LteConf &message)
+inline std::string encode(const LteConf &message)
 {
     std::string bytes(lte_conf__get_packed_size(&message), '\0');
     lte_conf__pack(&message, reinterpret_cast<uint8_t *>(bytes.data()));
@@ -15,14 +15,14 @@ inline std::string Encode(const LteConf &message)
 }
 
 // LteConf { singlePdn { enable, apn } }
-inline std::string EncodeSinglePdn(bool enable, std::string apn)
+inline std::string encodeSinglePdn(bool enable, std::string apn)
 {
     SinglePdnParam single = SINGLE_PDN_PARAM__INIT;
     single.enable = enable ? 1 : 0;
     single.apn = apn.data();
     LteConf message = LTE_CONF__INIT;
     message.singlepdn = &single;
-    return Encode(message);
+    return encode(message);
 }
 
 } // namespace qx::cli::test

@@ -24,11 +24,11 @@ class QxlteMonitorStop : public ::testing::TestWithParam<StopSignal> {};
 TEST_P(QxlteMonitorStop, EndsCleanlyOnTheSignal)
 {
     Qxlte qxlte;
-    Qxlte::Background monitor = qxlte.Start({"monitor", "--interval", "20"});
+    Qxlte::Background monitor = qxlte.start({"monitor", "--interval", "20"});
     // The first call has run, so the signals are being watched.
-    ASSERT_TRUE(Qxlte::WaitForOutput(monitor, "tick 1:")) << monitor.out;
+    ASSERT_TRUE(Qxlte::waitForOutput(monitor, "tick 1:")) << monitor.out;
     ASSERT_EQ(kill(monitor.pid, GetParam().number), 0);
-    Outcome outcome = Qxlte::Finish(monitor);
+    Outcome outcome = Qxlte::finish(monitor);
     EXPECT_EQ(outcome.status, 0) << outcome.out;
     EXPECT_NE(outcome.out.find(std::string("stopped by ") + GetParam().name + " after "), std::string::npos)
         << outcome.out;

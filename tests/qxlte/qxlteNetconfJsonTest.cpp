@@ -12,17 +12,17 @@
 namespace qx::cli::test {
 namespace {
 
-std::vector<std::string> DeviceArgs(const qx::agent::test::SshdServer &server)
+std::vector<std::string> deviceArgs(const qx::agent::test::SshdServer &server)
 {
     const passwd *user = getpwuid(getuid());
     std::string target = std::string("netconf://") + (user != nullptr ? user->pw_name : "") +
-                         "@127.0.0.1:" + std::to_string(server.Port());
-    return {"--device", target, "--identity", server.IdentityFile(), "--known-hosts", server.KnownHostsFile()};
+                         "@127.0.0.1:" + std::to_string(server.port());
+    return {"--device", target, "--identity", server.identityFile(), "--known-hosts", server.knownHostsFile()};
 }
 
 // The one line of Out as compact JSON, strictly parsed; "" when it is not one
 // object on one line.
-std::string OnlyLine(const std::string &out)
+std::string onlyLine(const std::string &out)
 {
     if (out.empty() || out.back() != '\n' || out.find('\n') != out.size() - 1) {
         return "";
@@ -42,14 +42,14 @@ std::string OnlyLine(const std::string &out)
 
 TEST(QxlteJsonOverNetconf, ShowOfAGarblingRouterSaysUnreadAndFails)
 {
-    auto server = qx::agent::test::SshdServer::Start({"--misbehave", "garble-at=1"});
+    auto server = qx::agent::test::SshdServer::start({"--misbehave", "garble-at=1"});
     ASSERT_NE(server, nullptr);
-    std::vector<std::string> args = DeviceArgs(*server);
+    std::vector<std::string> args = deviceArgs(*server);
     args.insert(args.end(), {"show", "--json"});
     Qxlte qxlte;
-    Outcome shown = qxlte.Run(args);
-    EXPECT_EQ(shown.status, 1) << Describe(args, shown);
-    std::string line = OnlyLine(shown.out);
+    Outcome shown = qxlte.run(args);
+    EXPECT_EQ(shown.status, 1) << describe(args, shown);
+    std::string line = onlyLine(shown.out);
     EXPECT_NE(line.find("\"lteInterfaces\":[{\"name\":\"Cellular1/0/0\",\"ifIndex\":null,\"status\":\"unread\"},"
                         "{\"name\":\"Eth-channel1/0/0:0\",\"ifIndex\":null,\"status\":\"unread\"}]"),
               std::string::npos)
@@ -59,15 +59,15 @@ TEST(QxlteJsonOverNetconf, ShowOfAGarblingRouterSaysUnreadAndFails)
 
 TEST(QxlteJsonOverNetconf, MonitorTickListsEveryRequestWithWhatTheRouterMadeOfIt)
 {
-    auto server = qx::agent::test::SshdServer::Start({"--faults", "fail-request=3"});
+    auto server = qx::agent::test::SshdServer::start({"--faults", "fail-request=3"});
     ASSERT_NE(server, nullptr);
-    std::vector<std::string> args = DeviceArgs(*server);
+    std::vector<std::string> args = deviceArgs(*server);
     args.insert(args.end(), {"monitor", "--json", "--count", "1", "--interval", "1", "--no-restore"});
     Qxlte qxlte;
-    Outcome monitored = qxlte.Run(args);
-    EXPECT_EQ(monitored.status, 1) << Describe(args, monitored);
+    Outcome monitored = qxlte.run(args);
+    EXPECT_EQ(monitored.status, 1) << describe(args, monitored);
     size_t tickStart = monitored.out.find('\n') + 1;
-    std::string tick = OnlyLine(monitored.out.substr(tickStart, monitored.out.find('\n', tickStart) + 1 - tickStart));
+    std::string tick = onlyLine(monitored.out.substr(tickStart, monitored.out.find('\n', tickStart) + 1 - tickStart));
     EXPECT_NE(tick.find("\"event\":\"tick\""), std::string::npos) << monitored.out;
     EXPECT_NE(tick.find("\"sent\":4,\"accepted\":3,\"refused\":1"), std::string::npos) << tick;
     EXPECT_NE(tick.find("{\"sequence\":1,\"name\":\"QX_NETCONF_CELLULAR_DEL_XML\",\"editOperation\":\"remove\","

@@ -17,40 +17,40 @@ namespace {
 
 using Args = std::vector<std::string>;
 
-Args DeviceArgs(const qx::agent::test::SshdServer &server, const Args &args)
+Args deviceArgs(const qx::agent::test::SshdServer &server, const Args &args)
 {
     const passwd *user = getpwuid(getuid());
     std::string target = std::string("netconf://") + (user != nullptr ? user->pw_name : "") +
-                         "@127.0.0.1:" + std::to_string(server.Port());
-    Args full = {"--device", target, "--identity", server.IdentityFile(), "--known-hosts", server.KnownHostsFile()};
+                         "@127.0.0.1:" + std::to_string(server.port());
+    Args full = {"--device", target, "--identity", server.identityFile(), "--known-hosts", server.knownHostsFile()};
     full.insert(full.end(), args.begin(), args.end());
     return full;
 }
 
 // The served router's state file holds a router fully set up (the LTE
 // interfaces and the service), made on the simulated router in Scratch.
-void SetUpServedRouter(const qx::agent::test::SshdServer &server, const Qxlte &scratch)
+void setUpServedRouter(const qx::agent::test::SshdServer &server, const Qxlte &scratch)
 {
     qx::sim::BootOptions boot;
     std::string error;
     ASSERT_TRUE(qx::sim::parseBootText(qx::agent::test::kServedBoot, boot, error)) << error;
-    ASSERT_EQ(scratch.Run({"--sim-boot", qx::agent::test::kServedBoot, "apply", "--enable"}).status, 0);
-    ASSERT_EQ(scratch.Run({"monitor", "--count", "1", "--interval", "1"}).status, 0);
+    ASSERT_EQ(scratch.run({"--sim-boot", qx::agent::test::kServedBoot, "apply", "--enable"}).status, 0);
+    ASSERT_EQ(scratch.run({"monitor", "--count", "1", "--interval", "1"}).status, 0);
     qx::sim::Router router(boot);
-    ASSERT_TRUE(router.loadState(scratch.StateDir() + "/router.json", error)) << error;
-    ASSERT_TRUE(router.saveState(server.StateFile(), error)) << error;
+    ASSERT_TRUE(router.loadState(scratch.stateDir() + "/router.json", error)) << error;
+    ASSERT_TRUE(router.saveState(server.stateFile(), error)) << error;
 }
 
-bool IsEdit(const std::string &rpc)
+bool isEdit(const std::string &rpc)
 {
     return rpc.find("<edit-config>") != std::string::npos;
 }
 
-size_t EditsIn(const std::vector<std::string> &rpcs)
+size_t editsIn(const std::vector<std::string> &rpcs)
 {
     size_t edits = 0;
     for (const std::string &rpc : rpcs) {
-        edits += IsEdit(rpc) ? 1 : 0;
+        edits += isEdit(rpc) ? 1 : 0;
     }
     return edits;
 }
@@ -104,32 +104,32 @@ class QxlteUnansweredLookup : public ::testing::TestWithParam<UnansweredLookupCa
 TEST_P(QxlteUnansweredLookup, FailsNamingItAndSendsNothingOnARememberedIndex)
 {
     const UnansweredLookupCase &row = GetParam();
-    auto server = qx::agent::test::SshdServer::Start({"--misbehave", row.misbehave});
+    auto server = qx::agent::test::SshdServer::start({"--misbehave", row.misbehave});
     ASSERT_NE(server, nullptr);
     Qxlte qxlte;
-    ASSERT_NO_FATAL_FAILURE(SetUpServedRouter(*server, qxlte));
-    const std::string before = server->ServedStateJson();
+    ASSERT_NO_FATAL_FAILURE(setUpServedRouter(*server, qxlte));
+    const std::string before = server->servedStateJson();
     ASSERT_NE(before.find("\"Name\": \"Eth-channel1/0/0:0\""), std::string::npos) << before;
 
-    Args args = DeviceArgs(*server, row.args);
-    Outcome outcome = qxlte.Run(args);
-    std::string described = Describe(args, outcome);
+    Args args = deviceArgs(*server, row.args);
+    Outcome outcome = qxlte.run(args);
+    std::string described = describe(args, outcome);
     EXPECT_EQ(outcome.status, 1) << described;
     for (const std::string &part : row.outParts) {
         EXPECT_NE((outcome.out + outcome.err).find(part), std::string::npos) << part << "\n" << described;
     }
     EXPECT_NE(outcome.err.find(row.errPart), std::string::npos) << row.errPart << "\n" << described;
 
-    std::vector<std::string> rpcs = server->ReceivedRpcs();
+    std::vector<std::string> rpcs = server->receivedRpcs();
     ASSERT_GE(rpcs.size(), row.rpc) << described;
     EXPECT_NE(rpcs[row.rpc - 1].find("<get>"), std::string::npos) << rpcs[row.rpc - 1];
     if (rpcs.size() > row.rpc) {
-        EXPECT_FALSE(IsEdit(rpcs[row.rpc]))
+        EXPECT_FALSE(isEdit(rpcs[row.rpc]))
             << "an edit right after the lookup that answered nothing: " << rpcs[row.rpc];
     }
     if (row.routerUnchanged) {
-        EXPECT_EQ(EditsIn(rpcs), 0U) << described;
-        EXPECT_EQ(server->ServedStateJson(), before) << "the interfaces keep their IfIndexes";
+        EXPECT_EQ(editsIn(rpcs), 0U) << described;
+        EXPECT_EQ(server->servedStateJson(), before) << "the interfaces keep their IfIndexes";
     }
 }
 

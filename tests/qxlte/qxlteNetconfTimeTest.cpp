@@ -23,18 +23,18 @@ namespace {
 // cancels the wait, so it must not wait for the 30 s reply time-out.
 constexpr std::chrono::milliseconds kShutdownBound{2000};
 
-std::vector<std::string> DeviceArgs(const qx::agent::test::SshdServer &server, const std::vector<std::string> &args)
+std::vector<std::string> deviceArgs(const qx::agent::test::SshdServer &server, const std::vector<std::string> &args)
 {
     const passwd *user = getpwuid(getuid());
     std::string target = std::string("netconf://") + (user != nullptr ? user->pw_name : "") +
-                         "@127.0.0.1:" + std::to_string(server.Port());
+                         "@127.0.0.1:" + std::to_string(server.port());
     std::vector<std::string> full = {
-        "--device", target, "--identity", server.IdentityFile(), "--known-hosts", server.KnownHostsFile()};
+        "--device", target, "--identity", server.identityFile(), "--known-hosts", server.knownHostsFile()};
     full.insert(full.end(), args.begin(), args.end());
     return full;
 }
 
-size_t EditsIn(const std::vector<std::string> &rpcs)
+size_t editsIn(const std::vector<std::string> &rpcs)
 {
     size_t edits = 0;
     for (const std::string &rpc : rpcs) {
@@ -47,41 +47,41 @@ size_t EditsIn(const std::vector<std::string> &rpcs)
 // lookup (the reply bound is the default 30 s) when SIGTERM comes.
 TEST(QxlteMonitorStop, SigtermDuringASilentRoutersWaitEndsMonitorAtOnce)
 {
-    auto server = qx::agent::test::SshdServer::Start({"--misbehave", "stall-at=1"});
+    auto server = qx::agent::test::SshdServer::start({"--misbehave", "stall-at=1"});
     ASSERT_NE(server, nullptr);
-    std::vector<std::string> args = DeviceArgs(*server, {"monitor", "--interval", "1000", "--no-restore"});
+    std::vector<std::string> args = deviceArgs(*server, {"monitor", "--interval", "1000", "--no-restore"});
     Qxlte qxlte;
-    Qxlte::Background monitor = qxlte.Start(args);
-    ASSERT_TRUE(Qxlte::WaitForOutput(monitor, "device:"));
+    Qxlte::Background monitor = qxlte.start(args);
+    ASSERT_TRUE(Qxlte::waitForOutput(monitor, "device:"));
     // Wait (bounded) until the router holds the first rpc: the callback is in its wait.
-    for (int i = 0; i < 1000 && server->ReceivedRpcs().empty(); i++) {
+    for (int i = 0; i < 1000 && server->receivedRpcs().empty(); i++) {
         usleep(10000);
     }
-    ASSERT_FALSE(server->ReceivedRpcs().empty()) << "the callback never asked";
+    ASSERT_FALSE(server->receivedRpcs().empty()) << "the callback never asked";
     auto signalled = std::chrono::steady_clock::now();
     ASSERT_EQ(kill(monitor.pid, SIGTERM), 0);
-    Outcome stopped = Qxlte::Finish(monitor);
+    Outcome stopped = Qxlte::finish(monitor);
     auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - signalled);
     std::printf("monitor ended %lld ms after SIGTERM\n", static_cast<long long>(took.count()));
-    EXPECT_LT(took, kShutdownBound) << Describe(args, stopped);
+    EXPECT_LT(took, kShutdownBound) << describe(args, stopped);
     EXPECT_NE(stopped.out.find("stopped by SIGTERM after 1 tick; the call under way was cancelled"), std::string::npos)
-        << Describe(args, stopped);
-    EXPECT_EQ(stopped.status, 128 + SIGTERM) << "the tick's lookup was cut short: " << Describe(args, stopped);
-    EXPECT_EQ(EditsIn(server->ReceivedRpcs()), 0U);
+        << describe(args, stopped);
+    EXPECT_EQ(stopped.status, 128 + SIGTERM) << "the tick's lookup was cut short: " << describe(args, stopped);
+    EXPECT_EQ(editsIn(server->receivedRpcs()), 0U);
 }
 
 // The served router's state file holds a router fully set up (the LTE
 // interfaces and the service), made on the simulated router in Scratch.
-void SetUpServedRouter(const qx::agent::test::SshdServer &server, const Qxlte &scratch)
+void setUpServedRouter(const qx::agent::test::SshdServer &server, const Qxlte &scratch)
 {
     qx::sim::BootOptions boot;
     std::string error;
     ASSERT_TRUE(qx::sim::parseBootText(qx::agent::test::kServedBoot, boot, error)) << error;
-    ASSERT_EQ(scratch.Run({"--sim-boot", qx::agent::test::kServedBoot, "apply", "--enable"}).status, 0);
-    ASSERT_EQ(scratch.Run({"monitor", "--count", "1", "--interval", "1"}).status, 0);
+    ASSERT_EQ(scratch.run({"--sim-boot", qx::agent::test::kServedBoot, "apply", "--enable"}).status, 0);
+    ASSERT_EQ(scratch.run({"monitor", "--count", "1", "--interval", "1"}).status, 0);
     qx::sim::Router router(boot);
-    ASSERT_TRUE(router.loadState(scratch.StateDir() + "/router.json", error)) << error;
-    ASSERT_TRUE(router.saveState(server.StateFile(), error)) << error;
+    ASSERT_TRUE(router.loadState(scratch.stateDir() + "/router.json", error)) << error;
+    ASSERT_TRUE(router.saveState(server.stateFile(), error)) << error;
 }
 
 // Every rpc answered a little under the reply bound: the deadline ends the
@@ -90,19 +90,19 @@ TEST(QxlteDeadline, ApplyAgainstARouterAnsweringJustUnderTheReplyBoundEndsAtItsD
 {
     constexpr int kDelayMs = 1000;
     constexpr int kDeadlineMs = 2000;
-    auto server = qx::agent::test::SshdServer::Start({"--misbehave", "delay-every=" + std::to_string(kDelayMs)});
+    auto server = qx::agent::test::SshdServer::start({"--misbehave", "delay-every=" + std::to_string(kDelayMs)});
     ASSERT_NE(server, nullptr);
     Qxlte qxlte;
-    SetUpServedRouter(*server, qxlte);
+    setUpServedRouter(*server, qxlte);
     // Forced on a set-up router: lookups, then the link down, up and the edit.
     std::vector<std::string> args =
-        DeviceArgs(*server, {"--reply-timeout", std::to_string(kDelayMs + 500), "--deadline",
+        deviceArgs(*server, {"--reply-timeout", std::to_string(kDelayMs + 500), "--deadline",
                              std::to_string(kDeadlineMs), "apply", "--force", "--enable"});
-    Outcome applied = qxlte.Run(args);
-    EXPECT_EQ(applied.status, 1) << Describe(args, applied);
+    Outcome applied = qxlte.run(args);
+    EXPECT_EQ(applied.status, 1) << describe(args, applied);
     // At most what fits in the deadline reached the router, and one more in flight.
-    EXPECT_LE(server->ReceivedRpcs().size(), static_cast<size_t>(kDeadlineMs / kDelayMs + 1))
-        << Describe(args, applied);
+    EXPECT_LE(server->receivedRpcs().size(), static_cast<size_t>(kDeadlineMs / kDelayMs + 1))
+        << describe(args, applied);
 }
 
 // One lookup refused (resource-denied) at the callback's first call on a
@@ -110,17 +110,17 @@ TEST(QxlteDeadline, ApplyAgainstARouterAnsweringJustUnderTheReplyBoundEndsAtItsD
 // channel interface keeps its IfIndex.
 TEST(QxlteMonitorRefusedLookup, LeavesASetUpRouterAlone)
 {
-    auto server = qx::agent::test::SshdServer::Start({"--misbehave", "refuse-at=1:resource-denied"});
+    auto server = qx::agent::test::SshdServer::start({"--misbehave", "refuse-at=1:resource-denied"});
     ASSERT_NE(server, nullptr);
     Qxlte setUp;
-    SetUpServedRouter(*server, setUp);
-    const std::string before = server->ServedStateJson();
+    setUpServedRouter(*server, setUp);
+    const std::string before = server->servedStateJson();
 
-    std::vector<std::string> args = DeviceArgs(*server, {"monitor", "--count", "1", "--interval", "1", "--no-restore"});
-    Outcome ticked = setUp.Run(args);
-    EXPECT_EQ(ticked.status, 1) << "a lookup failed: " << Describe(args, ticked);
-    EXPECT_EQ(EditsIn(server->ReceivedRpcs()), 0U) << Describe(args, ticked);
-    EXPECT_EQ(server->ServedStateJson(), before) << "the IfIndexes stay";
+    std::vector<std::string> args = deviceArgs(*server, {"monitor", "--count", "1", "--interval", "1", "--no-restore"});
+    Outcome ticked = setUp.run(args);
+    EXPECT_EQ(ticked.status, 1) << "a lookup failed: " << describe(args, ticked);
+    EXPECT_EQ(editsIn(server->receivedRpcs()), 0U) << describe(args, ticked);
+    EXPECT_EQ(server->servedStateJson(), before) << "the IfIndexes stay";
 }
 
 } // namespace

@@ -25,12 +25,12 @@ const UnreadableCase kUnreadable[] = {
     {"NoReplyInTime", "stall-at=1", true},
 };
 
-std::vector<std::string> DeviceArgs(const qx::agent::test::SshdServer &server)
+std::vector<std::string> deviceArgs(const qx::agent::test::SshdServer &server)
 {
     const passwd *user = getpwuid(getuid());
     std::string target = std::string("netconf://") + (user != nullptr ? user->pw_name : "") +
-                         "@127.0.0.1:" + std::to_string(server.Port());
-    return {"--device", target, "--identity", server.IdentityFile(), "--known-hosts", server.KnownHostsFile()};
+                         "@127.0.0.1:" + std::to_string(server.port());
+    return {"--device", target, "--identity", server.identityFile(), "--known-hosts", server.knownHostsFile()};
 }
 
 // apply's first lookup gets no usable answer: the module takes it for a
@@ -38,13 +38,13 @@ std::vector<std::string> DeviceArgs(const qx::agent::test::SshdServer &server)
 // interfaces do not exist.
 TEST(QxlteApplyUnreadable, FailsAndNeverSaysTheInterfacesDoNotExist)
 {
-    auto server = qx::agent::test::SshdServer::Start({"--misbehave", "garble-at=1"});
+    auto server = qx::agent::test::SshdServer::start({"--misbehave", "garble-at=1"});
     ASSERT_NE(server, nullptr);
-    std::vector<std::string> args = DeviceArgs(*server);
+    std::vector<std::string> args = deviceArgs(*server);
     args.insert(args.end(), {"apply", "--enable"});
     Qxlte qxlte;
-    Outcome applied = qxlte.Run(args);
-    EXPECT_EQ(applied.status, 1) << Describe(args, applied);
+    Outcome applied = qxlte.run(args);
+    EXPECT_EQ(applied.status, 1) << describe(args, applied);
     EXPECT_EQ(applied.out.find("do not exist yet"), std::string::npos) << applied.out;
     EXPECT_NE(applied.out.find("lookup failed"), std::string::npos) << applied.out;
 }
@@ -53,13 +53,13 @@ TEST(QxlteApplyUnreadable, FailsAndNeverSaysTheInterfacesDoNotExist)
 // it among the requests sent, and monitor fails.
 TEST(QxlteMonitorRefused, CountsTheRefusedRequestAndFails)
 {
-    auto server = qx::agent::test::SshdServer::Start({"--faults", "fail-request=3"});
+    auto server = qx::agent::test::SshdServer::start({"--faults", "fail-request=3"});
     ASSERT_NE(server, nullptr);
-    std::vector<std::string> args = DeviceArgs(*server);
+    std::vector<std::string> args = deviceArgs(*server);
     args.insert(args.end(), {"monitor", "--count", "1", "--interval", "1", "--no-restore"});
     Qxlte qxlte;
-    Outcome monitored = qxlte.Run(args);
-    EXPECT_EQ(monitored.status, 1) << Describe(args, monitored);
+    Outcome monitored = qxlte.run(args);
+    EXPECT_EQ(monitored.status, 1) << describe(args, monitored);
     EXPECT_NE(monitored.out.find("tick 1: 4 NETCONF requests sent: 3 accepted, 1 refused"), std::string::npos)
         << monitored.out;
     EXPECT_EQ(monitored.out.find(" done"), std::string::npos) << monitored.out;
@@ -69,16 +69,16 @@ class QxlteShowUnreadable : public ::testing::TestWithParam<UnreadableCase> {};
 
 TEST_P(QxlteShowUnreadable, SaysCouldNotBeReadAndFails)
 {
-    auto server = qx::agent::test::SshdServer::Start({"--misbehave", GetParam().misbehave});
+    auto server = qx::agent::test::SshdServer::start({"--misbehave", GetParam().misbehave});
     ASSERT_NE(server, nullptr);
-    std::vector<std::string> args = DeviceArgs(*server);
+    std::vector<std::string> args = deviceArgs(*server);
     if (GetParam().shortReplyBound) {
         args.insert(args.end(), {"--reply-timeout", "1000"});
     }
     args.push_back("show");
     Qxlte qxlte;
-    Outcome shown = qxlte.Run(args);
-    EXPECT_EQ(shown.status, 1) << Describe(args, shown);
+    Outcome shown = qxlte.run(args);
+    EXPECT_EQ(shown.status, 1) << describe(args, shown);
     EXPECT_NE(shown.out.find("Cellular1/0/0       could not be read"), std::string::npos) << shown.out;
     EXPECT_EQ(shown.out.find("absent"), std::string::npos) << shown.out;
     EXPECT_NE(shown.err.find("the device could not be read: 2 lookups failed"), std::string::npos) << shown.err;

@@ -84,7 +84,7 @@ bool readSome(int fd, std::string &out)
 
 } // namespace
 
-std::string Describe(const std::vector<std::string> &args, const Outcome &outcome)
+std::string describe(const std::vector<std::string> &args, const Outcome &outcome)
 {
     std::string text = "qxlte";
     for (const std::string &arg : args) {
@@ -109,25 +109,25 @@ TempDir::~TempDir()
     std::filesystem::remove_all(path_, ignored);
 }
 
-std::map<std::string, std::string> Snapshot(const std::string &dir)
+std::map<std::string, std::string> snapshot(const std::string &dir)
 {
     std::map<std::string, std::string> files;
     std::error_code error;
     for (const auto &entry : std::filesystem::recursive_directory_iterator(dir, error)) {
         if (entry.is_regular_file() && entry.path().extension() != ".lock") {
-            files[std::filesystem::relative(entry.path(), dir).string()] = ReadFile(entry.path().string());
+            files[std::filesystem::relative(entry.path(), dir).string()] = readFile(entry.path().string());
         }
     }
     return files;
 }
 
-std::string ReadFile(const std::string &path)
+std::string readFile(const std::string &path)
 {
     std::string content;
     return qx::posix::readRegularFile(path, kMaxFileSize, content).ok() ? content : std::string();
 }
 
-void WriteFile(const std::string &path, const std::string &content)
+void writeFile(const std::string &path, const std::string &content)
 {
     qx::posix::Status status = qx::posix::replaceFile(path, content, 0644);
     if (!status.ok()) {
@@ -137,12 +137,12 @@ void WriteFile(const std::string &path, const std::string &content)
 
 Qxlte::Qxlte() = default;
 
-std::string Qxlte::InterfaceFile(const std::string &encodedName) const
+std::string Qxlte::interfaceFile(const std::string &encodedName) const
 {
-    return StateDir() + "/interfaces/" + encodedName + ".json";
+    return stateDir() + "/interfaces/" + encodedName + ".json";
 }
 
-std::vector<std::string> Qxlte::Environment(const std::map<std::string, std::string> &extraEnv) const
+std::vector<std::string> Qxlte::environment(const std::map<std::string, std::string> &extraEnv) const
 {
     std::vector<std::string> env;
     for (const char *name : kInherited) {
@@ -152,7 +152,7 @@ std::vector<std::string> Qxlte::Environment(const std::map<std::string, std::str
     }
     // A test may set it otherwise, or empty, to reach the per-user default.
     if (extraEnv.count("QXLTE_STATE_DIR") == 0) {
-        env.push_back("QXLTE_STATE_DIR=" + StateDir());
+        env.push_back("QXLTE_STATE_DIR=" + stateDir());
     }
     for (const auto &[name, value] : extraEnv) {
         env.push_back(name + "=");
@@ -161,14 +161,14 @@ std::vector<std::string> Qxlte::Environment(const std::map<std::string, std::str
     return env;
 }
 
-Outcome Qxlte::Run(const std::vector<std::string> &args, const std::string &input,
+Outcome Qxlte::run(const std::vector<std::string> &args, const std::string &input,
                    const std::map<std::string, std::string> &extraEnv) const
 {
     int in[2], out[2], err[2];
     setCloexecPipe(in);
     setCloexecPipe(out);
     setCloexecPipe(err);
-    std::vector<std::string> env = Environment(extraEnv);
+    std::vector<std::string> env = environment(extraEnv);
     qx::test::SpawnOptions options;
     options.Stdin = in[0];
     options.Stdout = out[1];
@@ -221,17 +221,17 @@ Outcome Qxlte::Run(const std::vector<std::string> &args, const std::string &inpu
     // test expects anyway (1); its text gives it away.
     for (const char *report : kSanitizerReports) {
         if (outcome.err.find(report) != std::string::npos) {
-            ADD_FAILURE() << "sanitizer report from " << Describe(args, outcome);
+            ADD_FAILURE() << "sanitizer report from " << describe(args, outcome);
         }
     }
     return outcome;
 }
 
-Qxlte::Background Qxlte::Start(const std::vector<std::string> &args) const
+Qxlte::Background Qxlte::start(const std::vector<std::string> &args) const
 {
     int out[2];
     setCloexecPipe(out);
-    std::vector<std::string> env = Environment({});
+    std::vector<std::string> env = environment({});
     Background process;
     qx::test::SpawnOptions options;
     options.Stdin = qx::test::kNullStream;
@@ -243,7 +243,7 @@ Qxlte::Background Qxlte::Start(const std::vector<std::string> &args) const
     return process;
 }
 
-bool Qxlte::WaitForOutput(Background &process, const std::string &text)
+bool Qxlte::waitForOutput(Background &process, const std::string &text)
 {
     while (process.out.find(text) == std::string::npos) {
         if (!readSome(process.outFd, process.out)) {
@@ -253,7 +253,7 @@ bool Qxlte::WaitForOutput(Background &process, const std::string &text)
     return true;
 }
 
-Outcome Qxlte::Finish(Background &process)
+Outcome Qxlte::finish(Background &process)
 {
     while (readSome(process.outFd, process.out)) {
     }

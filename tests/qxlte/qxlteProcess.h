@@ -17,7 +17,7 @@ struct Outcome {
 };
 
 // Prints the command line and both outputs, for a failing expectation.
-std::string Describe(const std::vector<std::string> &args, const Outcome &outcome);
+std::string describe(const std::vector<std::string> &args, const Outcome &outcome);
 
 // A fresh directory under /tmp, removed with everything in it.
 class TempDir {
@@ -26,7 +26,7 @@ class TempDir {
     ~TempDir();
     TempDir(const TempDir &) = delete;
     TempDir &operator=(const TempDir &) = delete;
-    const std::string &Path() const
+    const std::string &path() const
     {
         return path_;
     }
@@ -38,24 +38,24 @@ class TempDir {
 // Every file below Dir by its path relative to it, with its bytes.
 // Lock files (*.lock) hold no state, only a holder's pid while held, and
 // are left out.
-std::map<std::string, std::string> Snapshot(const std::string &dir);
+std::map<std::string, std::string> snapshot(const std::string &dir);
 
-std::string ReadFile(const std::string &path);
-void WriteFile(const std::string &path, const std::string &content);
+std::string readFile(const std::string &path);
+void writeFile(const std::string &path, const std::string &content);
 
 // qxlte with its own state directory (QXLTE_STATE_DIR) and a plain
 // environment: no colour variables, no XDG directories.
 class Qxlte {
   public:
     Qxlte();
-    const std::string &StateDir() const
+    const std::string &stateDir() const
     {
-        return state_.Path();
+        return state_.path();
     }
-    std::string InterfaceFile(const std::string &encodedName) const;
+    std::string interfaceFile(const std::string &encodedName) const;
 
     // Runs to the end with Input on standard input.
-    Outcome Run(const std::vector<std::string> &args, const std::string &input = {},
+    Outcome run(const std::vector<std::string> &args, const std::string &input = {},
                 const std::map<std::string, std::string> &extraEnv = {}) const;
 
     // Starts in the background, its standard output readable line by line.
@@ -64,14 +64,14 @@ class Qxlte {
         int outFd = -1;
         std::string out; // read so far
     };
-    Background Start(const std::vector<std::string> &args) const;
+    Background start(const std::vector<std::string> &args) const;
     // Reads until the output holds Text or the process closes it; false then.
-    static bool WaitForOutput(Background &process, const std::string &text);
+    static bool waitForOutput(Background &process, const std::string &text);
     // Reads the rest and reaps the process.
-    static Outcome Finish(Background &process);
+    static Outcome finish(Background &process);
 
   private:
-    std::vector<std::string> Environment(const std::map<std::string, std::string> &extraEnv) const;
+    std::vector<std::string> environment(const std::map<std::string, std::string> &extraEnv) const;
     TempDir state_;
 };
 

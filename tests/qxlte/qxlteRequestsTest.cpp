@@ -30,8 +30,8 @@ TEST(QxlteRequests, PrintsTheEightRequestsForTheGivenIndexes)
 {
     Qxlte qxlte;
     std::vector<std::string> args = {"requests", "--channel-index", "7", "--cellular-index", "9"};
-    Outcome outcome = qxlte.Run(args);
-    ASSERT_EQ(outcome.status, 0) << Describe(args, outcome);
+    Outcome outcome = qxlte.run(args);
+    ASSERT_EQ(outcome.status, 0) << describe(args, outcome);
 
     std::istringstream lines(outcome.out);
     std::string heading, request;
@@ -45,7 +45,7 @@ TEST(QxlteRequests, PrintsTheEightRequestsForTheGivenIndexes)
         EXPECT_EQ(request.find(otherIndex), std::string::npos) << heading << "\n" << request;
     }
     EXPECT_FALSE(std::getline(lines, heading)) << "more than eight requests:\n" << outcome.out;
-    EXPECT_TRUE(Snapshot(qxlte.StateDir()).empty());
+    EXPECT_TRUE(snapshot(qxlte.stateDir()).empty());
 }
 
 TEST(QxlteRequests, AnIndexTheRouterCannotGiveIsRefused)
@@ -55,10 +55,10 @@ TEST(QxlteRequests, AnIndexTheRouterCannotGiveIsRefused)
          {std::vector<std::string>{"requests", "--channel-index", "3", "--cellular-index", "3"},
           std::vector<std::string>{"requests", "--channel-index", "1"},
           std::vector<std::string>{"requests", "--cellular-index", "0"}}) {
-        Outcome outcome = qxlte.Run(args);
-        EXPECT_NE(outcome.status, 0) << Describe(args, outcome);
-        EXPECT_EQ(outcome.out, "") << Describe(args, outcome);
-        EXPECT_NE(outcome.err.find("qxlte: "), std::string::npos) << Describe(args, outcome);
+        Outcome outcome = qxlte.run(args);
+        EXPECT_NE(outcome.status, 0) << describe(args, outcome);
+        EXPECT_EQ(outcome.out, "") << describe(args, outcome);
+        EXPECT_NE(outcome.err.find("qxlte: "), std::string::npos) << describe(args, outcome);
     }
 }
 

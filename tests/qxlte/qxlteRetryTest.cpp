@@ -25,28 +25,28 @@ constexpr int kMaxWritePoints = 200;
 
 const char kAppliedRecord[] = "/applied/sim/Eth-channel1%2F0%2F0%3A0.json";
 
-bool Holds(const std::string &text, const std::string &part)
+bool holds(const std::string &text, const std::string &part)
 {
     return text.find(part) != std::string::npos;
 }
 
 // LTE enabled and the router set up by the monitor callback.
-void SetUpEnabledRouter(const Qxlte &qxlte)
+void setUpEnabledRouter(const Qxlte &qxlte)
 {
     for (const Args &step : {Args{"apply", "--enable"}, Args{"monitor", "--count", "1", "--interval", "1"}}) {
-        Outcome done = qxlte.Run(step);
-        ASSERT_EQ(done.status, 0) << Describe(step, done);
+        Outcome done = qxlte.run(step);
+        ASSERT_EQ(done.status, 0) << describe(step, done);
     }
 }
 
 // The router as a healthy disable leaves it.
-std::string DisabledRouter()
+std::string disabledRouterState()
 {
     Qxlte reference;
-    SetUpEnabledRouter(reference);
-    Outcome done = reference.Run(kDisable);
-    EXPECT_EQ(done.status, 0) << Describe(kDisable, done);
-    return ReadFile(reference.StateDir() + "/router.json");
+    setUpEnabledRouter(reference);
+    Outcome done = reference.run(kDisable);
+    EXPECT_EQ(done.status, 0) << describe(kDisable, done);
+    return readFile(reference.stateDir() + "/router.json");
 }
 
 // What the device's applied record says: how the last attempt ended ("" with
@@ -56,9 +56,9 @@ struct AppliedRecordView {
     bool disabled = false;
 };
 
-AppliedRecordView AppliedRecordOf(const Qxlte &qxlte)
+AppliedRecordView appliedRecordOf(const Qxlte &qxlte)
 {
-    std::string text = ReadFile(qxlte.StateDir() + kAppliedRecord);
+    std::string text = readFile(qxlte.stateDir() + kAppliedRecord);
     json_object *record = json_tokener_parse(text.c_str());
     json_object *member = nullptr;
     AppliedRecordView view;
@@ -77,40 +77,40 @@ AppliedRecordView AppliedRecordOf(const Qxlte &qxlte)
 // After a first attempt that did not finish on the device: the same apply
 // applies it (or, when the record already says the device has it, leaves the
 // device alone), the router ends disabled, and the next apply sends nothing.
-void ExpectRetryApplies(const Qxlte &qxlte, const std::string &disabledRouter, bool deviceHasIt)
+void expectRetryApplies(const Qxlte &qxlte, const std::string &disabledRouter, bool deviceHasIt)
 {
-    Outcome retry = qxlte.Run(kDisable);
-    EXPECT_EQ(retry.status, 0) << Describe(kDisable, retry);
+    Outcome retry = qxlte.run(kDisable);
+    EXPECT_EQ(retry.status, 0) << describe(kDisable, retry);
     if (deviceHasIt) {
-        EXPECT_TRUE(Holds(retry.out, "-> the same for the device")) << Describe(kDisable, retry);
+        EXPECT_TRUE(holds(retry.out, "-> the same for the device")) << describe(kDisable, retry);
     } else {
-        EXPECT_TRUE(Holds(retry.out, "-> changed")) << Describe(kDisable, retry);
-        EXPECT_TRUE(Holds(retry.out, "1 NETCONF request sent: 1 accepted")) << Describe(kDisable, retry);
-        EXPECT_TRUE(Holds(retry.out, "QX_NETCONF_CHANNEL_DOWN_XML  edit operation merge  ok"))
-            << Describe(kDisable, retry);
+        EXPECT_TRUE(holds(retry.out, "-> changed")) << describe(kDisable, retry);
+        EXPECT_TRUE(holds(retry.out, "1 NETCONF request sent: 1 accepted")) << describe(kDisable, retry);
+        EXPECT_TRUE(holds(retry.out, "QX_NETCONF_CHANNEL_DOWN_XML  edit operation merge  ok"))
+            << describe(kDisable, retry);
     }
-    EXPECT_EQ(ReadFile(qxlte.StateDir() + "/router.json"), disabledRouter) << "the router ends disabled";
-    EXPECT_EQ(AppliedRecordOf(qxlte).state, "applied");
-    EXPECT_TRUE(AppliedRecordOf(qxlte).disabled);
+    EXPECT_EQ(readFile(qxlte.stateDir() + "/router.json"), disabledRouter) << "the router ends disabled";
+    EXPECT_EQ(appliedRecordOf(qxlte).state, "applied");
+    EXPECT_TRUE(appliedRecordOf(qxlte).disabled);
 
-    Outcome again = qxlte.Run(kDisable);
-    EXPECT_EQ(again.status, 0) << Describe(kDisable, again);
-    EXPECT_TRUE(Holds(again.out, "-> the same for the device")) << Describe(kDisable, again);
-    EXPECT_TRUE(Holds(again.out, "applied:    nothing")) << Describe(kDisable, again);
-    EXPECT_EQ(ReadFile(qxlte.StateDir() + "/router.json"), disabledRouter);
+    Outcome again = qxlte.run(kDisable);
+    EXPECT_EQ(again.status, 0) << describe(kDisable, again);
+    EXPECT_TRUE(holds(again.out, "-> the same for the device")) << describe(kDisable, again);
+    EXPECT_TRUE(holds(again.out, "applied:    nothing")) << describe(kDisable, again);
+    EXPECT_EQ(readFile(qxlte.stateDir() + "/router.json"), disabledRouter);
 }
 
 TEST(QxlteRetry, ADisableTheRouterRefusedIsAppliedByTheSameApply)
 {
-    const std::string disabledRouter = DisabledRouter();
+    const std::string disabledRouter = disabledRouterState();
     Qxlte qxlte;
-    ASSERT_NO_FATAL_FAILURE(SetUpEnabledRouter(qxlte));
+    ASSERT_NO_FATAL_FAILURE(setUpEnabledRouter(qxlte));
     Args refused = {"--sim-faults", "fail-request=1", "apply", "--disable"};
-    Outcome first = qxlte.Run(refused);
-    ASSERT_EQ(first.status, 1) << Describe(refused, first);
-    EXPECT_NE(ReadFile(qxlte.StateDir() + "/router.json"), disabledRouter);
-    EXPECT_EQ(AppliedRecordOf(qxlte).state, "failed");
-    ExpectRetryApplies(qxlte, disabledRouter, false);
+    Outcome first = qxlte.run(refused);
+    ASSERT_EQ(first.status, 1) << describe(refused, first);
+    EXPECT_NE(readFile(qxlte.stateDir() + "/router.json"), disabledRouter);
+    EXPECT_EQ(appliedRecordOf(qxlte).state, "failed");
+    expectRetryApplies(qxlte, disabledRouter, false);
 }
 
 // Each fsync and rename of the apply in turn: the process is killed there
@@ -118,23 +118,23 @@ TEST(QxlteRetry, ADisableTheRouterRefusedIsAppliedByTheSameApply)
 // a user would after the crash.
 TEST(QxlteRetry, ADisableKilledAtAnyWriteIsAppliedByTheNextApply)
 {
-    const std::string disabledRouter = DisabledRouter();
+    const std::string disabledRouter = disabledRouterState();
     int killedAt = 0;
     for (int n = 1; n <= kMaxWritePoints; ++n) {
         SCOPED_TRACE("killed at write " + std::to_string(n));
         Qxlte qxlte;
-        ASSERT_NO_FATAL_FAILURE(SetUpEnabledRouter(qxlte));
+        ASSERT_NO_FATAL_FAILURE(setUpEnabledRouter(qxlte));
         Outcome first =
-            qxlte.Run(kDisable, {},
+            qxlte.run(kDisable, {},
                       {{"LD_PRELOAD", QXLTE_KILL_AT_WRITE_PRELOAD}, {"QXLTE_TEST_KILL_AT_WRITE", std::to_string(n)}});
         if (first.status != 128 + SIGKILL) {
             // The apply made fewer writes than N: it ran to its end.
-            EXPECT_EQ(first.status, 0) << Describe(kDisable, first);
-            EXPECT_EQ(ReadFile(qxlte.StateDir() + "/router.json"), disabledRouter);
+            EXPECT_EQ(first.status, 0) << describe(kDisable, first);
+            EXPECT_EQ(readFile(qxlte.stateDir() + "/router.json"), disabledRouter);
             break;
         }
         killedAt = n;
-        ExpectRetryApplies(qxlte, disabledRouter, AppliedRecordOf(qxlte).disabled);
+        expectRetryApplies(qxlte, disabledRouter, appliedRecordOf(qxlte).disabled);
     }
     RecordProperty("write_points", killedAt);
     std::printf("the disable was killed at each of its %d writes\n", killedAt);
@@ -162,24 +162,24 @@ TEST(QxlteMonitorHeal, ARestoreRefusedPartWayIsAppliedAgainByTheFirstTick)
     for (const RestoreFault &row : kRestoreFaults) {
         SCOPED_TRACE(row.name);
         Qxlte qxlte;
-        ASSERT_NO_FATAL_FAILURE(SetUpEnabledRouter(qxlte));
-        const std::string setUpRouter = ReadFile(qxlte.StateDir() + "/router.json");
+        ASSERT_NO_FATAL_FAILURE(setUpEnabledRouter(qxlte));
+        const std::string setUpRouter = readFile(qxlte.stateDir() + "/router.json");
         Args monitor = {"--sim-faults", row.fault, "monitor", "--count", "2", "--interval", "1"};
-        Outcome healed = qxlte.Run(monitor);
-        EXPECT_EQ(healed.status, 1) << Describe(monitor, healed);
-        EXPECT_TRUE(Holds(healed.err, "a restore failed")) << Describe(monitor, healed);
-        EXPECT_TRUE(Holds(healed.out, "tick 1: re-applied Eth-channel1/0/0:0 (not yet applied on this device): "
+        Outcome healed = qxlte.run(monitor);
+        EXPECT_EQ(healed.status, 1) << describe(monitor, healed);
+        EXPECT_TRUE(holds(healed.err, "a restore failed")) << describe(monitor, healed);
+        EXPECT_TRUE(holds(healed.out, "tick 1: re-applied Eth-channel1/0/0:0 (not yet applied on this device): "
                                       "QXCtrl_LteEnableIpv4 returned 0, 3 NETCONF requests sent: 3 accepted"))
-            << Describe(monitor, healed);
-        EXPECT_FALSE(Holds(healed.out, "tick 2: re-applied")) << "applied once: " << Describe(monitor, healed);
-        EXPECT_EQ(ReadFile(qxlte.StateDir() + "/router.json"), setUpRouter) << "the channel is up again";
-        EXPECT_EQ(AppliedRecordOf(qxlte).state, "applied");
+            << describe(monitor, healed);
+        EXPECT_FALSE(holds(healed.out, "tick 2: re-applied")) << "applied once: " << describe(monitor, healed);
+        EXPECT_EQ(readFile(qxlte.stateDir() + "/router.json"), setUpRouter) << "the channel is up again";
+        EXPECT_EQ(appliedRecordOf(qxlte).state, "applied");
 
         Args enable = {"apply", "--enable"};
-        Outcome again = qxlte.Run(enable);
-        EXPECT_EQ(again.status, 0) << Describe(enable, again);
-        EXPECT_TRUE(Holds(again.out, "-> the same for the device")) << Describe(enable, again);
-        EXPECT_TRUE(Holds(again.out, "applied:    nothing")) << Describe(enable, again);
+        Outcome again = qxlte.run(enable);
+        EXPECT_EQ(again.status, 0) << describe(enable, again);
+        EXPECT_TRUE(holds(again.out, "-> the same for the device")) << describe(enable, again);
+        EXPECT_TRUE(holds(again.out, "applied:    nothing")) << describe(enable, again);
     }
 }
 
@@ -194,34 +194,34 @@ TEST(QxlteRetry, GoingBackAfterAnAttemptThatChangedTheRouterPartWayAppliesAgain)
 {
     const Args enable = {"apply", "--enable"};
     auto expectBackUp = [&enable](const Qxlte &qxlte, const std::string &setUpRouter) {
-        ASSERT_NE(ReadFile(qxlte.StateDir() + "/router.json"), setUpRouter) << "the attempt changed nothing";
-        Outcome back = qxlte.Run(enable);
-        EXPECT_EQ(back.status, 0) << Describe(enable, back);
-        EXPECT_EQ(ReadFile(qxlte.StateDir() + "/router.json"), setUpRouter)
-            << "the channel is still down: " << Describe(enable, back);
+        ASSERT_NE(readFile(qxlte.stateDir() + "/router.json"), setUpRouter) << "the attempt changed nothing";
+        Outcome back = qxlte.run(enable);
+        EXPECT_EQ(back.status, 0) << describe(enable, back);
+        EXPECT_EQ(readFile(qxlte.stateDir() + "/router.json"), setUpRouter)
+            << "the channel is still down: " << describe(enable, back);
     };
     {
         SCOPED_TRACE("a forced enable refused part-way");
         Qxlte qxlte;
-        ASSERT_NO_FATAL_FAILURE(SetUpEnabledRouter(qxlte));
-        const std::string setUpRouter = ReadFile(qxlte.StateDir() + "/router.json");
+        ASSERT_NO_FATAL_FAILURE(setUpEnabledRouter(qxlte));
+        const std::string setUpRouter = readFile(qxlte.stateDir() + "/router.json");
         Args forced = {"--sim-faults", "fail-request=2", "apply", "--force", "--enable"};
-        Outcome first = qxlte.Run(forced);
-        ASSERT_EQ(first.status, 1) << Describe(forced, first);
+        Outcome first = qxlte.run(forced);
+        ASSERT_EQ(first.status, 1) << describe(forced, first);
         expectBackUp(qxlte, setUpRouter);
     }
     for (int n = 1; n <= kMaxWritePoints; ++n) {
         SCOPED_TRACE("a disable killed at write " + std::to_string(n));
         Qxlte qxlte;
-        ASSERT_NO_FATAL_FAILURE(SetUpEnabledRouter(qxlte));
-        const std::string setUpRouter = ReadFile(qxlte.StateDir() + "/router.json");
+        ASSERT_NO_FATAL_FAILURE(setUpEnabledRouter(qxlte));
+        const std::string setUpRouter = readFile(qxlte.stateDir() + "/router.json");
         Outcome first =
-            qxlte.Run(kDisable, {},
+            qxlte.run(kDisable, {},
                       {{"LD_PRELOAD", QXLTE_KILL_AT_WRITE_PRELOAD}, {"QXLTE_TEST_KILL_AT_WRITE", std::to_string(n)}});
         if (first.status != 128 + SIGKILL) {
             break;
         }
-        if (ReadFile(qxlte.StateDir() + "/router.json") != setUpRouter && !AppliedRecordOf(qxlte).disabled) {
+        if (readFile(qxlte.stateDir() + "/router.json") != setUpRouter && !appliedRecordOf(qxlte).disabled) {
             expectBackUp(qxlte, setUpRouter);
         }
     }

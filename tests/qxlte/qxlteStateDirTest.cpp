@@ -20,19 +20,19 @@ namespace {
 constexpr int kFailed = 1;
 constexpr int kUsage = 2;
 
-bool Holds(const std::string &text, const std::string &part)
+bool holds(const std::string &text, const std::string &part)
 {
     return text.find(part) != std::string::npos;
 }
 
-bool Exists(const std::string &path)
+bool exists(const std::string &path)
 {
     struct stat info = {};
     return stat(path.c_str(), &info) == 0;
 }
 
 // The pid of a child that has ended and been reaped.
-pid_t GoneProcessId()
+pid_t goneProcessId()
 {
     pid_t child = fork();
     if (child == 0) {
@@ -65,7 +65,7 @@ class QxlteLockWait : public ::testing::TestWithParam<LockHolder> {
     void SetUp() override
     {
         ASSERT_TRUE(
-            qx::posix::FileLock::acquire(qxlte_.StateDir() + "/qxlte.lock", 0600, std::chrono::milliseconds(0), held_)
+            qx::posix::FileLock::acquire(qxlte_.stateDir() + "/qxlte.lock", 0600, std::chrono::milliseconds(0), held_)
                 .ok());
         if (GetParam().recordsPid) {
             ASSERT_TRUE(held_.recordHolder().ok());
@@ -83,31 +83,31 @@ TEST_P(QxlteLockWait, SaysWhoHoldsItAfterASecondAndGivesUpAtTheBound)
 {
     std::vector<std::string> args = {"--lock-wait", "1500", "apply", "--enable"};
     const auto started = std::chrono::steady_clock::now();
-    Outcome outcome = qxlte_.Run(args);
+    Outcome outcome = qxlte_.run(args);
     const auto took = std::chrono::steady_clock::now() - started;
-    EXPECT_EQ(outcome.status, kFailed) << Describe(args, outcome);
-    const std::string notice = "qxlte: state directory " + qxlte_.StateDir() + " is locked " + says_;
+    EXPECT_EQ(outcome.status, kFailed) << describe(args, outcome);
+    const std::string notice = "qxlte: state directory " + qxlte_.stateDir() + " is locked " + says_;
     const std::string failure =
-        "qxlte: state directory " + qxlte_.StateDir() + " is still locked after 1500 ms (--lock-wait 1500) " + says_;
+        "qxlte: state directory " + qxlte_.stateDir() + " is still locked after 1500 ms (--lock-wait 1500) " + says_;
     size_t noticeAt = outcome.err.find(notice);
-    ASSERT_NE(noticeAt, std::string::npos) << Describe(args, outcome);
-    EXPECT_TRUE(Holds(outcome.err.substr(noticeAt), "; waiting up to 500 ms more (--lock-wait 1500)\n")) << outcome.err;
-    EXPECT_LT(noticeAt, outcome.err.find(failure)) << Describe(args, outcome);
+    ASSERT_NE(noticeAt, std::string::npos) << describe(args, outcome);
+    EXPECT_TRUE(holds(outcome.err.substr(noticeAt), "; waiting up to 500 ms more (--lock-wait 1500)\n")) << outcome.err;
+    EXPECT_LT(noticeAt, outcome.err.find(failure)) << describe(args, outcome);
     if (!GetParam().recordsPid) {
-        EXPECT_TRUE(Holds(outcome.err, "), which is not a qxlte")) << outcome.err;
+        EXPECT_TRUE(holds(outcome.err, "), which is not a qxlte")) << outcome.err;
     }
     EXPECT_GE(took, std::chrono::milliseconds(1500));
     EXPECT_LT(took, std::chrono::seconds(20));
-    EXPECT_EQ(Snapshot(qxlte_.StateDir()).count("interfaces/Eth-channel1%2F0%2F0%3A0.json"), 0u);
+    EXPECT_EQ(snapshot(qxlte_.stateDir()).count("interfaces/Eth-channel1%2F0%2F0%3A0.json"), 0u);
 }
 
 TEST_P(QxlteLockWait, AShortWaitIsSilentUntilItFails)
 {
     std::vector<std::string> args = {"--lock-wait", "300", "apply", "--enable"};
-    Outcome outcome = qxlte_.Run(args);
-    EXPECT_EQ(outcome.status, kFailed) << Describe(args, outcome);
-    EXPECT_FALSE(Holds(outcome.err, "waiting up to")) << outcome.err;
-    EXPECT_TRUE(Holds(outcome.err, "is still locked after 300 ms (--lock-wait 300) " + says_)) << outcome.err;
+    Outcome outcome = qxlte_.run(args);
+    EXPECT_EQ(outcome.status, kFailed) << describe(args, outcome);
+    EXPECT_FALSE(holds(outcome.err, "waiting up to")) << outcome.err;
+    EXPECT_TRUE(holds(outcome.err, "is still locked after 300 ms (--lock-wait 300) " + says_)) << outcome.err;
 }
 
 TEST_P(QxlteLockWait, ALockLetGoWhileSaidGoesOnWithTheCommand)
@@ -117,11 +117,11 @@ TEST_P(QxlteLockWait, ALockLetGoWhileSaidGoesOnWithTheCommand)
         held_.release();
     });
     std::vector<std::string> args = {"apply", "--enable"};
-    Outcome outcome = qxlte_.Run(args);
+    Outcome outcome = qxlte_.run(args);
     letGo.join();
-    EXPECT_EQ(outcome.status, 0) << Describe(args, outcome);
-    EXPECT_TRUE(Holds(outcome.err, says_ + "")) << outcome.err;
-    EXPECT_TRUE(Holds(outcome.err, "; waiting up to 59 s more (--lock-wait 60000)\n")) << outcome.err;
+    EXPECT_EQ(outcome.status, 0) << describe(args, outcome);
+    EXPECT_TRUE(holds(outcome.err, says_ + "")) << outcome.err;
+    EXPECT_TRUE(holds(outcome.err, "; waiting up to 59 s more (--lock-wait 60000)\n")) << outcome.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Holders, QxlteLockWait, ::testing::ValuesIn(kHolders),
@@ -132,9 +132,9 @@ TEST(QxlteLockWaitOption, IsBounded)
     Qxlte qxlte;
     for (const char *value : {"3600001", "-1", "soon"}) {
         std::vector<std::string> args = {"--lock-wait", value, "apply", "--enable"};
-        Outcome outcome = qxlte.Run(args);
-        EXPECT_EQ(outcome.status, kUsage) << Describe(args, outcome);
-        EXPECT_TRUE(Holds(outcome.err,
+        Outcome outcome = qxlte.run(args);
+        EXPECT_EQ(outcome.status, kUsage) << describe(args, outcome);
+        EXPECT_TRUE(holds(outcome.err,
                           "qxlte: --lock-wait must be a number from 0 to 3600000, not '" + std::string(value) + "'"))
             << outcome.err;
     }
@@ -185,10 +185,10 @@ TEST_P(QxlteMissingStateDir, IsAnErrorForAReaderWhenNamed)
     const MissingDir &entry = GetParam();
     Qxlte qxlte;
     TempDir scratch;
-    WriteFile(scratch.Path() + "/file", "not a directory\n");
+    writeFile(scratch.path() + "/file", "not a directory\n");
     auto place = [&](std::string text) {
         for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + 1)) {
-            text.replace(at, 1, scratch.Path());
+            text.replace(at, 1, scratch.path());
         }
         return text;
     };
@@ -200,19 +200,19 @@ TEST_P(QxlteMissingStateDir, IsAnErrorForAReaderWhenNamed)
     for (const auto &[name, value] : entry.env) {
         env[name] = place(value);
     }
-    auto before = Snapshot(scratch.Path());
+    auto before = snapshot(scratch.path());
 
-    Outcome outcome = qxlte.Run(args, "", env);
-    EXPECT_EQ(outcome.status, entry.status) << Describe(args, outcome);
+    Outcome outcome = qxlte.run(args, "", env);
+    EXPECT_EQ(outcome.status, entry.status) << describe(args, outcome);
     if (entry.error != nullptr) {
-        EXPECT_EQ(outcome.err, place(entry.error) + "\n") << Describe(args, outcome);
+        EXPECT_EQ(outcome.err, place(entry.error) + "\n") << describe(args, outcome);
         EXPECT_EQ(outcome.out, "");
     } else {
-        EXPECT_TRUE(Holds(outcome.out, "none yet")) << Describe(args, outcome);
+        EXPECT_TRUE(holds(outcome.out, "none yet")) << describe(args, outcome);
     }
-    EXPECT_EQ(Snapshot(scratch.Path()), before) << "a reader created something";
-    EXPECT_FALSE(Exists(scratch.Path() + "/state"));
-    EXPECT_FALSE(Exists(scratch.Path() + "/xdg"));
+    EXPECT_EQ(snapshot(scratch.path()), before) << "a reader created something";
+    EXPECT_FALSE(exists(scratch.path() + "/state"));
+    EXPECT_FALSE(exists(scratch.path() + "/xdg"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, QxlteMissingStateDir, ::testing::ValuesIn(kMissingDirs),
@@ -223,10 +223,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, QxlteMissingStateDir, ::testing::ValuesIn(kMissi
 TEST(QxlteStaleTemporaries, TheNextWriterInADirectoryRemovesEveryDeadWritersOnes)
 {
     Qxlte qxlte;
-    ASSERT_EQ(qxlte.Run({"apply", "--enable"}).status, 0);
-    const std::string gone = std::to_string(GoneProcessId());
+    ASSERT_EQ(qxlte.run({"apply", "--enable"}).status, 0);
+    const std::string gone = std::to_string(goneProcessId());
     const std::string live = std::to_string(getpid());
-    const std::string interfaces = qxlte.StateDir() + "/interfaces/";
+    const std::string interfaces = qxlte.stateDir() + "/interfaces/";
     struct Leftover {
         std::string path;
         bool removed;
@@ -237,18 +237,18 @@ TEST(QxlteStaleTemporaries, TheNextWriterInADirectoryRemovesEveryDeadWritersOnes
         {interfaces + "Cellular1%2F0%2F0.json.qxtmp." + live + ".CCCCCC", false}, // this test writes it
         {interfaces + "Cellular1%2F0%2F0.json.qxtmp." + gone + ".short", false},  // not a temporary's name
         {interfaces + "notes.txt", false},
-        {qxlte.StateDir() + "/notes.json.qxtmp." + gone + ".DDDDDD", true},
+        {qxlte.stateDir() + "/notes.json.qxtmp." + gone + ".DDDDDD", true},
     };
     for (const Leftover &leftover : leftovers) {
-        WriteFile(leftover.path, "partial");
+        writeFile(leftover.path, "partial");
     }
 
     // The apply writes the channel's file; the monitor the router's state,
     // creating the LTE interfaces.
-    ASSERT_EQ(qxlte.Run({"apply", "--disable"}).status, 0);
-    ASSERT_EQ(qxlte.Run({"monitor", "--count", "1"}).status, 0);
+    ASSERT_EQ(qxlte.run({"apply", "--disable"}).status, 0);
+    ASSERT_EQ(qxlte.run({"monitor", "--count", "1"}).status, 0);
     for (const Leftover &leftover : leftovers) {
-        EXPECT_EQ(Exists(leftover.path), !leftover.removed) << leftover.path;
+        EXPECT_EQ(exists(leftover.path), !leftover.removed) << leftover.path;
     }
 }
 

@@ -90,19 +90,19 @@ TEST_P(QxlteTruth, ExitStatusAndSummaryTellWhatTheDeviceDid)
     const TruthCase &row = GetParam();
     Qxlte qxlte;
     for (const Args &step : row.setup) {
-        Outcome done = qxlte.Run(step);
-        ASSERT_EQ(done.status, 0) << Describe(step, done);
+        Outcome done = qxlte.run(step);
+        ASSERT_EQ(done.status, 0) << describe(step, done);
     }
-    std::string routerBefore = ReadFile(qxlte.StateDir() + "/router.json");
+    std::string routerBefore = readFile(qxlte.stateDir() + "/router.json");
 
-    Outcome outcome = qxlte.Run(row.args);
-    EXPECT_EQ(outcome.status, row.status) << Describe(row.args, outcome);
+    Outcome outcome = qxlte.run(row.args);
+    EXPECT_EQ(outcome.status, row.status) << describe(row.args, outcome);
     for (const std::string &part : row.outParts) {
         EXPECT_NE(outcome.out.find(part), std::string::npos) << part << "\n" << outcome.out;
     }
     EXPECT_NE(outcome.err.find(row.errPart), std::string::npos) << row.errPart << "\n" << outcome.err;
     if (row.routerUnchanged) {
-        EXPECT_EQ(ReadFile(qxlte.StateDir() + "/router.json"), routerBefore);
+        EXPECT_EQ(readFile(qxlte.stateDir() + "/router.json"), routerBefore);
     }
 }
 

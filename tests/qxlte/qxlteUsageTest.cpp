@@ -12,7 +12,7 @@ namespace {
 const char *const kCommands[] = {"demo",  "apply",       "forget",      "show",    "monitor",
                                  "modem", "dialer list", "dialer stop", "requests"};
 
-std::vector<std::string> Words(const std::string &command)
+std::vector<std::string> splitWords(const std::string &command)
 {
     std::vector<std::string> words;
     size_t space = command.find(' ');
@@ -26,23 +26,23 @@ std::vector<std::string> Words(const std::string &command)
 TEST(QxlteUsage, EveryCommandHasHelpThatNamesIt)
 {
     Qxlte qxlte;
-    Outcome main = qxlte.Run({"--help"});
+    Outcome main = qxlte.run({"--help"});
     ASSERT_EQ(main.status, 0);
     for (const char *command : kCommands) {
         EXPECT_NE(main.out.find(std::string("  ") + command + "  "), std::string::npos) << main.out;
-        std::vector<std::string> args = Words(command);
+        std::vector<std::string> args = splitWords(command);
         args.push_back("--help");
-        Outcome help = qxlte.Run(args);
-        EXPECT_EQ(help.status, 0) << Describe(args, help);
+        Outcome help = qxlte.run(args);
+        EXPECT_EQ(help.status, 0) << describe(args, help);
         EXPECT_EQ(help.out.rfind(std::string("Usage: qxlte ") + command, 0), 0u) << help.out;
-        Outcome viaHelpWord = qxlte.Run([&] {
-            std::vector<std::string> words = Words(command);
+        Outcome viaHelpWord = qxlte.run([&] {
+            std::vector<std::string> words = splitWords(command);
             words.insert(words.begin(), "help");
             return words;
         }());
         EXPECT_EQ(viaHelpWord.out, help.out);
     }
-    Outcome none = qxlte.Run({});
+    Outcome none = qxlte.run({});
     EXPECT_EQ(none.status, 2);
     EXPECT_EQ(none.err, main.out);
 }
@@ -55,13 +55,13 @@ TEST(QxlteUsage, AGroupHasHelpThatListsItsActions)
          {std::vector<std::string>{"dialer", "--help"}, std::vector<std::string>{"dialer", "-h"},
           std::vector<std::string>{"help", "dialer"},
           std::vector<std::string>{"--state-dir", "/tmp", "dialer", "-h"}}) {
-        Outcome help = qxlte.Run(args);
-        EXPECT_EQ(help.status, 0) << Describe(args, help);
-        EXPECT_EQ(help.out.rfind("Usage: qxlte dialer <action>", 0), 0u) << Describe(args, help);
+        Outcome help = qxlte.run(args);
+        EXPECT_EQ(help.status, 0) << describe(args, help);
+        EXPECT_EQ(help.out.rfind("Usage: qxlte dialer <action>", 0), 0u) << describe(args, help);
         for (const char *command : kCommands) {
-            std::vector<std::string> words = Words(command);
+            std::vector<std::string> words = splitWords(command);
             if (words.size() == 2 && words[0] == "dialer") {
-                EXPECT_NE(help.out.find("  " + words[1] + "  "), std::string::npos) << Describe(args, help);
+                EXPECT_NE(help.out.find("  " + words[1] + "  "), std::string::npos) << describe(args, help);
             }
         }
     }
@@ -70,7 +70,7 @@ TEST(QxlteUsage, AGroupHasHelpThatListsItsActions)
 TEST(QxlteUsage, VersionNamesTheProgram)
 {
     Qxlte qxlte;
-    Outcome outcome = qxlte.Run({"--version"});
+    Outcome outcome = qxlte.run({"--version"});
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.out.rfind("qxlte ", 0), 0u) << outcome.out;
 }
@@ -79,9 +79,9 @@ TEST(QxlteUsage, ColourOnlyWhenAskedAndNeverWithNoColor)
 {
     Qxlte qxlte;
     const std::string escape = "\033[";
-    EXPECT_EQ(qxlte.Run({"show"}).out.find(escape), std::string::npos) << "not a terminal: no colour";
-    EXPECT_NE(qxlte.Run({"--color", "always", "show"}).out.find(escape), std::string::npos);
-    EXPECT_EQ(qxlte.Run({"--color", "always", "show"}, "", {{"NO_COLOR", "1"}}).out.find(escape), std::string::npos);
+    EXPECT_EQ(qxlte.run({"show"}).out.find(escape), std::string::npos) << "not a terminal: no colour";
+    EXPECT_NE(qxlte.run({"--color", "always", "show"}).out.find(escape), std::string::npos);
+    EXPECT_EQ(qxlte.run({"--color", "always", "show"}, "", {{"NO_COLOR", "1"}}).out.find(escape), std::string::npos);
 }
 
 // Every way of writing an option is read alike: value inline or separate,
@@ -116,9 +116,9 @@ TEST_P(QxlteOptionForm, IsReadAsWritten)
 {
     const OptionForm &form = GetParam();
     Qxlte qxlte;
-    Outcome outcome = qxlte.Run(form.args, "", form.env);
-    EXPECT_EQ(outcome.status, 0) << Describe(form.args, outcome);
-    EXPECT_NE(outcome.out.find(form.expected), std::string::npos) << Describe(form.args, outcome);
+    Outcome outcome = qxlte.run(form.args, "", form.env);
+    EXPECT_EQ(outcome.status, 0) << describe(form.args, outcome);
+    EXPECT_NE(outcome.out.find(form.expected), std::string::npos) << describe(form.args, outcome);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, QxlteOptionForm, ::testing::ValuesIn(kOptionForms),
@@ -127,8 +127,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, QxlteOptionForm, ::testing::ValuesIn(kOptionForm
 TEST(QxlteUsage, ModemAnswersAllThreeQuestions)
 {
     Qxlte qxlte;
-    Outcome outcome = qxlte.Run({"modem"});
-    ASSERT_EQ(outcome.status, 0) << Describe({"modem"}, outcome);
+    Outcome outcome = qxlte.run({"modem"});
+    ASSERT_EQ(outcome.status, 0) << describe({"modem"}, outcome);
     for (const char *operation :
          {"QXCtrl_LteGetGobiNetMode", "QXCtrl_LteModuleCheckIsTM22", "QXCtrl_LteModuleGetTugeEsimSwitch"}) {
         EXPECT_NE(outcome.out.find(operation), std::string::npos) << outcome.out;

@@ -24,7 +24,7 @@ constexpr auto kRunBound = std::chrono::seconds(60);
 constexpr char kFullDevice[] = "/dev/full";
 
 // Runs qxlte with standard output on /dev/full; standard error is read.
-Outcome RunToFullDevice(const std::vector<std::string> &args, const std::string &stateDir)
+Outcome runToFullDevice(const std::vector<std::string> &args, const std::string &stateDir)
 {
     std::vector<std::string> env = {"QXLTE_STATE_DIR=" + stateDir};
     for (const char *name : kInherited) {
@@ -76,13 +76,13 @@ TEST(QxlteWriteError, OutputToAFullDeviceFailsWithWriteError)
     };
     TempDir state;
     for (const auto &args : cases) {
-        Outcome outcome = RunToFullDevice(args, state.Path());
-        EXPECT_EQ(outcome.status, 1) << Describe(args, outcome);
+        Outcome outcome = runToFullDevice(args, state.path());
+        EXPECT_EQ(outcome.status, 1) << describe(args, outcome);
         // The command's own log lines may come first; the error comes last.
         std::string line = std::string("qxlte: write error: ") + std::strerror(ENOSPC) + "\n";
         EXPECT_TRUE(outcome.err.size() >= line.size() &&
                     outcome.err.compare(outcome.err.size() - line.size(), line.size(), line) == 0)
-            << Describe(args, outcome);
+            << describe(args, outcome);
     }
 }
 
@@ -90,8 +90,8 @@ TEST(QxlteWriteError, OutputToAFullDeviceFailsWithWriteError)
 TEST(QxlteWriteError, UsageErrorKeepsItsStatus)
 {
     TempDir state;
-    Outcome outcome = RunToFullDevice({"--no-such-option"}, state.Path());
-    EXPECT_EQ(outcome.status, 2) << Describe({"--no-such-option"}, outcome);
+    Outcome outcome = runToFullDevice({"--no-such-option"}, state.path());
+    EXPECT_EQ(outcome.status, 2) << describe({"--no-such-option"}, outcome);
     EXPECT_EQ(outcome.err.find("write error"), std::string::npos) << outcome.err;
 }
 

@@ -19,7 +19,7 @@ const char *const kModuleRequests[] = {
     "QX_NETCONF_CHANNEL_UP_XML",   "QX_NETCONF_CHANNEL_EDIT_XML",
 };
 
-std::string Golden(const std::string &name)
+std::string goldenText(const std::string &name)
 {
     std::ifstream in(std::string(QX_TEST_GOLDEN_DIR) + "/" + name + ".xml");
     std::ostringstream text;
@@ -29,7 +29,7 @@ std::string Golden(const std::string &name)
 }
 
 // Every leaf's value replaced: numbers by others, words by others.
-std::string OtherValues(const std::string &xml)
+std::string otherValues(const std::string &xml)
 {
     std::string renumbered = std::regex_replace(xml, std::regex(">[0-9]+<"), ">4711<");
     return std::regex_replace(renumbered, std::regex(">(true|false)<"), ">other<");
@@ -39,9 +39,9 @@ TEST(RequestShapes, NameEachModuleRequestWhateverItsValues)
 {
     for (const char *name : kModuleRequests) {
         SCOPED_TRACE(name);
-        std::string golden = Golden(name);
+        std::string golden = goldenText(name);
         EXPECT_EQ(moduleRequestName(golden), name);
-        std::string changed = OtherValues(golden);
+        std::string changed = otherValues(golden);
         ASSERT_NE(changed, golden);
         EXPECT_EQ(moduleRequestName(changed), name) << changed;
     }
@@ -67,7 +67,7 @@ TEST(RequestShapes, NameNoRequestOfAnotherShape)
 {
     for (const OtherShape &row : kOtherShapes) {
         SCOPED_TRACE(row.name);
-        std::string xml = Golden(row.from);
+        std::string xml = goldenText(row.from);
         const std::string replace = row.replace;
         ASSERT_NE(xml.find(replace), std::string::npos) << xml;
         for (size_t at = xml.find(replace); at != std::string::npos; at = xml.find(replace, at + 1)) {

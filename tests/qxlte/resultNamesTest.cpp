@@ -16,7 +16,7 @@
 namespace qx::cli::test {
 namespace {
 
-std::string ReadText(const char *path)
+std::string readText(const char *path)
 {
     std::ifstream file(path);
     std::stringstream text;
@@ -42,20 +42,20 @@ const std::map<std::string, int> kHostNumbers = {
     {"ETIMEDOUT", ETIMEDOUT},
 };
 
-std::string Named(const std::string &name, int result)
+std::string named(const std::string &name, int result)
 {
     return name + " (" + std::to_string(result) + ")";
 }
 
 TEST(ResultNames, EveryResultOfTheNetconfChannelHeader)
 {
-    const std::string header = ReadText(QXLTE_NETCONF_SSH_HEADER);
+    const std::string header = readText(QXLTE_NETCONF_SSH_HEADER);
     size_t seen = 0;
     // "-71  EPROTO", "-22 (EINVAL)": the router's numbers with their names.
     const std::regex numbered("-([0-9]+) +\\(?(E[A-Z0-9]+)\\b");
     for (auto it = std::sregex_iterator(header.begin(), header.end(), numbered); it != std::sregex_iterator(); ++it) {
         int result = -std::stoi((*it)[1]);
-        EXPECT_EQ(resultName(result), Named((*it)[2], result)) << (*it)[0];
+        EXPECT_EQ(resultName(result), named((*it)[2], result)) << (*it)[0];
         ++seen;
     }
     // "-ETIMEDOUT": the host's number.
@@ -67,7 +67,7 @@ TEST(ResultNames, EveryResultOfTheNetconfChannelHeader)
             ADD_FAILURE() << name << " is in the header but not in this test's table of host numbers";
             continue;
         }
-        EXPECT_EQ(resultName(-number->second), Named(name, -number->second));
+        EXPECT_EQ(resultName(-number->second), named(name, -number->second));
         ++seen;
     }
     EXPECT_GE(seen, 20u) << "the header's lists were not found: " << QXLTE_NETCONF_SSH_HEADER;
@@ -77,7 +77,7 @@ TEST(ResultNames, EveryCodeOfTheErrorTagTable)
 {
     // The names of the codes, as the table's header documents them:
     // "//   data-exists   -17  EEXIST".
-    const std::string header = ReadText(QXLTE_ERROR_TAGS_HEADER);
+    const std::string header = readText(QXLTE_ERROR_TAGS_HEADER);
     std::map<std::string, std::pair<int, std::string>> documented;
     const std::regex row("//   ([a-z-]+) +(-[0-9]+) +(E[A-Z0-9]+)");
     for (auto it = std::sregex_iterator(header.begin(), header.end(), row); it != std::sregex_iterator(); ++it) {
@@ -92,7 +92,7 @@ TEST(ResultNames, EveryCodeOfTheErrorTagTable)
         auto entry = documented.find(tagName);
         ASSERT_NE(entry, documented.end()) << tagName << " is not documented in " << QXLTE_ERROR_TAGS_HEADER;
         EXPECT_EQ(code, entry->second.first) << tagName;
-        EXPECT_EQ(resultName(code), Named(entry->second.second, code)) << tagName;
+        EXPECT_EQ(resultName(code), named(entry->second.second, code)) << tagName;
     }
     const int unknown = qx::netconf::errorTagResult("no-such-tag");
     EXPECT_NE(resultName(unknown), std::to_string(unknown));

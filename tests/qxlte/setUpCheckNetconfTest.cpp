@@ -62,9 +62,9 @@ std::string currentUser()
 std::unique_ptr<NetconfRouter> openRouter(const SshdServer &server)
 {
     NetconfOptions options;
-    options.identityFile = server.IdentityFile();
-    options.knownHostsFile = server.KnownHostsFile();
-    return std::make_unique<NetconfRouter>("netconf://" + currentUser() + "@127.0.0.1:" + std::to_string(server.Port()),
+    options.identityFile = server.identityFile();
+    options.knownHostsFile = server.knownHostsFile();
+    return std::make_unique<NetconfRouter>("netconf://" + currentUser() + "@127.0.0.1:" + std::to_string(server.port()),
                                            options);
 }
 
@@ -99,7 +99,7 @@ std::map<std::string, std::vector<TableRow>> embeddedTablesAfterCallback()
 TEST(SetUpCheckOverNetconf, ReadsTheSameRowsAsTheEmbeddedSimulatorWithoutCountingAsCalls)
 {
     std::map<std::string, std::vector<TableRow>> embedded = embeddedTablesAfterCallback();
-    auto server = SshdServer::Start();
+    auto server = SshdServer::start();
     ASSERT_NE(server, nullptr);
     auto router = openRouter(*server);
     runMonitorCallback();
@@ -117,7 +117,7 @@ TEST(SetUpCheckOverNetconf, ReadsTheSameRowsAsTheEmbeddedSimulatorWithoutCountin
 
 TEST(SetUpCheckOverNetconf, AHalfDoneSetUpNamesTheSamePiecesAsOnTheSimulator)
 {
-    auto server = SshdServer::Start({"--faults", "fail-request=3"});
+    auto server = SshdServer::start({"--faults", "fail-request=3"});
     ASSERT_NE(server, nullptr);
     auto router = openRouter(*server);
     runMonitorCallback();
@@ -128,7 +128,7 @@ TEST(SetUpCheckOverNetconf, AHalfDoneSetUpNamesTheSamePiecesAsOnTheSimulator)
 
 TEST(SetUpCheckOverNetconf, TheNameOfNoTableIsNotSent)
 {
-    auto server = SshdServer::Start();
+    auto server = SshdServer::start();
     ASSERT_NE(server, nullptr);
     auto router = openRouter(*server);
     for (const char *path : {"DDR/DDRCircularEnable", "DDR//CircularEnable", "a/b/c/d"}) {
@@ -136,7 +136,7 @@ TEST(SetUpCheckOverNetconf, TheNameOfNoTableIsNotSent)
         EXPECT_FALSE(read.read) << path;
         EXPECT_EQ(read.problem, "'" + std::string(path) + "' names no table (MODULE/TABLE/ROW)");
     }
-    EXPECT_TRUE(server->ReceivedRpcs().empty());
+    EXPECT_TRUE(server->receivedRpcs().empty());
 }
 
 struct UnreadableCase {
@@ -156,10 +156,10 @@ TEST(SetUpCheckOverNetconf, ARouterThatDoesNotAnswerTheGetWithDataCannotBeRead)
         {
             auto set = SimulatedRouter::inMemory(kServedBoot);
             runMonitorCallback();
-            auto server = SshdServer::Start({"--misbehave", entry.misbehaviour});
+            auto server = SshdServer::start({"--misbehave", entry.misbehaviour});
             ASSERT_NE(server, nullptr);
             std::string error;
-            ASSERT_TRUE(qx::sim::channelRouter()->saveState(server->StateFile(), error)) << error;
+            ASSERT_TRUE(qx::sim::channelRouter()->saveState(server->stateFile(), error)) << error;
             set.reset();
 
             auto router = openRouter(*server);

@@ -130,18 +130,18 @@ TEST(SetUpCheck, TheRepairTheHintNamesCompletesAHalfDoneSetUp)
 {
     Qxlte qxlte;
     std::vector<std::string> halfDone = {"--sim-faults", "fail-request=3", "monitor", "--count", "1"};
-    Outcome failed = qxlte.Run(halfDone);
-    ASSERT_EQ(failed.status, 1) << Describe(halfDone, failed);
+    Outcome failed = qxlte.run(halfDone);
+    ASSERT_EQ(failed.status, 1) << describe(halfDone, failed);
 
     DeviceOptions options;
-    StateDir stateDir(qxlte.StateDir());
+    StateDir stateDir(qxlte.stateDir());
     SetUpState state = checkSetUp(*SimulatedRouter::inStateDir(options, stateDir));
     ASSERT_EQ(state.status, SetUpStatus::HalfDone);
 
     std::vector<std::string> repair = simulatorRepairArgs(setUpRepairHint(state));
     ASSERT_FALSE(repair.empty()) << setUpRepairHint(state);
-    Outcome repaired = qxlte.Run(repair);
-    ASSERT_EQ(repaired.status, 0) << Describe(repair, repaired);
+    Outcome repaired = qxlte.run(repair);
+    ASSERT_EQ(repaired.status, 0) << describe(repair, repaired);
     state = checkSetUp(*SimulatedRouter::inStateDir(options, stateDir));
     EXPECT_EQ(state.status, SetUpStatus::Complete) << setUpSummary(state);
 }

@@ -22,17 +22,17 @@ class SoakOnSimulatedRouter : public ModuleOnSimulatedRouter {
 };
 
 // One cycle: an event-loop round and the service switched on and off again.
-bool Cycle(int Index)
+bool cycle(int index)
 {
-    if (Index % kCyclesPerReboot == 0 && QX_ComwareChannelResetSimulator(nullptr, 0) != 0) {
+    if (index % kCyclesPerReboot == 0 && QX_ComwareChannelResetSimulator(nullptr, 0) != 0) {
         ADD_FAILURE() << "reboot of the router failed";
         return false;
     }
-    RunMonitorCallback();
-    QX_ERR_T on = Activate(TRUE);
-    QX_ERR_T off = Activate(FALSE);
-    EXPECT_GE(on, 0) << "cycle " << Index;
-    EXPECT_GE(off, 0) << "cycle " << Index;
+    runMonitorCallback();
+    QX_ERR_T on = activate(TRUE);
+    QX_ERR_T off = activate(FALSE);
+    EXPECT_GE(on, 0) << "cycle " << index;
+    EXPECT_GE(off, 0) << "cycle " << index;
     return on >= 0 && off >= 0;
 }
 
@@ -41,18 +41,18 @@ bool Cycle(int Index)
 TEST_F(SoakOnSimulatedRouter, ResidentSizeStaysFlatOverManyActivationsAndCallbacks)
 {
     for (int i = 0; i < kWarmUpCycles; i++) {
-        ASSERT_TRUE(Cycle(i));
+        ASSERT_TRUE(cycle(i));
     }
-    const long startKiB = ResidentKiB();
+    const long startKiB = residentKiB();
     for (int i = 0; i < kCycles; i++) {
-        ASSERT_TRUE(Cycle(i));
+        ASSERT_TRUE(cycle(i));
     }
-    const long endKiB = ResidentKiB();
+    const long endKiB = residentKiB();
 
     printf("[ soak     ] VmRSS %ld KiB after warm-up, %ld KiB after %d more cycles (%d activations, %d callbacks)\n",
            startKiB, endKiB, kCycles, 2 * kCycles, kCycles);
     ASSERT_GT(startKiB, 0);
-    if (BuiltWithSanitizer()) {
+    if (builtWithSanitizer()) {
         GTEST_SKIP() << "resident size not bounded under a sanitizer runtime; its leak checks apply instead";
     }
     EXPECT_LE(endKiB - startKiB, kAllowedGrowthKiB);

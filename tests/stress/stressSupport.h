@@ -19,37 +19,37 @@ namespace qx::lte::test {
 
 class ModuleOnSimulatedRouter : public testing::Test {
   protected:
-    explicit ModuleOnSimulatedRouter(bool WithTm22 = true) : Tm22Attached(WithTm22) {}
+    explicit ModuleOnSimulatedRouter(bool withTm22 = true) : tm22Attached_(withTm22) {}
     void SetUp() override;
     void TearDown() override;
 
-    std::shared_ptr<qx::sim::Router> Router;
+    std::shared_ptr<qx::sim::Router> router;
 
   private:
-    bool Tm22Attached;
-    std::string SavedPath;
+    bool tm22Attached_;
+    std::string savedPath_;
 };
 
 // A single-PDN configuration for the channel interface, applied.
-QX_ERR_T Activate(BOOL Enable);
+QX_ERR_T activate(BOOL enable);
 // One call of the monitor callback, as the event loop makes it.
-void RunMonitorCallback();
+void runMonitorCallback();
 // Lines that reached the agent core's sink since the test began.
-size_t LinesLogged();
+size_t linesLogged();
 
 // The LTE channel interface as the router holds it.
 struct ChannelState {
-    bool Exists = false;
-    int AdminStatus = 0; // 1 up, 2 down
-    std::string Dhcp;    // AllocEnable of its DHCP client; "" without a row
+    bool exists = false;
+    int adminStatus = 0; // 1 up, 2 down
+    std::string dhcp;    // AllocEnable of its DHCP client; "" without a row
 };
-ChannelState ObserveChannel(const qx::sim::Router &Router);
+ChannelState observeChannel(const qx::sim::Router &router);
 
 // VmRSS of this process in KiB, from /proc/self/status.
-long ResidentKiB();
+long residentKiB();
 
 // Sanitizer runtimes keep freed memory in quarantine and shadow it, so the
 // resident size says nothing about the module there.
-bool BuiltWithSanitizer();
+bool builtWithSanitizer();
 
 } // namespace qx::lte::test

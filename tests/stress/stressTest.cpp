@@ -42,7 +42,7 @@ TEST_F(StressAgainstSimulatedRouter, ActivationsCallbacksAndEsimReadsRunConcurre
 
     std::thread configurationPath([&] {
         for (int i = 0; i < kActivations; i++) {
-            QX_ERR_T ret = Activate(i % 2 == 0 ? TRUE : FALSE);
+            QX_ERR_T ret = activate(i % 2 == 0 ? TRUE : FALSE);
             if (ret < 0 && kRefusalsOfAChangedDevice.count(ret) == 0) {
                 QX_ERR_T none = 0;
                 firstUnexpected.compare_exchange_strong(none, ret);
@@ -55,7 +55,7 @@ TEST_F(StressAgainstSimulatedRouter, ActivationsCallbacksAndEsimReadsRunConcurre
     });
     std::thread eventLoop([&] {
         while (activationsDone.load() < kActivations && callbacks.load() < kMaxCallbacks) {
-            RunMonitorCallback();
+            runMonitorCallback();
             callbacks++;
         }
         writersRunning--;
@@ -85,26 +85,26 @@ TEST_F(StressAgainstSimulatedRouter, ActivationsCallbacksAndEsimReadsRunConcurre
 
     printf("[ stress   ] %d activations (%d refused by a changed device), %ld callbacks, %d reboots, %ld eSIM reads, "
            "%zu log lines\n",
-           kActivations, refused.load(), callbacks.load(), reboots.load(), switchReads.load(), LinesLogged());
+           kActivations, refused.load(), callbacks.load(), reboots.load(), switchReads.load(), linesLogged());
     EXPECT_EQ(unexpectedResults.load(), 0) << "first unexpected activation result: " << firstUnexpected.load();
     EXPECT_EQ(invalidSwitchReads.load(), 0) << "of " << switchReads.load() << " reads";
-    EXPECT_GT(LinesLogged(), 0u);
-    EXPECT_EQ(Router->consistencyError(), "");
+    EXPECT_GT(linesLogged(), 0u);
+    EXPECT_EQ(router->consistencyError(), "");
 
     // Once the threads are done, the router is brought to full service and
     // back as from a single thread.
-    RunMonitorCallback();
-    ASSERT_GE(Activate(TRUE), 0);
-    ChannelState up = ObserveChannel(*Router);
-    EXPECT_TRUE(up.Exists);
-    EXPECT_EQ(up.AdminStatus, 1);
-    EXPECT_EQ(up.Dhcp, "true");
+    runMonitorCallback();
+    ASSERT_GE(activate(TRUE), 0);
+    ChannelState up = observeChannel(*router);
+    EXPECT_TRUE(up.exists);
+    EXPECT_EQ(up.adminStatus, 1);
+    EXPECT_EQ(up.dhcp, "true");
     EXPECT_EQ(QXCtrl_LteModuleGetTugeEsimSwitch(), TRUE);
 
-    ASSERT_GE(Activate(FALSE), 0);
-    ChannelState down = ObserveChannel(*Router);
-    EXPECT_EQ(down.AdminStatus, 2);
-    EXPECT_EQ(down.Dhcp, "false");
+    ASSERT_GE(activate(FALSE), 0);
+    ChannelState down = observeChannel(*router);
+    EXPECT_EQ(down.adminStatus, 2);
+    EXPECT_EQ(down.dhcp, "false");
     EXPECT_EQ(QXCtrl_LteModuleGetTugeEsimSwitch(), FALSE);
 }
 
@@ -123,7 +123,7 @@ TEST_F(StressAgainstSimulatedRouter, ParallelActivationsWithTheEventLoop)
     for (int t = 0; t < kThreads; t++) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < kActivationsEach; i++) {
-                QX_ERR_T ret = Activate((i + t) % 2 == 0 ? TRUE : FALSE);
+                QX_ERR_T ret = activate((i + t) % 2 == 0 ? TRUE : FALSE);
                 if (ret < 0 && kRefusalsOfAChangedDevice.count(ret) == 0) {
                     QX_ERR_T none = 0;
                     firstUnexpected.compare_exchange_strong(none, ret);
@@ -136,7 +136,7 @@ TEST_F(StressAgainstSimulatedRouter, ParallelActivationsWithTheEventLoop)
     threads.emplace_back([&] {
         int reboots = 0;
         for (long n = 0; activationsDone.load() < kThreads * kActivationsEach && n < kMaxCallbacks; n++) {
-            RunMonitorCallback();
+            runMonitorCallback();
             if (activationsDone.load() / kActivationsPerReboot > reboots) {
                 EXPECT_EQ(QX_ComwareChannelResetSimulator(nullptr, 0), 0);
                 reboots++;
@@ -148,7 +148,7 @@ TEST_F(StressAgainstSimulatedRouter, ParallelActivationsWithTheEventLoop)
     }
 
     EXPECT_EQ(unexpectedResults.load(), 0) << "first unexpected activation result: " << firstUnexpected.load();
-    EXPECT_EQ(Router->consistencyError(), "");
+    EXPECT_EQ(router->consistencyError(), "");
 }
 
 } // namespace

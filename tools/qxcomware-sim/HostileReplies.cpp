@@ -11,11 +11,11 @@ namespace {
 
 namespace netconf = qx::netconf;
 
-constexpr size_t pieceBytes = size_t{64} * 1024;
-constexpr std::string_view replyEndTag = "</rpc-reply>";
-constexpr std::string_view messageIdAttribute = " message-id='";
+constexpr size_t kPieceBytes = size_t{64} * 1024;
+constexpr std::string_view kReplyEndTag = "</rpc-reply>";
+constexpr std::string_view kMessageIdAttribute = " message-id='";
 // 0x81 starts a two-byte Shift_JIS character; '<' cannot end one.
-constexpr char shiftJisLeadByte = '\x81';
+constexpr char kShiftJisLeadByte = '\x81';
 
 // Pieces framed one by one: each a chunk, or raw bytes before the marker.
 class StreamedMessage {
@@ -53,7 +53,7 @@ bool writeRepeated(StreamedMessage &message, const std::string &piece, uint64_t 
 
 size_t endTagAt(const std::string &reply)
 {
-    size_t at = reply.rfind(replyEndTag);
+    size_t at = reply.rfind(kReplyEndTag);
     return at == std::string::npos ? reply.size() : at;
 }
 
@@ -62,12 +62,12 @@ size_t endTagAt(const std::string &reply)
 void sendEndlessHello(StdioLink &link)
 {
     StreamedMessage message(link, netconf::Framing::EndOfMessage);
-    std::string start = "<hello xmlns='" + std::string(netconf::baseNamespace) + "'><capabilities>";
+    std::string start = "<hello xmlns='" + std::string(netconf::kBaseNamespace) + "'><capabilities>";
     std::string capabilities;
-    while (capabilities.size() < pieceBytes) {
+    while (capabilities.size() < kPieceBytes) {
         capabilities += "<capability>urn:x:endless</capability>";
     }
-    (void)(message.write(start) && writeRepeated(message, capabilities, endlessBytes));
+    (void)(message.write(start) && writeRepeated(message, capabilities, kEndlessBytes));
 }
 
 void sendPaddedReply(StdioLink &link, netconf::Framing framing, const std::string &reply, uint64_t padding)
@@ -75,7 +75,7 @@ void sendPaddedReply(StdioLink &link, netconf::Framing framing, const std::strin
     StreamedMessage message(link, framing);
     size_t end = endTagAt(reply);
     (void)(message.write(std::string_view(reply).substr(0, end)) &&
-           writeRepeated(message, std::string(pieceBytes, ' '), padding) &&
+           writeRepeated(message, std::string(kPieceBytes, ' '), padding) &&
            message.write(std::string_view(reply).substr(end)) && message.end());
 }
 
@@ -83,7 +83,7 @@ void sendEndlessReply(StdioLink &link, netconf::Framing framing, const std::stri
 {
     StreamedMessage message(link, framing);
     (void)(message.write(std::string_view(reply).substr(0, endTagAt(reply))) &&
-           writeRepeated(message, std::string(pieceBytes, ' '), endlessBytes));
+           writeRepeated(message, std::string(kPieceBytes, ' '), kEndlessBytes));
 }
 
 void sendHugeChunk(StdioLink &link)
@@ -91,8 +91,8 @@ void sendHugeChunk(StdioLink &link)
     if (!link.writeAll("\n#4000000000\n")) {
         return;
     }
-    std::string data(pieceBytes, ' ');
-    for (uint64_t written = 0; written < endlessBytes && link.writeAll(data); written += data.size()) {
+    std::string data(kPieceBytes, ' ');
+    for (uint64_t written = 0; written < kEndlessBytes && link.writeAll(data); written += data.size()) {
     }
 }
 
@@ -115,37 +115,37 @@ void sendTrickle(StdioLink &link, netconf::Framing framing, const std::string &r
 
 std::string manyErrorsReply(const std::string *messageId, uint32_t count)
 {
-    std::string reply = "<rpc-reply xmlns='" + std::string(netconf::baseNamespace) + "'";
+    std::string reply = "<rpc-reply xmlns='" + std::string(netconf::kBaseNamespace) + "'";
     if (messageId != nullptr) {
-        reply += std::string(messageIdAttribute) + netconf::xmlEscape(*messageId) + "'";
+        reply += std::string(kMessageIdAttribute) + netconf::xmlEscape(*messageId) + "'";
     }
     reply += ">";
-    const std::string error = "<rpc-error>" + netconf::textElement("error-type", netconf::applicationLayer) +
+    const std::string error = "<rpc-error>" + netconf::textElement("error-type", netconf::kApplicationLayer) +
                               netconf::textElement("error-tag", "operation-failed") +
                               netconf::textElement("error-severity", "error") + "</rpc-error>";
     for (uint32_t i = 0; i < count; i++) {
         reply += error;
     }
-    return reply + std::string(replyEndTag);
+    return reply + std::string(kReplyEndTag);
 }
 
 std::string warningsThenErrorReply(const std::string *messageId, uint32_t warnings)
 {
-    std::string reply = "<rpc-reply xmlns='" + std::string(netconf::baseNamespace) + "'";
+    std::string reply = "<rpc-reply xmlns='" + std::string(netconf::kBaseNamespace) + "'";
     if (messageId != nullptr) {
-        reply += std::string(messageIdAttribute) + netconf::xmlEscape(*messageId) + "'";
+        reply += std::string(kMessageIdAttribute) + netconf::xmlEscape(*messageId) + "'";
     }
     reply += ">";
-    const std::string warning = "<rpc-error>" + netconf::textElement("error-type", netconf::applicationLayer) +
+    const std::string warning = "<rpc-error>" + netconf::textElement("error-type", netconf::kApplicationLayer) +
                                 netconf::textElement("error-tag", "operation-failed") +
                                 netconf::textElement("error-severity", "warning") + "</rpc-error>";
     for (uint32_t i = 0; i < warnings; i++) {
         reply += warning;
     }
-    reply += "<rpc-error>" + netconf::textElement("error-type", netconf::protocolLayer) +
+    reply += "<rpc-error>" + netconf::textElement("error-type", netconf::kProtocolLayer) +
              netconf::textElement("error-tag", "in-use") + netconf::textElement("error-severity", "error") +
              netconf::textElement("error-message", "held by another session") + "</rpc-error>";
-    return reply + std::string(replyEndTag);
+    return reply + std::string(kReplyEndTag);
 }
 
 std::string badlyEncoded(std::string reply)
@@ -153,7 +153,7 @@ std::string badlyEncoded(std::string reply)
     if (reply.compare(0, 5, "<?xml") == 0) {
         reply.erase(0, reply.find("?>") + 2);
     }
-    reply.insert(endTagAt(reply), 1, shiftJisLeadByte);
+    reply.insert(endTagAt(reply), 1, kShiftJisLeadByte);
     return "<?xml version='1.0' encoding='Shift_JIS'?>" + reply;
 }
 

@@ -14,7 +14,7 @@
 namespace qx::sim {
 
 // What "endless" writes at most: far more than any client reads.
-inline constexpr uint64_t endlessBytes = uint64_t{1} << 30;
+inline constexpr uint64_t kEndlessBytes = uint64_t{1} << 30;
 
 // A hello that opens and never closes (end-of-message framing, as hellos are).
 void sendEndlessHello(StdioLink &link);

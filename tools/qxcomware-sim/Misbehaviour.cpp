@@ -10,11 +10,11 @@ namespace {
 
 namespace netconf = qx::netconf;
 
-constexpr unsigned long maxRpcNumber = 1000000;
-constexpr unsigned long maxDelayMs = 600000;
-constexpr unsigned long maxCount = 1000000;
+constexpr unsigned long kMaxRpcNumber = 1000000;
+constexpr unsigned long kMaxDelayMs = 600000;
+constexpr unsigned long kMaxCount = 1000000;
 // Rpc numbers, delays and counts, leading zeros counted.
-constexpr size_t maxNumberDigits = 9;
+constexpr size_t kMaxNumberDigits = 9;
 
 // What follows the '=' of an item.
 enum class Value {
@@ -36,7 +36,7 @@ struct Item {
     std::string Misbehaviour::*tag;
 };
 
-constexpr Item items[] = {
+constexpr Item kItems[] = {
     {"no-hello", Value::None, &Misbehaviour::noHello, nullptr, nullptr, nullptr},
     {"no-session-id", Value::None, &Misbehaviour::noSessionId, nullptr, nullptr, nullptr},
     {"stall-at", Value::Rpc, nullptr, &Misbehaviour::stallAt, nullptr, nullptr},
@@ -64,7 +64,7 @@ constexpr Item items[] = {
 
 bool readNumber(std::string_view text, unsigned long max, unsigned long &value)
 {
-    std::optional<uint64_t> parsed = posix::parseDecimal(text, max, maxNumberDigits);
+    std::optional<uint64_t> parsed = posix::parseDecimal(text, max, kMaxNumberDigits);
     if (!parsed || *parsed == 0) {
         return false;
     }
@@ -92,34 +92,34 @@ bool readValue(const Item &item, std::string_view value, Misbehaviour &parsed)
     switch (item.value) {
     case Value::None: return false;
     case Value::Rpc:
-        if (!readNumber(value, maxRpcNumber, number)) {
+        if (!readNumber(value, kMaxRpcNumber, number)) {
             return false;
         }
         break;
     case Value::Ms:
-        if (!readNumber(value, maxDelayMs, ms)) {
+        if (!readNumber(value, kMaxDelayMs, ms)) {
             return false;
         }
         break;
     case Value::RpcAndMs:
-        if (colon == std::string_view::npos || !readNumber(first, maxRpcNumber, number) ||
-            !readNumber(second, maxDelayMs, ms)) {
+        if (colon == std::string_view::npos || !readNumber(first, kMaxRpcNumber, number) ||
+            !readNumber(second, kMaxDelayMs, ms)) {
             return false;
         }
         break;
     case Value::RpcAndCount:
-        if (colon == std::string_view::npos || !readNumber(first, maxRpcNumber, number) ||
-            !readNumber(second, maxCount, ms)) {
+        if (colon == std::string_view::npos || !readNumber(first, kMaxRpcNumber, number) ||
+            !readNumber(second, kMaxCount, ms)) {
             return false;
         }
         break;
     case Value::Count:
-        if (!readNumber(value, maxCount, ms)) {
+        if (!readNumber(value, kMaxCount, ms)) {
             return false;
         }
         break;
     case Value::RpcAndTag:
-        if (colon == std::string_view::npos || !readNumber(first, maxRpcNumber, number) || !knownTag(second)) {
+        if (colon == std::string_view::npos || !readNumber(first, kMaxRpcNumber, number) || !knownTag(second)) {
             return false;
         }
         parsed.*item.tag = std::string(second);
@@ -138,7 +138,7 @@ bool parseItem(std::string_view text, Misbehaviour &parsed)
 {
     size_t equals = text.find('=');
     std::string_view name = text.substr(0, equals);
-    for (const Item &item : items) {
+    for (const Item &item : kItems) {
         if (name != item.name) {
             continue;
         }
@@ -156,7 +156,7 @@ bool parseItem(std::string_view text, Misbehaviour &parsed)
 
 } // namespace
 
-const char *const misbehaviourNames =
+const char *const kMisbehaviourNames =
     "no-hello, no-session-id, stall-at=N, delay-at=N:MS, delay-every=MS, "
     "exit-at=N, garble-at=N, wrong-id-at=N, no-id-at=N, bad-chunk-at=N, "
     "ok-at=N, refuse-at=N:TAG, no-base-hello, endless-hello, endless-reply-at=N, "
@@ -187,7 +187,7 @@ bool parseMisbehaviour(std::string_view text, Misbehaviour &misbehaviour, std::s
         size_t comma = text.find(',');
         std::string_view item = text.substr(0, comma);
         if (!parseItem(item, parsed)) {
-            error = "bad misbehaviour '" + std::string(item) + "' (" + misbehaviourNames + ")";
+            error = "bad misbehaviour '" + std::string(item) + "' (" + kMisbehaviourNames + ")";
             return false;
         }
         text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);

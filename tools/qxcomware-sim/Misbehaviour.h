@@ -86,6 +86,6 @@ bool parseMisbehaviour(std::string_view text, Misbehaviour &misbehaviour, std::s
 void padErrorInfo(std::string &reply, uint32_t bytes);
 
 // The list of names for usage texts and refusals.
-extern const char *const misbehaviourNames;
+extern const char *const kMisbehaviourNames;
 
 } // namespace qx::sim

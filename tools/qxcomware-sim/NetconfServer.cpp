@@ -20,28 +20,28 @@ namespace {
 
 namespace netconf = qx::netconf;
 
-constexpr std::string_view writableRunningCapability = "urn:ietf:params:netconf:capability:writable-running:1.0";
+constexpr std::string_view kWritableRunningCapability = "urn:ietf:params:netconf:capability:writable-running:1.0";
 // A chunk header no NETCONF peer can read, for bad-chunk-at.
-constexpr std::string_view brokenChunkHeader = "\n#x\n";
-constexpr size_t readBytes = size_t{16} * 1024;
-constexpr std::string_view messageIdAttribute = "message-id='";
-constexpr std::string_view staleIdSuffix = "-stale";
+constexpr std::string_view kBrokenChunkHeader = "\n#x\n";
+constexpr size_t kReadBytes = size_t{16} * 1024;
+constexpr std::string_view kMessageIdAttribute = "message-id='";
+constexpr std::string_view kStaleIdSuffix = "-stale";
 
 // The reply as if it answered an earlier rpc: its message-id changed.
 void changeMessageId(std::string &reply)
 {
-    size_t start = reply.find(messageIdAttribute);
-    size_t end = start == std::string::npos ? start : reply.find('\'', start + messageIdAttribute.size());
+    size_t start = reply.find(kMessageIdAttribute);
+    size_t end = start == std::string::npos ? start : reply.find('\'', start + kMessageIdAttribute.size());
     if (end != std::string::npos) {
-        reply.insert(end, staleIdSuffix);
+        reply.insert(end, kStaleIdSuffix);
     }
 }
 
 // The reply without its message-id attribute, for no-id-at.
 void dropMessageId(std::string &reply)
 {
-    size_t start = reply.find(messageIdAttribute);
-    size_t end = start == std::string::npos ? start : reply.find('\'', start + messageIdAttribute.size());
+    size_t start = reply.find(kMessageIdAttribute);
+    size_t end = start == std::string::npos ? start : reply.find('\'', start + kMessageIdAttribute.size());
     if (end != std::string::npos) {
         reply.erase(start - 1, end + 2 - start);
     }
@@ -57,11 +57,11 @@ std::string refusal(const std::string &rpc, const std::string &tag)
     std::string messageId;
     bool hasId = root != nullptr && netconf::attributeValue(root, "message-id", messageId);
     std::string_view operation = netconf::localName(netconf::firstElementChild(root));
-    std::string reply = "<rpc-reply xmlns='" + std::string(netconf::baseNamespace) + "'";
+    std::string reply = "<rpc-reply xmlns='" + std::string(netconf::kBaseNamespace) + "'";
     if (hasId) {
         reply += " message-id='" + netconf::xmlEscape(messageId) + "'";
     }
-    return reply + "><rpc-error>" + netconf::textElement("error-type", netconf::applicationLayer) +
+    return reply + "><rpc-error>" + netconf::textElement("error-type", netconf::kApplicationLayer) +
            netconf::textElement("error-tag", tag) + netconf::textElement("error-severity", "error") +
            "<error-message xml:lang='en'>refused by --misbehave</error-message><error-info>" +
            netconf::textElement("bad-element", operation) + "</error-info></rpc-error></rpc-reply>";
@@ -72,8 +72,8 @@ bool isCloseSession(const std::string &rpc, std::string &messageId)
     std::string error;
     netconf::XmlDocPtr doc = netconf::parseXml(rpc, error);
     const xmlNode *root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
-    if (!netconf::isElement(root, "rpc", netconf::baseNamespace) ||
-        !netconf::isElement(netconf::firstElementChild(root), "close-session", netconf::baseNamespace)) {
+    if (!netconf::isElement(root, "rpc", netconf::kBaseNamespace) ||
+        !netconf::isElement(netconf::firstElementChild(root), "close-session", netconf::kBaseNamespace)) {
         return false;
     }
     netconf::attributeValue(root, "message-id", messageId);
@@ -124,7 +124,7 @@ bool NetconfServer::send(std::string_view message)
 
 NetconfServer::Received NetconfServer::receive(std::string &message)
 {
-    char buffer[readBytes];
+    char buffer[kReadBytes];
     for (;;) {
         switch (decoder_.next(message)) {
         case netconf::DecodeStatus::Message: return Received::Message;
@@ -148,7 +148,7 @@ bool NetconfServer::exchangeHellos()
             capabilities.emplace_back(netconf::base11Capability);
         }
     }
-    capabilities.emplace_back(writableRunningCapability);
+    capabilities.emplace_back(kWritableRunningCapability);
     std::optional<uint32_t> sessionId;
     if (!options_.misbehaviour.noSessionId) {
         sessionId = static_cast<uint32_t>(getpid());
@@ -286,7 +286,7 @@ int NetconfServer::run()
             return 0;
         }
         if (rpcNumber == misbehave.badChunkAt) {
-            link_.writeAll(brokenChunkHeader);
+            link_.writeAll(kBrokenChunkHeader);
             link_.drainUntilClosed();
             return 0;
         }

@@ -75,10 +75,10 @@ TableRead tableFromReply(std::string_view replyText, const TablePath &path, std:
         return notRead("the router's reply cannot be read: " + error);
     }
     const xmlNode *reply = xmlDocGetRootElement(doc.get());
-    if (!netconf::isElement(reply, kReplyElement, netconf::baseNamespace)) {
+    if (!netconf::isElement(reply, kReplyElement, netconf::kBaseNamespace)) {
         return notRead("the router's answer is no rpc-reply");
     }
-    const xmlNode *data = netconf::childElement(reply, kDataElement, netconf::baseNamespace);
+    const xmlNode *data = netconf::childElement(reply, kDataElement, netconf::kBaseNamespace);
     if (data == nullptr) {
         return notRead("the router's reply holds no data");
     }

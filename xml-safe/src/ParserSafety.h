@@ -14,9 +14,9 @@ namespace qx::xml::detail {
 
 // No network, no entity substitution, no DTD loaded, no output of libxml2's
 // own; CDATA read as text.
-inline constexpr int parseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA;
-inline constexpr const char *doctypeRefused = "document type declarations are not accepted";
-inline constexpr const char *documentTooLarge = "document too large";
+inline constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA;
+inline constexpr const char *kDoctypeRefused = "document type declarations are not accepted";
+inline constexpr const char *kDocumentTooLarge = "document too large";
 
 void initializeLibxml2();
 

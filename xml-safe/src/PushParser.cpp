@@ -127,7 +127,7 @@ xmlSAXHandler makeHandlers()
 }
 
 // The first bytes of a message, which tell libxml2 its encoding.
-constexpr int encodingProbeBytes = 4;
+constexpr int kEncodingProbeBytes = 4;
 
 } // namespace
 
@@ -168,7 +168,7 @@ bool PushParser::parse(std::string_view text, ElementHandler &handler, std::stri
 {
     detail::initializeLibxml2();
     if (text.size() > static_cast<size_t>(INT32_MAX)) {
-        error = detail::documentTooLarge;
+        error = detail::kDocumentTooLarge;
         return false;
     }
     detail::DiagnosticScope diagnostics;
@@ -180,7 +180,7 @@ bool PushParser::parse(std::string_view text, ElementHandler &handler, std::stri
     }
     bool wellFormed = ctxt_->wellFormed != 0 && !state.sawDoctype && !state.tooDeep;
     if (state.sawDoctype) {
-        error = detail::doctypeRefused;
+        error = detail::kDoctypeRefused;
     } else if (state.tooDeep) {
         error =
             "line " + std::to_string(state.depthLine) + ": elements nested deeper than " + std::to_string(maxDepth());
@@ -192,7 +192,7 @@ bool PushParser::parse(std::string_view text, ElementHandler &handler, std::stri
             wellFormed = epilogIsWellFormed(state.beforeNul);
         }
     }
-    if (text.size() > maxKeptMessageBytes || state.elements > maxKeptElements) {
+    if (text.size() > kMaxKeptMessageBytes || state.elements > kMaxKeptElements) {
         xmlFreeParserCtxt(ctxt_);
         ctxt_ = nullptr;
     }
@@ -201,7 +201,7 @@ bool PushParser::parse(std::string_view text, ElementHandler &handler, std::stri
 
 bool PushParser::run(std::string_view text, PushParseState &state)
 {
-    const int probe = static_cast<int>(std::min<size_t>(text.size(), encodingProbeBytes));
+    const int probe = static_cast<int>(std::min<size_t>(text.size(), kEncodingProbeBytes));
     if (ctxt_ == nullptr) {
         xmlSAXHandler handlers = makeHandlers();
         ctxt_ = xmlCreatePushParserCtxt(&handlers, nullptr, text.data(), probe, nullptr);
@@ -213,7 +213,7 @@ bool PushParser::run(std::string_view text, PushParseState &state)
         ctxt_ = nullptr;
         return false;
     }
-    xmlCtxtUseOptions(ctxt_, detail::parseOptions);
+    xmlCtxtUseOptions(ctxt_, detail::kParseOptions);
     ctxt_->_private = &state;
     (void)xmlParseChunk(ctxt_, text.data() + probe, static_cast<int>(text.size()) - probe, 1);
     ctxt_->_private = nullptr;

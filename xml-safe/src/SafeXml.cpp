@@ -22,7 +22,7 @@ XmlDocPtr parseXml(std::string_view text, std::string &error)
     detail::initializeLibxml2();
 
     if (text.size() > static_cast<size_t>(INT32_MAX)) {
-        error = detail::documentTooLarge;
+        error = detail::kDocumentTooLarge;
         return nullptr;
     }
     detail::DiagnosticScope diagnostics;
@@ -35,10 +35,10 @@ XmlDocPtr parseXml(std::string_view text, std::string &error)
     ctxt->_private = &sawDoctype;
     ctxt->sax->internalSubset = refuseDoctype;
     XmlDocPtr doc(
-        xmlCtxtReadMemory(ctxt, text.data(), static_cast<int>(text.size()), nullptr, nullptr, detail::parseOptions));
+        xmlCtxtReadMemory(ctxt, text.data(), static_cast<int>(text.size()), nullptr, nullptr, detail::kParseOptions));
     bool wellFormed = ctxt->wellFormed != 0;
     if (sawDoctype) {
-        error = detail::doctypeRefused;
+        error = detail::kDoctypeRefused;
     } else if (!doc || !wellFormed) {
         error = detail::lastError(ctxt);
     }
@@ -47,7 +47,7 @@ XmlDocPtr parseXml(std::string_view text, std::string &error)
         return nullptr;
     }
     if (doc->intSubset != nullptr || doc->extSubset != nullptr) {
-        error = detail::doctypeRefused;
+        error = detail::kDoctypeRefused;
         return nullptr;
     }
     return doc;

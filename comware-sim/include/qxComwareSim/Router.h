@@ -90,10 +90,10 @@ class Router {
     // Rows of a table by its path, e.g. "DDR/DDRDialNumber/DialNumber", in key order.
     std::vector<RowValues> rows(std::string_view tablePath) const;
 
-    // The most recent requests (the newest last; at most requestLogCapacity).
+    // The most recent requests (the newest last; at most kRequestLogCapacity).
     std::vector<LoggedRequest> requestLog() const;
     void clearRequestLog();
-    static constexpr size_t requestLogCapacity = 256;
+    static constexpr size_t kRequestLogCapacity = 256;
 
   private:
     struct Impl;

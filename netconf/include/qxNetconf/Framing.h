@@ -17,13 +17,13 @@ inline constexpr std::string_view endOfMessageMarker = "]]>]]>";
 // Largest message a decoder accepts unless told otherwise (the simulated
 // router's server reading rpcs); a chunk header announcing more is refused
 // before any of its data is buffered.
-inline constexpr size_t defaultMaxMessageBytes = size_t{8} << 20;
+inline constexpr size_t kDefaultMaxMessageBytes = size_t{8} << 20;
 // The client's bounds, sized to what a router sends: a hello lists its
 // capabilities (a few hundred URIs of at most some 200 bytes each), a reply
 // to the module's edit-config or interface lookup is under 1 KiB. Anything
 // longer is refused before it can cost the agent memory.
-inline constexpr size_t maxHelloBytes = size_t{64} << 10;
-inline constexpr size_t maxReplyBytes = size_t{1} << 20;
+inline constexpr size_t kMaxHelloBytes = size_t{64} << 10;
+inline constexpr size_t kMaxReplyBytes = size_t{1} << 20;
 
 // One message as it goes on the wire; chunked framing cuts it into chunks of
 // at most MaxChunkBytes (0: one chunk). The message must not be empty.
@@ -42,7 +42,7 @@ enum class DecodeStatus {
 // hello are read with the new framing.
 class FrameDecoder {
   public:
-    explicit FrameDecoder(Framing framing = Framing::EndOfMessage, size_t maxMessageBytes = defaultMaxMessageBytes);
+    explicit FrameDecoder(Framing framing = Framing::EndOfMessage, size_t maxMessageBytes = kDefaultMaxMessageBytes);
 
     void setFraming(Framing framing);
     // The bound from now on, for the bytes already fed too (the hello's

@@ -20,7 +20,7 @@ inline constexpr std::string_view base11Capability = "urn:ietf:params:netconf:ba
 // Most capabilities a peer's hello may list: routers list a few hundred at
 // most (base versions, capabilities, one per YANG module); a hello of more
 // is refused rather than kept.
-inline constexpr size_t maxHelloCapabilities = 1024;
+inline constexpr size_t kMaxHelloCapabilities = 1024;
 
 // The hello text (without framing); SessionId only from a server.
 std::string helloMessage(const std::vector<std::string> &capabilities, std::optional<uint32_t> sessionId = {});
@@ -33,7 +33,7 @@ struct PeerHello {
 };
 
 // A hello from the peer; false with a one-line reason when the text is not
-// one or lists more than maxHelloCapabilities.
+// one or lists more than kMaxHelloCapabilities.
 bool parseHello(std::string_view text, PeerHello &hello, std::string &error);
 
 // The framing after the hellos when we offer base:1.0 and, with WeOffer11,

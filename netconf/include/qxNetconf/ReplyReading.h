@@ -44,7 +44,7 @@ enum class ReplyKind {
 // rpc-errors kept from one reply: a router reports one or a few; a reply of
 // thousands must not cost the agent memory for each. Past these, the first
 // error that is not a warning is still kept, so that the result stays right.
-inline constexpr size_t maxKeptRpcErrors = 16;
+inline constexpr size_t kMaxKeptRpcErrors = 16;
 
 // One leaf of one row of a table in a get's data, as a lookup asks for it:
 // below <data>, the first Path[0] element, in it the first Path[1], and so
@@ -68,7 +68,7 @@ struct RowAnswer {
 struct RpcReply {
     ReplyKind kind = ReplyKind::Unreadable;
     std::optional<std::string> messageId;
-    // The first maxKeptRpcErrors, and the first error (not warning) after them
+    // The first kMaxKeptRpcErrors, and the first error (not warning) after them
     // when these are warnings only.
     std::vector<RpcError> errors;
     size_t errorCount = 0; // every rpc-error of the reply, kept or not

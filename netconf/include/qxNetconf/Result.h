@@ -10,13 +10,13 @@
 namespace qx::netconf {
 
 // error-type: the NETCONF layer an error belongs to.
-inline constexpr const char *rpcLayer = "rpc";
-inline constexpr const char *protocolLayer = "protocol";
-inline constexpr const char *applicationLayer = "application";
+inline constexpr const char *kRpcLayer = "rpc";
+inline constexpr const char *kProtocolLayer = "protocol";
+inline constexpr const char *kApplicationLayer = "application";
 
 struct NetconfError {
     ErrorTag tag = ErrorTag::OperationFailed;
-    std::string type;    // error-type: rpcLayer, protocolLayer or applicationLayer
+    std::string type;    // error-type: kRpcLayer, kProtocolLayer or kApplicationLayer
     std::string path;    // error-path: the offending element, e.g. "/rpc/edit-config/config/top/DDR"
     std::string message; // error-message, one line of English
 };

@@ -11,7 +11,7 @@
 namespace qx::netconf {
 
 using xml::appendXmlEscaped;
-using xml::baseNamespace;
+using xml::kBaseNamespace;
 using xml::localName;
 using xml::namespaceOf;
 using xml::parseXml;

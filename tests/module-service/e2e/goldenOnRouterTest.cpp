@@ -12,13 +12,13 @@ using GoldenOnRouter = SimulatedRouter;
 
 // Each request with the indexes the router has at the time, as the module
 // looks them up; on a fresh router these are the golden texts themselves.
-void Apply(qx::sim::Router &Router, const std::vector<const char *> &Requests)
+void applyRequests(qx::sim::Router &router, const std::vector<const char *> &requests)
 {
-    for (const char *name : Requests) {
+    for (const char *name : requests) {
         const RequestInfo &request = Request(name);
         const uint32_t index =
-            Router.lookupIfIndex(request.Index == IndexKind::Channel ? kChannelIfName : kCellularIfName);
-        const auto result = Router.editConfig(ExpectedRequest(name, index), SimEditOp(request.EditOperation));
+            router.lookupIfIndex(request.Index == IndexKind::Channel ? kChannelIfName : kCellularIfName);
+        const auto result = router.editConfig(ExpectedRequest(name, index), simEditOp(request.EditOperation));
         EXPECT_TRUE(result.ok()) << name << ": " << qx::sim::describe(result);
     }
 }
@@ -26,30 +26,30 @@ void Apply(qx::sim::Router &Router, const std::vector<const char *> &Requests)
 TEST_F(GoldenOnRouter, FirstInitializationThenStopAndStart)
 {
     // The channel interface the router creates gets the golden index.
-    Apply(*Router, {kCellularDel, kCellularInit});
-    ASSERT_EQ(Router->lookupIfIndex(kChannelIfName), kGoldenChannelIndex);
-    Apply(*Router, {kDdrInit, kChannelInit, kSecurityInit, kChannelDown, kChannelUp, kChannelEdit});
-    EXPECT_EQ(Observe(*Router), FullService());
-    EXPECT_EQ(Router->consistencyError(), "");
+    applyRequests(*router, {kCellularDel, kCellularInit});
+    ASSERT_EQ(router->lookupIfIndex(kChannelIfName), kGoldenChannelIndex);
+    applyRequests(*router, {kDdrInit, kChannelInit, kSecurityInit, kChannelDown, kChannelUp, kChannelEdit});
+    EXPECT_EQ(observe(*router), fullService());
+    EXPECT_EQ(router->consistencyError(), "");
 }
 
 TEST_F(GoldenOnRouter, StopAndStartOnAnInitializedRouter)
 {
-    Apply(*Router, Concat({InitSeries(), {kChannelDown, kChannelUp, kChannelEdit}}));
-    Apply(*Router, {kChannelDown});
-    EXPECT_EQ(Observe(*Router), StoppedService());
-    Apply(*Router, {kChannelDown, kChannelUp, kChannelEdit});
-    EXPECT_EQ(Observe(*Router), FullService());
+    applyRequests(*router, concat({initSeries(), {kChannelDown, kChannelUp, kChannelEdit}}));
+    applyRequests(*router, {kChannelDown});
+    EXPECT_EQ(observe(*router), stoppedService());
+    applyRequests(*router, {kChannelDown, kChannelUp, kChannelEdit});
+    EXPECT_EQ(observe(*router), fullService());
 }
 
 // A series that ended half way is started over: its removal takes the
 // half-made channel interface with everything that refers to it.
 TEST_F(GoldenOnRouter, InitializationOverAHalfMadeChannel)
 {
-    Apply(*Router, {kCellularDel, kCellularInit, kDdrInit});
-    Apply(*Router, Concat({InitSeries(), {kChannelDown, kChannelUp, kChannelEdit}}));
-    EXPECT_EQ(Observe(*Router), FullService());
-    EXPECT_EQ(Router->consistencyError(), "");
+    applyRequests(*router, {kCellularDel, kCellularInit, kDdrInit});
+    applyRequests(*router, concat({initSeries(), {kChannelDown, kChannelUp, kChannelEdit}}));
+    EXPECT_EQ(observe(*router), fullService());
+    EXPECT_EQ(router->consistencyError(), "");
 }
 
 } // namespace

@@ -11,86 +11,86 @@
 namespace qx::lte::test {
 namespace {
 
-const std::vector<Statement> kFirstInitialization = Plus(SeriesStatements(InitSeries()), RestartStatements());
+const std::vector<Statement> kFirstInitialization = plus(seriesStatements(initSeries()), restartStatements());
 
 using ServiceEndToEnd = SimulatedRouter;
 
 TEST_F(ServiceEndToEnd, FreshRouterIsInitializedByTheNextCallback)
 {
-    EXPECT_EQ(Activate(TRUE), 0);
-    EXPECT_EQ(TakeStatements(), std::vector<Statement>{NotInitialized()});
-    EXPECT_EQ(RequestsReceived(), 0U);
-    EXPECT_EQ(Observe(*Router), ServiceState{});
+    EXPECT_EQ(activate(TRUE), 0);
+    EXPECT_EQ(takeStatements(), std::vector<Statement>{notInitialized()});
+    EXPECT_EQ(requestsReceived(), 0U);
+    EXPECT_EQ(observe(*router), ServiceState{});
 
-    RunMonitorCallback();
-    EXPECT_EQ(TakeStatements(), kFirstInitialization);
-    EXPECT_EQ(Observe(*Router), FullService());
+    runMonitorCallback();
+    EXPECT_EQ(takeStatements(), kFirstInitialization);
+    EXPECT_EQ(observe(*router), fullService());
 
     // The router got the golden texts, each applied with its edit operation.
-    const auto received = Router->requestLog();
-    const auto order = Concat({InitSeries(), {kChannelDown, kChannelUp, kChannelEdit}});
+    const auto received = router->requestLog();
+    const auto order = concat({initSeries(), {kChannelDown, kChannelUp, kChannelEdit}});
     ASSERT_EQ(received.size(), order.size());
     for (size_t i = 0; i < order.size(); i++) {
         SCOPED_TRACE(order[i]);
         EXPECT_EQ(received[i].xml, GoldenText(order[i]));
-        EXPECT_EQ(received[i].defaultOp, SimEditOp(Request(order[i]).EditOperation));
+        EXPECT_EQ(received[i].defaultOp, simEditOp(Request(order[i]).EditOperation));
         EXPECT_TRUE(received[i].result.ok()) << qx::sim::describe(received[i].result);
     }
 
-    RunMonitorCallback();
-    EXPECT_EQ(RequestsReceived(), order.size()) << "an initialized router gets nothing more";
-    EXPECT_TRUE(TakeStatements().empty());
+    runMonitorCallback();
+    EXPECT_EQ(requestsReceived(), order.size()) << "an initialized router gets nothing more";
+    EXPECT_TRUE(takeStatements().empty());
 }
 
 TEST_F(ServiceEndToEnd, ActivationStopsAndRestartsAnInitializedRouter)
 {
-    InitializeService();
+    initializeService();
 
-    EXPECT_EQ(Activate(FALSE), 0);
-    EXPECT_EQ(Observe(*Router), StoppedService());
-    EXPECT_EQ(TakeStatements(), std::vector<Statement>{Done(kStop, kChannelDown)});
+    EXPECT_EQ(activate(FALSE), 0);
+    EXPECT_EQ(observe(*router), stoppedService());
+    EXPECT_EQ(takeStatements(), std::vector<Statement>{done(kStop, kChannelDown)});
 
-    EXPECT_EQ(Activate(TRUE), 0);
-    EXPECT_EQ(Observe(*Router), FullService());
-    EXPECT_EQ(TakeStatements(), (std::vector<Statement>{Done(kStop, kChannelDown), Done(kStart, kChannelUp),
-                                                        Done(kStart, kChannelEdit)}));
+    EXPECT_EQ(activate(TRUE), 0);
+    EXPECT_EQ(observe(*router), fullService());
+    EXPECT_EQ(takeStatements(), (std::vector<Statement>{done(kStop, kChannelDown), done(kStart, kChannelUp),
+                                                        done(kStart, kChannelEdit)}));
 }
 
 TEST_F(ServiceEndToEnd, ChannelRemovedOnTheDeviceIsBuiltAgain)
 {
-    InitializeService();
-    const uint32_t cellular = Router->lookupIfIndex(kCellularIfName);
+    initializeService();
+    const uint32_t cellular = router->lookupIfIndex(kCellularIfName);
     const auto removal =
-        Router->editConfig(ExpectedRequest(kCellularDel, cellular), SimEditOp(Request(kCellularDel).EditOperation));
+        router->editConfig(ExpectedRequest(kCellularDel, cellular), simEditOp(Request(kCellularDel).EditOperation));
     ASSERT_TRUE(removal.ok()) << qx::sim::describe(removal);
-    ASSERT_FALSE(Observe(*Router).Channel);
+    ASSERT_FALSE(observe(*router).channel);
 
-    RunMonitorCallback();
-    EXPECT_EQ(TakeStatements(), kFirstInitialization);
-    EXPECT_EQ(Observe(*Router), FullService());
+    runMonitorCallback();
+    EXPECT_EQ(takeStatements(), kFirstInitialization);
+    EXPECT_EQ(observe(*router), fullService());
 }
 
 TEST_F(ServiceEndToEnd, RouterWithoutCellularInterfaceIsTriedAgainOnEveryCallback)
 {
-    BootRouter("no-cellular,cellular-index=7,channel-index=5");
-    ASSERT_EQ(Activate(TRUE), 0);
-    (void)TakeStatements();
+    bootRouter("no-cellular,cellular-index=7,channel-index=5");
+    ASSERT_EQ(activate(TRUE), 0);
+    (void)takeStatements();
 
-    const std::vector<Statement> attempt = {InitByEvent(), StopNoChannel(), InitNoCellular(), StopNoChannel(),
-                                            StartNoChannel()};
+    const std::vector<Statement> attempt = {initByEvent(), stopNoChannel(), initNoCellular(), stopNoChannel(),
+                                            startNoChannel()};
     for (int call = 1; call <= 2; call++) {
         SCOPED_TRACE("callback " + std::to_string(call));
-        RunMonitorCallback();
-        EXPECT_EQ(TakeStatements(), attempt);
-        EXPECT_EQ(RequestsReceived(), 0U);
+        runMonitorCallback();
+        EXPECT_EQ(takeStatements(), attempt);
+        EXPECT_EQ(requestsReceived(), 0U);
     }
 
     // The modem shows up.
-    qx::sim::BootOptions boot = Router->bootOptions();
+    qx::sim::BootOptions boot = router->bootOptions();
     boot.cellularPresent = true;
-    ASSERT_TRUE(Router->reboot(boot));
-    RunMonitorCallback();
-    EXPECT_EQ(Observe(*Router), FullService());
+    ASSERT_TRUE(router->reboot(boot));
+    runMonitorCallback();
+    EXPECT_EQ(observe(*router), fullService());
 }
 
 // A router that refuses one request of the first initialization stays as far
@@ -100,17 +100,17 @@ TEST_F(ServiceEndToEnd, RouterWithoutCellularInterfaceIsTriedAgainOnEveryCallbac
 // undone until the channel interface is removed, while an activation restates
 // what the start sends.
 struct FaultCase { // NOLINT(clang-analyzer-optin.performance.Padding): a table row, fields in reading order
-    const char *Name;
-    unsigned FailingRequest; // of the callback's eight
-    ServiceState AfterFault;
-    bool LaterCallbackSends;
-    ServiceState AfterLaterCallback;
-    ServiceState AfterActivation;
+    const char *name;
+    unsigned failingRequest; // of the callback's eight
+    ServiceState afterFault;
+    bool laterCallbackSends;
+    ServiceState afterLaterCallback;
+    ServiceState afterActivation;
 };
 
-void PrintTo(const FaultCase &Case, std::ostream *Out)
+void PrintTo(const FaultCase &testCase, std::ostream *out)
 {
-    *Out << Case.Name;
+    *out << testCase.name;
 }
 
 const ServiceState kNoChannel{};
@@ -119,14 +119,14 @@ const ServiceState kWithoutZone{true, 1, "true", true, true, false, false};
 const ServiceState kDhcpOff{true, 1, "false", true, true, true, true};
 
 const FaultCase kFaultCases[] = {
-    {"CellularDelIsNotExamined", 1, FullService(), false, FullService(), FullService()},
-    {"CellularInit", 2, kNoChannel, true, FullService(), FullService()},
+    {"CellularDelIsNotExamined", 1, fullService(), false, fullService(), fullService()},
+    {"CellularInit", 2, kNoChannel, true, fullService(), fullService()},
     {"DdrInit", 3, kWithoutCircularOrZone, false, kWithoutCircularOrZone, kWithoutCircularOrZone},
     {"ChannelInit", 4, kWithoutZone, false, kWithoutZone, kWithoutZone},
     {"SecurityInit", 5, kWithoutZone, false, kWithoutZone, kWithoutZone},
-    {"ChannelDownIsNotExamined", 6, FullService(), false, FullService(), FullService()},
-    {"ChannelUp", 7, StoppedService(), false, StoppedService(), FullService()},
-    {"ChannelEdit", 8, kDhcpOff, false, kDhcpOff, FullService()},
+    {"ChannelDownIsNotExamined", 6, fullService(), false, fullService(), fullService()},
+    {"ChannelUp", 7, stoppedService(), false, stoppedService(), fullService()},
+    {"ChannelEdit", 8, kDhcpOff, false, kDhcpOff, fullService()},
 };
 
 class RefusedRequest : public SimulatedRouter, public testing::WithParamInterface<FaultCase> {};
@@ -134,43 +134,43 @@ class RefusedRequest : public SimulatedRouter, public testing::WithParamInterfac
 TEST_P(RefusedRequest, LeavesTheRouterAsFarAsTheSeriesGot)
 {
     const FaultCase &c = GetParam();
-    ASSERT_EQ(Activate(TRUE), 0);
-    SetFaults(("fail-request=" + std::to_string(c.FailingRequest) + ":-5").c_str());
+    ASSERT_EQ(activate(TRUE), 0);
+    setFaults(("fail-request=" + std::to_string(c.failingRequest) + ":-5").c_str());
 
-    RunMonitorCallback();
-    EXPECT_EQ(Observe(*Router), c.AfterFault);
-    const auto statements = TakeStatements();
-    const bool examined = c.FailingRequest != 1 && c.FailingRequest != 6;
-    const char *sender = c.FailingRequest <= 5 ? kInit : kStart;
-    EXPECT_EQ(std::count(statements.begin(), statements.end(), SendError(sender, -5)), examined ? 1 : 0);
+    runMonitorCallback();
+    EXPECT_EQ(observe(*router), c.afterFault);
+    const auto statements = takeStatements();
+    const bool examined = c.failingRequest != 1 && c.failingRequest != 6;
+    const char *sender = c.failingRequest <= 5 ? kInit : kStart;
+    EXPECT_EQ(std::count(statements.begin(), statements.end(), sendError(sender, -5)), examined ? 1 : 0);
 
-    SetFaults("");
-    const size_t received = RequestsReceived();
-    RunMonitorCallback();
-    EXPECT_EQ(RequestsReceived() > received, c.LaterCallbackSends);
-    EXPECT_EQ(Observe(*Router), c.AfterLaterCallback);
+    setFaults("");
+    const size_t received = requestsReceived();
+    runMonitorCallback();
+    EXPECT_EQ(requestsReceived() > received, c.laterCallbackSends);
+    EXPECT_EQ(observe(*router), c.afterLaterCallback);
 
-    EXPECT_GE(Activate(TRUE), 0);
-    EXPECT_EQ(Observe(*Router), c.AfterActivation);
+    EXPECT_GE(activate(TRUE), 0);
+    EXPECT_EQ(observe(*router), c.afterActivation);
 }
 
 INSTANTIATE_TEST_SUITE_P(EndToEnd, RefusedRequest, testing::ValuesIn(kFaultCases),
-                         [](const testing::TestParamInfo<FaultCase> &Info) { return Info.param.Name; });
+                         [](const testing::TestParamInfo<FaultCase> &Info) { return Info.param.name; });
 
 // The eSIM switch with the real command runner and an lsusb on PATH.
 TEST_F(ServiceEndToEnd, EsimSwitchFollowsActivationsOnTm22)
 {
-    InitializeService();
-    ScriptLsusb("Bus 001 Device 003: ID 1782:000c Spreadtrum Communications Inc.\n");
-    ASSERT_EQ(Activate(TRUE), 0);
+    initializeService();
+    scriptLsusb("Bus 001 Device 003: ID 1782:000c Spreadtrum Communications Inc.\n");
+    ASSERT_EQ(activate(TRUE), 0);
     EXPECT_EQ(QXCtrl_LteModuleGetTugeEsimSwitch(), TRUE);
-    ASSERT_EQ(Activate(FALSE), 0);
+    ASSERT_EQ(activate(FALSE), 0);
     EXPECT_EQ(QXCtrl_LteModuleGetTugeEsimSwitch(), FALSE);
 
-    ScriptLsusb("Bus 001 Device 003: ID 1782:000C not the TM22\n");
-    ASSERT_EQ(Activate(TRUE), 0);
+    scriptLsusb("Bus 001 Device 003: ID 1782:000C not the TM22\n");
+    ASSERT_EQ(activate(TRUE), 0);
     EXPECT_EQ(QXCtrl_LteModuleGetTugeEsimSwitch(), FALSE);
-    EXPECT_EQ(Observe(*Router), FullService());
+    EXPECT_EQ(observe(*router), fullService());
 }
 
 } // namespace

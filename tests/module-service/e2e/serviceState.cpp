@@ -10,38 +10,38 @@ namespace {
 
 using qx::sim::RowValues;
 
-std::string Leaf(const RowValues &Row, const std::string &Name)
+std::string leaf(const RowValues &row, const std::string &name)
 {
-    auto found = Row.find(Name);
-    return found == Row.end() ? "" : found->second;
+    auto found = row.find(name);
+    return found == row.end() ? "" : found->second;
 }
 
-// The row of a per-interface table that belongs to IfIndex, or an empty one.
-RowValues RowOf(const qx::sim::Router &Router, const char *Table, uint32_t IfIndex)
+// The row of a per-interface table that belongs to ifIndex, or an empty one.
+RowValues rowOf(const qx::sim::Router &router, const char *table, uint32_t ifIndex)
 {
-    for (const RowValues &row : Router.rows(Table)) {
-        if (Leaf(row, "IfIndex") == std::to_string(IfIndex)) {
+    for (const RowValues &row : router.rows(table)) {
+        if (leaf(row, "IfIndex") == std::to_string(ifIndex)) {
             return row;
         }
     }
     return {};
 }
 
-bool HasRule(const qx::sim::Router &Router, const char *IpProtocol)
+bool hasRule(const qx::sim::Router &router, const char *ipProtocol)
 {
-    const auto rules = Router.rows("DDR/DiaGroupRule/GroupRule");
-    return std::any_of(rules.begin(), rules.end(), [IpProtocol](const RowValues &Row) {
-        return Leaf(Row, "GroupNumber") == "1" && Leaf(Row, "IpProtocol") == IpProtocol &&
-               Leaf(Row, "IpPermit") == "true";
+    const auto rules = router.rows("DDR/DiaGroupRule/GroupRule");
+    return std::any_of(rules.begin(), rules.end(), [ipProtocol](const RowValues &row) {
+        return leaf(row, "GroupNumber") == "1" && leaf(row, "IpProtocol") == ipProtocol &&
+               leaf(row, "IpPermit") == "true";
     });
 }
 
-bool ProtocolsOff(const qx::sim::Router &Router, const char *Direction, const std::vector<const char *> &Protocols)
+bool protocolsOff(const qx::sim::Router &router, const char *direction, const std::vector<const char *> &protocols)
 {
-    for (const RowValues &row : Router.rows("SecurityZone/ServiceManageProtocols/ServiceManageProtocol")) {
-        if (Leaf(row, "IfName") == kChannelIfName && Leaf(row, "Direction") == Direction) {
-            return std::all_of(Protocols.begin(), Protocols.end(),
-                               [&row](const char *Protocol) { return Leaf(row, Protocol) == "false"; });
+    for (const RowValues &row : router.rows("SecurityZone/ServiceManageProtocols/ServiceManageProtocol")) {
+        if (leaf(row, "IfName") == kChannelIfName && leaf(row, "Direction") == direction) {
+            return std::all_of(protocols.begin(), protocols.end(),
+                               [&row](const char *protocol) { return leaf(row, protocol) == "false"; });
         }
     }
     return false;
@@ -49,64 +49,64 @@ bool ProtocolsOff(const qx::sim::Router &Router, const char *Direction, const st
 
 } // namespace
 
-bool ServiceState::operator==(const ServiceState &Other) const
+bool ServiceState::operator==(const ServiceState &other) const
 {
-    return Channel == Other.Channel && AdminStatus == Other.AdminStatus && Dhcp == Other.Dhcp &&
-           CircularDial == Other.CircularDial && DialOnDemand == Other.DialOnDemand && TrustZone == Other.TrustZone &&
-           ManagementClosed == Other.ManagementClosed;
+    return channel == other.channel && adminStatus == other.adminStatus && dhcp == other.dhcp &&
+           circularDial == other.circularDial && dialOnDemand == other.dialOnDemand && trustZone == other.trustZone &&
+           managementClosed == other.managementClosed;
 }
 
-void PrintTo(const ServiceState &Value, std::ostream *Out)
+void PrintTo(const ServiceState &value, std::ostream *out)
 {
-    if (!Value.Channel) {
-        *Out << "{no channel interface}";
+    if (!value.channel) {
+        *out << "{no channel interface}";
         return;
     }
-    *Out << "{admin " << Value.AdminStatus << ", dhcp '" << Value.Dhcp << "'"
-         << (Value.CircularDial ? ", circular" : "") << (Value.DialOnDemand ? ", dial-on-demand" : "")
-         << (Value.TrustZone ? ", Trust" : "") << (Value.ManagementClosed ? ", management closed" : "") << "}";
+    *out << "{admin " << value.adminStatus << ", dhcp '" << value.dhcp << "'"
+         << (value.circularDial ? ", circular" : "") << (value.dialOnDemand ? ", dial-on-demand" : "")
+         << (value.trustZone ? ", Trust" : "") << (value.managementClosed ? ", management closed" : "") << "}";
 }
 
-ServiceState Observe(const qx::sim::Router &Router)
+ServiceState observe(const qx::sim::Router &router)
 {
     ServiceState state;
     uint32_t channel = 0;
-    for (const qx::sim::InterfaceInfo &info : Router.interfaces()) {
+    for (const qx::sim::InterfaceInfo &info : router.interfaces()) {
         if (info.name == kChannelIfName) {
             channel = info.ifIndex;
-            state.Channel = true;
-            state.AdminStatus = info.adminStatus;
+            state.channel = true;
+            state.adminStatus = info.adminStatus;
         }
     }
-    if (!state.Channel) {
+    if (!state.channel) {
         return state;
     }
-    state.Dhcp = Leaf(RowOf(Router, "DHCPC/DHCPAlloc/Alloc", channel), "AllocEnable");
-    state.CircularDial = Leaf(RowOf(Router, "DDR/DDRCircularEnable/CircularEnable", channel), "Enable") == "1";
+    state.dhcp = leaf(rowOf(router, "DHCPC/DHCPAlloc/Alloc", channel), "AllocEnable");
+    state.circularDial = leaf(rowOf(router, "DDR/DDRCircularEnable/CircularEnable", channel), "Enable") == "1";
 
-    const RowValues dialNumber = RowOf(Router, "DDR/DDRDialNumber/DialNumber", channel);
-    state.DialOnDemand = Leaf(RowOf(Router, "DDR/IfDiaGroup/DiaGroup", channel), "Num") == "1" &&
-                         HasRule(Router, "1") && HasRule(Router, "0") && Leaf(dialNumber, "Num") == "*99#" &&
-                         Leaf(dialNumber, "AutoDial") == "1" &&
-                         Leaf(RowOf(Router, "DDR/DDRAutodial/Autodial", channel), "Time") == "10";
+    const RowValues dialNumber = rowOf(router, "DDR/DDRDialNumber/DialNumber", channel);
+    state.dialOnDemand = leaf(rowOf(router, "DDR/IfDiaGroup/DiaGroup", channel), "Num") == "1" &&
+                         hasRule(router, "1") && hasRule(router, "0") && leaf(dialNumber, "Num") == "*99#" &&
+                         leaf(dialNumber, "AutoDial") == "1" &&
+                         leaf(rowOf(router, "DDR/DDRAutodial/Autodial", channel), "Time") == "10";
 
-    const auto members = Router.rows("SecurityZone/Interfaces/Interface");
-    state.TrustZone = std::any_of(members.begin(), members.end(), [channel](const RowValues &Row) {
-        return Leaf(Row, "ZoneName") == "Trust" && Leaf(Row, "IfIndex") == std::to_string(channel);
+    const auto members = router.rows("SecurityZone/Interfaces/Interface");
+    state.trustZone = std::any_of(members.begin(), members.end(), [channel](const RowValues &row) {
+        return leaf(row, "ZoneName") == "Trust" && leaf(row, "IfIndex") == std::to_string(channel);
     });
-    state.ManagementClosed = ProtocolsOff(Router, "true", {"HTTP", "HTTPS", "PING", "SSH", "TELNET"}) &&
-                             ProtocolsOff(Router, "false",
+    state.managementClosed = protocolsOff(router, "true", {"HTTP", "HTTPS", "PING", "SSH", "TELNET"}) &&
+                             protocolsOff(router, "false",
                                           {"HTTP", "HTTPS", "NETCONF-HTTP", "NETCONF-HTTPS", "NETCONF-SSH", "PING",
                                            "SNMP", "SSH", "TELNET"});
     return state;
 }
 
-ServiceState FullService()
+ServiceState fullService()
 {
     return {true, 1, "true", true, true, true, true};
 }
 
-ServiceState StoppedService()
+ServiceState stoppedService()
 {
     return {true, 2, "false", true, true, true, true};
 }

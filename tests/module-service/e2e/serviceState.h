@@ -10,23 +10,23 @@
 namespace qx::lte::test {
 
 struct ServiceState {
-    bool Channel = false;          // "Eth-channel1/0/0:0" exists
-    int AdminStatus = 0;           // of the channel interface: 1 up, 2 down
-    std::string Dhcp;              // its DHCP client's AllocEnable; "" without a row
-    bool CircularDial = false;     // circular dial-on-demand enabled on it
-    bool DialOnDemand = false;     // dialer group 1 admitting IP, dial number "*99#" with auto-dial, timer 10
-    bool TrustZone = false;        // member of zone "Trust"
-    bool ManagementClosed = false; // every listed management protocol off, both directions
+    bool channel = false;          // "Eth-channel1/0/0:0" exists
+    int adminStatus = 0;           // of the channel interface: 1 up, 2 down
+    std::string dhcp;              // its DHCP client's AllocEnable; "" without a row
+    bool circularDial = false;     // circular dial-on-demand enabled on it
+    bool dialOnDemand = false;     // dialer group 1 admitting IP, dial number "*99#" with auto-dial, timer 10
+    bool trustZone = false;        // member of zone "Trust"
+    bool managementClosed = false; // every listed management protocol off, both directions
 
-    bool operator==(const ServiceState &Other) const;
+    bool operator==(const ServiceState &other) const;
 };
-void PrintTo(const ServiceState &Value, std::ostream *Out);
+void PrintTo(const ServiceState &value, std::ostream *out);
 
-ServiceState Observe(const qx::sim::Router &Router);
+ServiceState observe(const qx::sim::Router &router);
 
 // After a successful initialization and start.
-ServiceState FullService();
+ServiceState fullService();
 // The same, stopped.
-ServiceState StoppedService();
+ServiceState stoppedService();
 
 } // namespace qx::lte::test

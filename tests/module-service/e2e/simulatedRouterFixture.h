@@ -22,7 +22,7 @@ namespace qx::lte::test {
 // Indexes as the golden texts have them.
 inline constexpr char kGoldenBoot[] = "cellular-index=7,channel-index=5";
 
-qx::sim::EditOp SimEditOp(QX_COMWARE_NETCONF_EDIT_OPT_E Edit);
+qx::sim::EditOp simEditOp(QX_COMWARE_NETCONF_EDIT_OPT_E edit);
 
 class SimulatedRouter : public testing::Test {
   protected:
@@ -30,24 +30,24 @@ class SimulatedRouter : public testing::Test {
     void TearDown() override;
 
     // A fresh router behind the channel.
-    void BootRouter(const char *BootText = kGoldenBoot);
-    void SetFaults(const char *FaultText);
-    void ScriptLsusb(const std::string &Output);
+    void bootRouter(const char *bootText = kGoldenBoot);
+    void setFaults(const char *faultText);
+    void scriptLsusb(const std::string &output);
 
-    QX_ERR_T Activate(BOOL Enable);
-    void RunMonitorCallback();
+    QX_ERR_T activate(BOOL enable);
+    void runMonitorCallback();
     // Activation with Enable TRUE, then the callback that initializes.
-    void InitializeService();
+    void initializeService();
 
     // The module's statements since the last call.
-    std::vector<Statement> TakeStatements();
-    size_t RequestsReceived() const;
+    std::vector<Statement> takeStatements();
+    size_t requestsReceived() const;
 
-    std::shared_ptr<qx::sim::Router> Router;
+    std::shared_ptr<qx::sim::Router> router;
 
   private:
-    std::string StubDir;
-    std::string SavedPath;
+    std::string stubDir_;
+    std::string savedPath_;
 };
 
 } // namespace qx::lte::test

@@ -7,9 +7,9 @@
 namespace qx::lte::test {
 namespace {
 
-const char *LevelName(uint32_t Level)
+const char *levelName(uint32_t level)
 {
-    switch (Level) {
+    switch (level) {
     case QX_LOG_LEVEL_ERROR: return "error";
     case QX_LOG_LEVEL_WARNING: return "warning";
     case QX_LOG_LEVEL_NOTICE: return "notice";
@@ -18,9 +18,9 @@ const char *LevelName(uint32_t Level)
     }
 }
 
-const char *EditName(QX_COMWARE_NETCONF_EDIT_OPT_E Edit)
+const char *editName(QX_COMWARE_NETCONF_EDIT_OPT_E edit)
 {
-    switch (Edit) {
+    switch (edit) {
     case QX_NETCONF_EDIT_MERGE: return "merge";
     case QX_NETCONF_EDIT_REPLACE: return "replace";
     case QX_NETCONF_EDIT_CREATE: return "create";
@@ -32,147 +32,147 @@ const char *EditName(QX_COMWARE_NETCONF_EDIT_OPT_E Edit)
 
 } // namespace
 
-void PrintTo(const Statement &Value, std::ostream *Out)
+void PrintTo(const Statement &value, std::ostream *out)
 {
-    std::string message = Value.Message;
+    std::string message = value.message;
     if (!message.empty() && message.back() == '\n') {
         message.replace(message.size() - 1, 1, "\\n");
     }
-    *Out << LevelName(Value.Level) << " [" << Value.Function << "] \"" << message << "\"";
+    *out << levelName(value.level) << " [" << value.function << "] \"" << message << "\"";
 }
 
-Statement Done(const char *Sender, const char *Request)
+Statement done(const char *sender, const char *request)
 {
-    return {QX_LOG_LEVEL_INFO, Sender, std::string("Netconf API of ") + Request + " done\n"};
+    return {QX_LOG_LEVEL_INFO, sender, std::string("Netconf API of ") + request + " done\n"};
 }
 
-Statement SendError(const char *Sender, QX_ERR_T Ret)
+Statement sendError(const char *sender, QX_ERR_T ret)
 {
-    return {QX_LOG_LEVEL_ERROR, Sender, "Send Xml Request error, ret:" + std::to_string(Ret) + ".\n"};
+    return {QX_LOG_LEVEL_ERROR, sender, "Send Xml Request error, ret:" + std::to_string(ret) + ".\n"};
 }
 
-Statement Overflow(const char *Sender)
+Statement overflow(const char *sender)
 {
-    return {QX_LOG_LEVEL_ERROR, Sender, "xmlRequest is overflow\n"};
+    return {QX_LOG_LEVEL_ERROR, sender, "xmlRequest is overflow\n"};
 }
 
-Statement AllocFailed(const char *Sender)
+Statement allocFailed(const char *sender)
 {
-    return {QX_LOG_LEVEL_ERROR, Sender, "memory alloc failed\n"};
+    return {QX_LOG_LEVEL_ERROR, sender, "memory alloc failed\n"};
 }
 
-Statement StopNoChannel()
+Statement stopNoChannel()
 {
     return {QX_LOG_LEVEL_WARNING, kStop, std::string("Get ifIndex(") + kChannelIfName + ") failed\n"};
 }
 
-Statement StartNoChannel()
+Statement startNoChannel()
 {
     return {QX_LOG_LEVEL_ERROR, kStart, "LTE H3C channel interface not exist\n"};
 }
 
-Statement InitNoCellular()
+Statement initNoCellular()
 {
     // A lower-case i, unlike the stop's statement.
     return {QX_LOG_LEVEL_WARNING, kInit, std::string("Get ifindex(") + kCellularIfName + ") failed\n"};
 }
 
-Statement InitNoChannel()
+Statement initNoChannel()
 {
     return {QX_LOG_LEVEL_ERROR, kInit, "Lte channel interface is not exist\n"};
 }
 
-Statement NotInitialized()
+Statement notInitialized()
 {
     return {QX_LOG_LEVEL_INFO, kEnable, "Cellular and channel not initialized\n"};
 }
 
-Statement InitByEvent()
+Statement initByEvent()
 {
     return {QX_LOG_LEVEL_INFO, kCallback, "Cellular and channel init by event\n"};
 }
 
-Statement InitDoneByEvent()
+Statement initDoneByEvent()
 {
     return {QX_LOG_LEVEL_INFO, kCallback, "Cellular and channel init done by event\n"};
 }
 
-Statement LsusbFailed(const std::string &Output, int Errno)
+Statement lsusbFailed(const std::string &output, int errorNumber)
 {
     return {QX_LOG_LEVEL_ERROR, kCheckIsTM22,
-            "get lsusb failed, lsusb:" + Output + ", errno:" + std::to_string(Errno) + "\n"};
+            "get lsusb failed, lsusb:" + output + ", errno:" + std::to_string(errorNumber) + "\n"};
 }
 
-Statement GobiNetMultiPdn()
+Statement gobiNetMultiPdn()
 {
     return {QX_LOG_LEVEL_NOTICE, kGetGobiNetMode, "GobiNet driver is multi pdn mode\n"};
 }
 
-Statement GobiNetSinglePdn()
+Statement gobiNetSinglePdn()
 {
     return {QX_LOG_LEVEL_NOTICE, kGetGobiNetMode, "GobiNet driver is single pdn mode\n"};
 }
 
-bool ParseStatement(uint32_t Level, const std::string &Line, Statement *Out)
+bool parseStatement(uint32_t level, const std::string &line, Statement *out)
 {
     static const std::regex kLine(R"(^<[^>]*>(?:\[[^\]]*\])?\[([A-Za-z0-9_]+):([0-9]+)\] ([\s\S]*)$)");
     std::smatch match;
-    if (!std::regex_match(Line, match, kLine)) {
+    if (!std::regex_match(line, match, kLine)) {
         return false;
     }
-    *Out = {Level, match[1].str(), match[3].str()};
+    *out = {level, match[1].str(), match[3].str()};
     return true;
 }
 
-bool IsFlexLogDump(const Statement &Value)
+bool isFlexLogDump(const Statement &value)
 {
-    return Value.Message.rfind("dump flexlog:\n", 0) == 0;
+    return value.message.rfind("dump flexlog:\n", 0) == 0;
 }
 
-std::vector<Statement> SeriesStatements(const std::vector<const char *> &Requests)
+std::vector<Statement> seriesStatements(const std::vector<const char *> &requests)
 {
-    std::vector<Statement> statements = {InitByEvent(), StopNoChannel()};
-    for (const char *request : Requests) {
-        statements.push_back(Done(kInit, request));
+    std::vector<Statement> statements = {initByEvent(), stopNoChannel()};
+    for (const char *request : requests) {
+        statements.push_back(done(kInit, request));
     }
     return statements;
 }
 
-std::vector<Statement> RestartStatements()
+std::vector<Statement> restartStatements()
 {
-    return {Done(kStop, kChannelDown), Done(kStart, kChannelUp), Done(kStart, kChannelEdit), InitDoneByEvent()};
+    return {done(kStop, kChannelDown), done(kStart, kChannelUp), done(kStart, kChannelEdit), initDoneByEvent()};
 }
 
-std::vector<Statement> Plus(std::vector<Statement> First, const std::vector<Statement> &Second)
+std::vector<Statement> plus(std::vector<Statement> first, const std::vector<Statement> &second)
 {
-    First.insert(First.end(), Second.begin(), Second.end());
-    return First;
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
 }
 
-void PrintTo(const Send &Value, std::ostream *Out)
+void PrintTo(const Send &value, std::ostream *out)
 {
-    *Out << Value.Request << " (" << EditName(Value.EditOperation) << ")";
+    *out << value.request << " (" << editName(value.editOperation) << ")";
 }
 
-std::vector<Send> Sends(const std::vector<const char *> &Requests)
+std::vector<Send> expectedSends(const std::vector<const char *> &requests)
 {
     std::vector<Send> sends;
-    sends.reserve(Requests.size());
-    for (const char *name : Requests) {
+    sends.reserve(requests.size());
+    for (const char *name : requests) {
         sends.push_back({name, Request(name).EditOperation});
     }
     return sends;
 }
 
-std::vector<const char *> InitSeries()
+std::vector<const char *> initSeries()
 {
     return {kCellularDel, kCellularInit, kDdrInit, kChannelInit, kSecurityInit};
 }
 
-std::vector<const char *> Concat(const std::vector<std::vector<const char *>> &Parts)
+std::vector<const char *> concat(const std::vector<std::vector<const char *>> &parts)
 {
     std::vector<const char *> all;
-    for (const auto &part : Parts) {
+    for (const auto &part : parts) {
         all.insert(all.end(), part.begin(), part.end());
     }
     return all;

@@ -27,68 +27,68 @@ inline constexpr char kCheckIsTM22[] = "QXCtrl_LteModuleCheckIsTM22";
 inline constexpr char kGetGobiNetMode[] = "QXCtrl_LteGetGobiNetMode";
 
 struct Statement {
-    uint32_t Level = 0;
-    std::string Function;
-    std::string Message;
-    bool operator==(const Statement &Other) const
+    uint32_t level = 0;
+    std::string function;
+    std::string message;
+    bool operator==(const Statement &other) const
     {
-        return Level == Other.Level && Function == Other.Function && Message == Other.Message;
+        return level == other.level && function == other.function && message == other.message;
     }
 };
-void PrintTo(const Statement &Value, std::ostream *Out);
+void PrintTo(const Statement &value, std::ostream *out);
 
 // The build-and-send step's statements, in the sender's name.
-Statement Done(const char *Sender, const char *Request);
-Statement SendError(const char *Sender, QX_ERR_T Ret);
-Statement Overflow(const char *Sender);
-Statement AllocFailed(const char *Sender);
+Statement done(const char *sender, const char *request);
+Statement sendError(const char *sender, QX_ERR_T ret);
+Statement overflow(const char *sender);
+Statement allocFailed(const char *sender);
 
 // Missing interfaces.
-Statement StopNoChannel();
-Statement StartNoChannel();
-Statement InitNoCellular();
-Statement InitNoChannel();
-Statement NotInitialized();
+Statement stopNoChannel();
+Statement startNoChannel();
+Statement initNoCellular();
+Statement initNoChannel();
+Statement notInitialized();
 
 // The monitor callback.
-Statement InitByEvent();
-Statement InitDoneByEvent();
+Statement initByEvent();
+Statement initDoneByEvent();
 
 // Detection.
-Statement LsusbFailed(const std::string &Output, int Errno);
-Statement GobiNetMultiPdn();
-Statement GobiNetSinglePdn();
+Statement lsusbFailed(const std::string &output, int errorNumber);
+Statement gobiNetMultiPdn();
+Statement gobiNetSinglePdn();
 
 // Reads one printed line, "<" level and module ">" thread tag "[" operation
-// ":" line "] " message, into Out. False when the line has no such prefix.
-bool ParseStatement(uint32_t Level, const std::string &Line, Statement *Out);
+// ":" line "] " message, into out. False when the line has no such prefix.
+bool parseStatement(uint32_t level, const std::string &line, Statement *out);
 // A flex-log dump, printed after an error statement, is not a statement.
-bool IsFlexLogDump(const Statement &Value);
+bool isFlexLogDump(const Statement &value);
 
 // What the monitor callback logs for a series whose first requests went
 // through: its opening line, the series' stop finding no channel interface,
-// the done line of each request in Requests.
-std::vector<Statement> SeriesStatements(const std::vector<const char *> &Requests);
+// the done line of each request in requests.
+std::vector<Statement> seriesStatements(const std::vector<const char *> &requests);
 // The callback's stop and start that went through, and its closing line.
-std::vector<Statement> RestartStatements();
-std::vector<Statement> Plus(std::vector<Statement> First, const std::vector<Statement> &Second);
+std::vector<Statement> restartStatements();
+std::vector<Statement> plus(std::vector<Statement> first, const std::vector<Statement> &second);
 
 struct Send {
-    std::string Request;
-    QX_COMWARE_NETCONF_EDIT_OPT_E EditOperation = QX_NETCONF_EDIT_INVALID;
-    bool operator==(const Send &Other) const
+    std::string request;
+    QX_COMWARE_NETCONF_EDIT_OPT_E editOperation = QX_NETCONF_EDIT_INVALID;
+    bool operator==(const Send &other) const
     {
-        return Request == Other.Request && EditOperation == Other.EditOperation;
+        return request == other.request && editOperation == other.editOperation;
     }
 };
-void PrintTo(const Send &Value, std::ostream *Out);
+void PrintTo(const Send &value, std::ostream *out);
 
 // The named requests, each with the edit operation its sender must pass.
-std::vector<Send> Sends(const std::vector<const char *> &Requests);
+std::vector<Send> expectedSends(const std::vector<const char *> &requests);
 
 // A whole initialization series (the five requests in order), and the stop
 // and start pairs that follow it.
-std::vector<const char *> InitSeries();
-std::vector<const char *> Concat(const std::vector<std::vector<const char *>> &Parts);
+std::vector<const char *> initSeries();
+std::vector<const char *> concat(const std::vector<std::vector<const char *>> &parts);
 
 } // namespace qx::lte::test

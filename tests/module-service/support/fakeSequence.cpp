@@ -10,55 +10,55 @@
 namespace qx::lte::test {
 namespace {
 
-std::string IdentifyRequest(const RouterScript &Script, const std::string &Xml)
+std::string identifyRequest(const RouterScript &script, const std::string &xml)
 {
     for (const RequestInfo &request : Requests()) {
-        const uint32_t index = request.Index == IndexKind::Channel ? Script.ChannelIndex : Script.CellularIndex;
-        if (Xml == ExpectedRequest(request.Name, index, Script.ComwareNs)) {
+        const uint32_t index = request.Index == IndexKind::Channel ? script.channelIndex : script.cellularIndex;
+        if (xml == ExpectedRequest(request.Name, index, script.comwareNs)) {
             return request.Name;
         }
     }
-    return "?" + Xml;
+    return "?" + xml;
 }
 
-void ApplyToDevice(const RouterScript &Script, const std::string &Request)
+void applyToDevice(const RouterScript &script, const std::string &request)
 {
     auto &ifIndexes = fake::Core().IfIndexes;
-    if (Request == kCellularInit && Script.CellularInitCreatesChannel) {
-        ifIndexes[kChannelIfName] = Script.ChannelIndex;
-    } else if (Request == kCellularDel) {
+    if (request == kCellularInit && script.cellularInitCreatesChannel) {
+        ifIndexes[kChannelIfName] = script.channelIndex;
+    } else if (request == kCellularDel) {
         ifIndexes.erase(kChannelIfName);
     }
 }
 
 } // namespace
 
-void InstallRouter(const RouterScript &Script)
+void installRouter(const RouterScript &script)
 {
     auto &core = fake::Core();
     core.IfIndexes.clear();
-    if (Script.HasChannel) {
-        core.IfIndexes[kChannelIfName] = Script.ChannelIndex;
+    if (script.hasChannel) {
+        core.IfIndexes[kChannelIfName] = script.channelIndex;
     }
-    if (Script.HasCellular) {
-        core.IfIndexes[kCellularIfName] = Script.CellularIndex;
+    if (script.hasCellular) {
+        core.IfIndexes[kCellularIfName] = script.cellularIndex;
     }
-    core.SendResult = [Script](const fake::SentRequest &Sent) {
-        const std::string request = IdentifyRequest(Script, Sent.Xml);
-        auto scripted = Script.Results.find(request);
-        const QX_ERR_T result = scripted == Script.Results.end() ? 0 : scripted->second;
+    core.SendResult = [script](const fake::SentRequest &sent) {
+        const std::string request = identifyRequest(script, sent.Xml);
+        auto scripted = script.results.find(request);
+        const QX_ERR_T result = scripted == script.results.end() ? 0 : scripted->second;
         if (result >= 0) {
-            ApplyToDevice(Script, request);
+            applyToDevice(script, request);
         }
         return result;
     };
 }
 
-std::vector<Send> RecordedSends(const RouterScript &Script)
+std::vector<Send> recordedSends(const RouterScript &script)
 {
     std::vector<Send> sends;
     for (const fake::SentRequest &sent : fake::Core().Sent) {
-        const std::string request = IdentifyRequest(Script, sent.Xml);
+        const std::string request = identifyRequest(script, sent.Xml);
         EXPECT_EQ(sent.Operation, QX_NETCONF_EDIT_CONFIG) << request;
         EXPECT_EQ(sent.Flags, 0U) << request;
         sends.push_back({request, sent.EditOperation});
@@ -66,29 +66,29 @@ std::vector<Send> RecordedSends(const RouterScript &Script)
     return sends;
 }
 
-std::vector<Statement> RecordedStatements()
+std::vector<Statement> recordedStatements()
 {
     std::vector<Statement> statements;
     for (const fake::LogLine &line : fake::Core().Lines) {
         Statement statement;
-        if (!ParseStatement(line.Level, line.Text, &statement)) {
+        if (!parseStatement(line.Level, line.Text, &statement)) {
             ADD_FAILURE() << "log line without the statement prefix: " << line.Text;
             continue;
         }
-        if (!IsFlexLogDump(statement)) {
+        if (!isFlexLogDump(statement)) {
             statements.push_back(statement);
         }
     }
     return statements;
 }
 
-void ExpectBuffersReleasedOnce(size_t BufferRequests)
+void expectBuffersReleasedOnce(size_t bufferRequests)
 {
-    EXPECT_EQ(fake::Core().AllocSizes.size(), BufferRequests) << "buffer requests";
-    ExpectBuffersReleasedOnce();
+    EXPECT_EQ(fake::Core().AllocSizes.size(), bufferRequests) << "buffer requests";
+    expectBuffersReleasedOnce();
 }
 
-void ExpectBuffersReleasedOnce()
+void expectBuffersReleasedOnce()
 {
     const auto &core = fake::Core();
     EXPECT_TRUE(std::all_of(core.AllocSizes.begin(), core.AllocSizes.end(), [](size_t Size) { return Size == 4096; }))
@@ -98,46 +98,46 @@ void ExpectBuffersReleasedOnce()
     EXPECT_EQ(core.DoubleFrees, 0) << "buffers released twice";
 }
 
-size_t CountCalls(const std::string &Service)
+size_t countCalls(const std::string &service)
 {
     const auto &calls = fake::Core().Calls;
-    return static_cast<size_t>(std::count(calls.begin(), calls.end(), Service));
+    return static_cast<size_t>(std::count(calls.begin(), calls.end(), service));
 }
 
-void FailNthAllocation(int Nth)
+void failNthAllocation(int nth)
 {
-    fake::Core().AllocFails = [Nth, count = 0](size_t) mutable { return ++count == Nth; };
+    fake::Core().AllocFails = [nth, count = 0](size_t) mutable { return ++count == nth; };
 }
 
-void ScriptLsusb(const std::string &Output)
+void scriptLsusb(const std::string &output)
 {
-    fake::Core().ExecResult = [Output](const char *, char *Out, size_t Size) {
-        (void)snprintf(Out, Size, "%s", Output.c_str());
+    fake::Core().ExecResult = [output](const char *, char *out, size_t size) {
+        (void)snprintf(out, size, "%s", output.c_str());
         return 1;
     };
 }
 
-void ScriptLsusbFailure(const std::string &PartialOutput, int Errno)
+void scriptLsusbFailure(const std::string &partialOutput, int errorNumber)
 {
-    fake::Core().ExecResult = [PartialOutput, Errno](const char *, char *Out, size_t Size) {
-        (void)snprintf(Out, Size, "%s", PartialOutput.c_str());
-        errno = Errno;
+    fake::Core().ExecResult = [partialOutput, errorNumber](const char *, char *out, size_t size) {
+        (void)snprintf(out, size, "%s", partialOutput.c_str());
+        errno = errorNumber;
         return 0;
     };
 }
 
-QXCTRL_LTE_CONF SinglePdnConf(uint32_t EnableValue)
+QXCTRL_LTE_CONF singlePdnConf(uint32_t enableValue)
 {
-    return qx::test::SinglePdnRecord(static_cast<BOOL>(EnableValue), "internet");
+    return qx::test::SinglePdnRecord(static_cast<BOOL>(enableValue), "internet");
 }
 
 namespace {
 
-void ActivateWithoutInterfaces(BOOL Enable, const std::string &Lsusb)
+void activateWithoutInterfaces(BOOL enable, const std::string &lsusb)
 {
     fake::Reset();
-    ScriptLsusb(Lsusb);
-    const QXCTRL_LTE_CONF conf = SinglePdnConf(Enable);
+    scriptLsusb(lsusb);
+    const QXCTRL_LTE_CONF conf = singlePdnConf(enable);
     ASSERT_EQ(QXCtrl_LteEnableIpv4(kChannelIfName, &conf), 0);
     ASSERT_TRUE(fake::Core().Sent.empty());
     fake::Reset();
@@ -145,18 +145,18 @@ void ActivateWithoutInterfaces(BOOL Enable, const std::string &Lsusb)
 
 } // namespace
 
-void SetServiceSwitch(BOOL Enable)
+void setServiceSwitch(BOOL enable)
 {
-    ActivateWithoutInterfaces(Enable, kOtherLsusb);
+    activateWithoutInterfaces(enable, kOtherLsusb);
 }
 
-void SetSwitches(BOOL ServiceEnable, BOOL EsimSwitch)
+void setSwitches(BOOL serviceEnable, BOOL esimSwitch)
 {
     // The eSIM switch takes the Enable of the activation: set it first, then
     // the service switch on a router without a TM22 module.
-    ActivateWithoutInterfaces(EsimSwitch, kTm22Lsusb);
-    ActivateWithoutInterfaces(ServiceEnable, kOtherLsusb);
-    ASSERT_EQ(QXCtrl_LteModuleGetTugeEsimSwitch(), EsimSwitch);
+    activateWithoutInterfaces(esimSwitch, kTm22Lsusb);
+    activateWithoutInterfaces(serviceEnable, kOtherLsusb);
+    ASSERT_EQ(QXCtrl_LteModuleGetTugeEsimSwitch(), esimSwitch);
 }
 
 } // namespace qx::lte::test

@@ -11,10 +11,10 @@ namespace {
 std::mutex g_mutex;
 std::vector<std::string> g_lines;
 
-void Catch(void *, const char *, uint32_t, const char *Line)
+void keepLine(void *, const char *, uint32_t, const char *line)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
-    g_lines.emplace_back(Line);
+    g_lines.emplace_back(line);
 }
 
 } // namespace
@@ -25,7 +25,7 @@ CapturedLog::CapturedLog()
         std::lock_guard<std::mutex> lock(g_mutex);
         g_lines.clear();
     }
-    QX_AgentLogUseCallback(Catch, nullptr);
+    QX_AgentLogUseCallback(keepLine, nullptr);
     QX_AgentLogSetThreshold(QX_NETCONF_SSH_LOG_MODULE_ID, 0);
 }
 
@@ -35,25 +35,25 @@ CapturedLog::~CapturedLog()
     QX_AgentLogUseStderr();
 }
 
-std::vector<std::string> CapturedLog::Lines() const
+std::vector<std::string> CapturedLog::lines() const
 {
     std::lock_guard<std::mutex> lock(g_mutex);
     return g_lines;
 }
 
-size_t CapturedLog::Count(const std::string &Text) const
+size_t CapturedLog::count(const std::string &text) const
 {
     size_t count = 0;
-    for (const std::string &line : Lines()) {
-        count += line.find(Text) != std::string::npos ? 1 : 0;
+    for (const std::string &line : lines()) {
+        count += line.find(text) != std::string::npos ? 1 : 0;
     }
     return count;
 }
 
-std::string CapturedLog::All() const
+std::string CapturedLog::all() const
 {
     std::string all;
-    for (const std::string &line : Lines()) {
+    for (const std::string &line : lines()) {
         all += line;
     }
     return all;

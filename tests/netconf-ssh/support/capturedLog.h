@@ -14,10 +14,10 @@ class CapturedLog {
     // Back to standard error and the default thresholds.
     ~CapturedLog();
 
-    std::vector<std::string> Lines() const;
-    // Lines holding Text.
-    size_t Count(const std::string &Text) const;
-    std::string All() const;
+    std::vector<std::string> lines() const;
+    // Lines holding text.
+    size_t count(const std::string &text) const;
+    std::string all() const;
 };
 
 } // namespace qx::agent::test

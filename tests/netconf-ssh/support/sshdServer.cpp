@@ -34,73 +34,73 @@ constexpr auto kProgramExitBound = std::chrono::seconds(30);
 // The fixture's logs and records are small; empty when missing.
 constexpr size_t kMaxFileSize = 64 << 20;
 
-std::string ReadFile(const std::string &Path)
+std::string readFile(const std::string &path)
 {
     std::string text;
-    return qx::posix::readRegularFile(Path, kMaxFileSize, text).ok() ? text : std::string();
+    return qx::posix::readRegularFile(path, kMaxFileSize, text).ok() ? text : std::string();
 }
 
 struct ProcessInfo {
-    pid_t Parent = 0;
-    char State = '?';
-    std::string Name;
+    pid_t parent = 0;
+    char state = '?';
+    std::string name;
 };
 
-std::map<pid_t, ProcessInfo> ProcessTable()
+std::map<pid_t, ProcessInfo> processTable()
 {
     std::map<pid_t, ProcessInfo> table;
-    (void)qx::posix::forEachProcess([&](pid_t Pid) {
+    (void)qx::posix::forEachProcess([&](pid_t pid) {
         qx::posix::ProcessStat stat;
-        if (qx::posix::readProcessStat(Pid, stat)) {
-            table[Pid] = ProcessInfo{stat.parent, stat.state, stat.name};
+        if (qx::posix::readProcessStat(pid, stat)) {
+            table[pid] = ProcessInfo{stat.parent, stat.state, stat.name};
         }
     });
     return table;
 }
 
-bool Below(const std::map<pid_t, ProcessInfo> &Table, pid_t Pid, pid_t Ancestor)
+bool below(const std::map<pid_t, ProcessInfo> &table, pid_t pid, pid_t ancestor)
 {
     for (int depth = 0; depth < 64; depth++) {
-        auto found = Table.find(Pid);
-        if (found == Table.end() || found->second.Parent <= 1) {
+        auto found = table.find(pid);
+        if (found == table.end() || found->second.parent <= 1) {
             return false;
         }
-        if (found->second.Parent == Ancestor) {
+        if (found->second.parent == ancestor) {
             return true;
         }
-        Pid = found->second.Parent;
+        pid = found->second.parent;
     }
     return false;
 }
 
-bool Running(pid_t Pid)
+bool running(pid_t pid)
 {
-    auto table = ProcessTable();
-    auto found = table.find(Pid);
-    return found != table.end() && found->second.State != 'Z';
+    auto table = processTable();
+    auto found = table.find(pid);
+    return found != table.end() && found->second.state != 'Z';
 }
 
 // Orphans of the fixture (sshd, its sessions) come to this process, which
 // reaps them, so that no zombie stays behind even under an init that does not.
-void AdoptOrphans()
+void adoptOrphans()
 {
     prctl(PR_SET_CHILD_SUBREAPER, 1);
 }
 
-void ReapOrphans()
+void reapOrphans()
 {
     while (waitpid(-1, nullptr, WNOHANG) > 0) {
     }
 }
 
-pid_t SshdPid(const std::string &Dir)
+pid_t sshdPid(const std::string &dir)
 {
-    return static_cast<pid_t>(std::atoi(ReadFile(Dir + "/sshd.pid").c_str()));
+    return static_cast<pid_t>(std::atoi(readFile(dir + "/sshd.pid").c_str()));
 }
 
 } // namespace
 
-int RunProgram(const std::vector<std::string> &Argv, std::string &Output)
+int runProgram(const std::vector<std::string> &argv, std::string &output)
 {
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0) {
@@ -108,11 +108,11 @@ int RunProgram(const std::vector<std::string> &Argv, std::string &Output)
     }
     qx::test::SpawnOptions options;
     options.Stdout = pipeFds[1];
-    pid_t pid = qx::test::SpawnChild(Argv.at(0), Argv, options);
+    pid_t pid = qx::test::SpawnChild(argv.at(0), argv, options);
     close(pipeFds[1]);
-    Output.clear();
+    output.clear();
     if (pid >= 0) {
-        (void)qx::posix::readAll(pipeFds[0], Output, kMaxFileSize);
+        (void)qx::posix::readAll(pipeFds[0], output, kMaxFileSize);
     }
     close(pipeFds[0]);
     if (pid < 0) {
@@ -125,9 +125,9 @@ int RunProgram(const std::vector<std::string> &Argv, std::string &Output)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::unique_ptr<SshdServer> SshdServer::Start(const std::vector<std::string> &ServerArgs)
+std::unique_ptr<SshdServer> SshdServer::start(const std::vector<std::string> &serverArgs)
 {
-    AdoptOrphans();
+    adoptOrphans();
     char dir[] = "/tmp/qx-sshd-XXXXXX";
     if (mkdtemp(dir) == nullptr) {
         ADD_FAILURE() << "cannot make a folder for the SSH server";
@@ -147,27 +147,27 @@ std::unique_ptr<SshdServer> SshdServer::Start(const std::vector<std::string> &Se
                                      "--boot",
                                      kServedBoot,
                                      "--record",
-                                     server->RecordFile()};
-    argv.insert(argv.end(), ServerArgs.begin(), ServerArgs.end());
+                                     server->recordFile()};
+    argv.insert(argv.end(), serverArgs.begin(), serverArgs.end());
     std::string output;
-    int status = RunProgram(argv, output);
+    int status = runProgram(argv, output);
     int port = std::atoi(output.c_str());
     if (status != 0 || port <= 0 || port > 65535) {
         ADD_FAILURE() << "sshd-fixture.sh start failed (status " << status << "): " << output;
         return nullptr;
     }
     server->port_ = static_cast<uint16_t>(port);
-    server->identityFile_ = server->IdentityFile();
-    server->knownHostsFile_ = server->KnownHostsFile();
+    server->identityFile_ = server->identityFile();
+    server->knownHostsFile_ = server->knownHostsFile();
     return server;
 }
 
 SshdServer::~SshdServer()
 {
     std::string output;
-    EXPECT_EQ(RunProgram({QX_TEST_SSHD_FIXTURE, "stop", dir_}, output), 0) << output;
-    ReapOrphans();
-    std::string serverLog = ReadFile(dir_ + "/server.log");
+    EXPECT_EQ(runProgram({QX_TEST_SSHD_FIXTURE, "stop", dir_}, output), 0) << output;
+    reapOrphans();
+    std::string serverLog = readFile(dir_ + "/server.log");
     for (const char *report : kSanitizerReports) {
         EXPECT_EQ(serverLog.find(report), std::string::npos) << "served router:\n" << serverLog;
     }
@@ -175,27 +175,27 @@ SshdServer::~SshdServer()
     std::filesystem::remove_all(dir_, ignored);
 }
 
-std::string SshdServer::IdentityFile() const
+std::string SshdServer::identityFile() const
 {
     return dir_ + "/client_key";
 }
 
-std::string SshdServer::KnownHostsFile() const
+std::string SshdServer::knownHostsFile() const
 {
     return dir_ + "/known_hosts";
 }
 
-std::string SshdServer::RecordFile() const
+std::string SshdServer::recordFile() const
 {
     return dir_ + "/received.rpcs";
 }
 
-std::string SshdServer::StateFile() const
+std::string SshdServer::stateFile() const
 {
     return dir_ + "/router.json";
 }
 
-QX_NETCONF_SSH_SETTINGS SshdServer::Settings() const
+QX_NETCONF_SSH_SETTINGS SshdServer::settings() const
 {
     QX_NETCONF_SSH_SETTINGS settings;
     QX_NetconfSshSettingsInit(&settings);
@@ -206,73 +206,73 @@ QX_NETCONF_SSH_SETTINGS SshdServer::Settings() const
     return settings;
 }
 
-std::string SshdServer::ServedStateJson() const
+std::string SshdServer::servedStateJson() const
 {
     qx::sim::BootOptions boot;
     std::string error;
     EXPECT_TRUE(qx::sim::parseBootText(kServedBoot, boot, error)) << error;
     qx::sim::Router router(boot);
-    if (std::filesystem::exists(StateFile())) {
-        EXPECT_TRUE(router.loadState(StateFile(), error)) << error;
+    if (std::filesystem::exists(stateFile())) {
+        EXPECT_TRUE(router.loadState(stateFile(), error)) << error;
     }
     return router.stateJson();
 }
 
-void SshdServer::ResetRouter() const
+void SshdServer::resetRouter() const
 {
     std::error_code ignored;
-    std::filesystem::remove(StateFile(), ignored);
+    std::filesystem::remove(stateFile(), ignored);
 }
 
-std::vector<pid_t> SshdServer::SessionServers() const
+std::vector<pid_t> SshdServer::sessionServers() const
 {
-    pid_t sshd = SshdPid(dir_);
+    pid_t sshd = sshdPid(dir_);
     std::vector<pid_t> servers;
-    auto table = ProcessTable();
+    auto table = processTable();
     for (const auto &[pid, info] : table) {
-        if (info.Name == kServerName && info.State != 'Z' && Below(table, pid, sshd)) {
+        if (info.name == kServerName && info.state != 'Z' && below(table, pid, sshd)) {
             servers.push_back(pid);
         }
     }
     return servers;
 }
 
-void SshdServer::KillSessionServers() const
+void SshdServer::killSessionServers() const
 {
-    KillAndWait(SessionServers());
+    killAndWait(sessionServers());
 }
 
-void SshdServer::DropConnections() const
+void SshdServer::dropConnections() const
 {
-    pid_t sshd = SshdPid(dir_);
+    pid_t sshd = sshdPid(dir_);
     std::vector<pid_t> connections;
-    auto table = ProcessTable();
+    auto table = processTable();
     for (const auto &[pid, info] : table) {
-        if (info.State != 'Z' && Below(table, pid, sshd)) {
+        if (info.state != 'Z' && below(table, pid, sshd)) {
             connections.push_back(pid);
         }
     }
-    KillAndWait(connections);
+    killAndWait(connections);
 }
 
-void SshdServer::KillAndWait(const std::vector<pid_t> &Pids) const
+void SshdServer::killAndWait(const std::vector<pid_t> &pids) const
 {
-    for (pid_t pid : Pids) {
+    for (pid_t pid : pids) {
         kill(pid, SIGKILL);
     }
     auto deadline = std::chrono::steady_clock::now() + kGoneWait;
-    for (pid_t pid : Pids) {
-        while (Running(pid) && std::chrono::steady_clock::now() < deadline) {
+    for (pid_t pid : pids) {
+        while (running(pid) && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(kPollStep);
         }
-        EXPECT_FALSE(Running(pid)) << "process " << pid << " still runs";
+        EXPECT_FALSE(running(pid)) << "process " << pid << " still runs";
     }
 }
 
-std::vector<std::string> SshdServer::ReceivedRpcs() const
+std::vector<std::string> SshdServer::receivedRpcs() const
 {
     std::vector<std::string> rpcs;
-    std::string record = ReadFile(RecordFile());
+    std::string record = readFile(recordFile());
     size_t start = 0;
     for (size_t end = record.find('\0'); end != std::string::npos; end = record.find('\0', start)) {
         rpcs.push_back(record.substr(start, end - start));

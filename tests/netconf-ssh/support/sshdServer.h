@@ -21,47 +21,47 @@ class SshdServer {
   public:
     // Extra arguments of qxcomware-sim (--boot is always given). Null after a
     // test failure when the server cannot be started.
-    static std::unique_ptr<SshdServer> Start(const std::vector<std::string> &ServerArgs = {});
+    static std::unique_ptr<SshdServer> start(const std::vector<std::string> &serverArgs = {});
     // Stops the server and everything under it, fails the test when the
     // served router reported a sanitizer error, and removes the folder.
     ~SshdServer();
 
-    uint16_t Port() const
+    uint16_t port() const
     {
         return port_;
     }
-    const std::string &Dir() const
+    const std::string &dir() const
     {
         return dir_;
     }
-    std::string IdentityFile() const;
-    std::string KnownHostsFile() const;
-    std::string StateFile() const;
-    std::string RecordFile() const;
+    std::string identityFile() const;
+    std::string knownHostsFile() const;
+    std::string stateFile() const;
+    std::string recordFile() const;
 
     // Settings that reach this server (pointing into this object).
-    QX_NETCONF_SSH_SETTINGS Settings() const;
+    QX_NETCONF_SSH_SETTINGS settings() const;
 
     // The served router's state as JSON (the simulated router's own format),
     // read from its state file; a fresh router's when there is none yet.
-    std::string ServedStateJson() const;
+    std::string servedStateJson() const;
     // Forget the served router: the next session boots a fresh one.
-    void ResetRouter() const;
+    void resetRouter() const;
 
     // qxcomware-sim processes of the sessions open now.
-    std::vector<pid_t> SessionServers() const;
+    std::vector<pid_t> sessionServers() const;
     // Kills every session's qxcomware-sim and waits until they are gone.
-    void KillSessionServers() const;
+    void killSessionServers() const;
     // Kills every process of every connection (sshd's own and the
     // subsystems): the client's TCP connections drop.
-    void DropConnections() const;
+    void dropConnections() const;
 
     // The rpcs the served router received, in order, byte for byte.
-    std::vector<std::string> ReceivedRpcs() const;
+    std::vector<std::string> receivedRpcs() const;
 
   private:
     SshdServer() = default;
-    void KillAndWait(const std::vector<pid_t> &Pids) const;
+    void killAndWait(const std::vector<pid_t> &pids) const;
 
     std::string dir_;
     uint16_t port_ = 0;
@@ -70,8 +70,8 @@ class SshdServer {
     std::string knownHostsFile_;
 };
 
-// Runs Argv, waits for it, and returns its exit status (-1 when it could not
-// run or was killed); its standard output goes into Output.
-int RunProgram(const std::vector<std::string> &Argv, std::string &Output);
+// Runs argv, waits for it, and returns its exit status (-1 when it could not
+// run or was killed); its standard output goes into output.
+int runProgram(const std::vector<std::string> &argv, std::string &output);
 
 } // namespace qx::agent::test

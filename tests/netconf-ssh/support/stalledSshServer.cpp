@@ -23,10 +23,10 @@ constexpr std::string_view kBanner = "SSH-2.0-StalledFixture_1.0\r\n";
 
 } // namespace
 
-std::unique_ptr<StalledSshServer> StalledSshServer::Start(Stall How)
+std::unique_ptr<StalledSshServer> StalledSshServer::start(Stall how)
 {
     std::unique_ptr<StalledSshServer> server(new StalledSshServer());
-    server->how_ = How;
+    server->how_ = how;
     server->listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (server->listenFd_ < 0) {
         ADD_FAILURE() << "socket: " << std::strerror(errno);
@@ -43,7 +43,7 @@ std::unique_ptr<StalledSshServer> StalledSshServer::Start(Stall How)
         return nullptr;
     }
     server->port_ = ntohs(address.sin_port);
-    server->thread_ = std::thread([raw = server.get()] { raw->Serve(); });
+    server->thread_ = std::thread([raw = server.get()] { raw->serve(); });
     return server;
 }
 
@@ -61,13 +61,13 @@ StalledSshServer::~StalledSshServer()
     }
 }
 
-size_t StalledSshServer::Accepted() const
+size_t StalledSshServer::accepted() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
     return taken_.size();
 }
 
-void StalledSshServer::Serve()
+void StalledSshServer::serve()
 {
     while (!stopping_) {
         pollfd listening{listenFd_, POLLIN, 0};

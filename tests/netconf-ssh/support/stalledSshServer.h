@@ -21,22 +21,22 @@ enum class Stall {
 class StalledSshServer {
   public:
     // Null after a test failure when no socket can be made.
-    static std::unique_ptr<StalledSshServer> Start(Stall How);
+    static std::unique_ptr<StalledSshServer> start(Stall how);
     // Stops taking connections and closes every one it took.
     ~StalledSshServer();
     StalledSshServer(const StalledSshServer &) = delete;
     StalledSshServer &operator=(const StalledSshServer &) = delete;
 
-    uint16_t Port() const
+    uint16_t port() const
     {
         return port_;
     }
     // Connections taken so far.
-    size_t Accepted() const;
+    size_t accepted() const;
 
   private:
     StalledSshServer() = default;
-    void Serve();
+    void serve();
 
     Stall how_ = Stall::NoBanner;
     int listenFd_ = -1;

@@ -50,8 +50,8 @@ class ElementHandler {
 class PushParser {
   public:
     // A message past either bound leaves no parser behind.
-    static constexpr size_t maxKeptMessageBytes = size_t{16} << 10;
-    static constexpr size_t maxKeptElements = 512;
+    static constexpr size_t kMaxKeptMessageBytes = size_t{16} << 10;
+    static constexpr size_t kMaxKeptElements = 512;
 
     PushParser() = default;
     ~PushParser();

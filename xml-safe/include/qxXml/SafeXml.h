@@ -13,7 +13,7 @@
 
 namespace qx::xml {
 
-inline constexpr std::string_view baseNamespace = "urn:ietf:params:xml:ns:netconf:base:1.0";
+inline constexpr std::string_view kBaseNamespace = "urn:ietf:params:xml:ns:netconf:base:1.0";
 
 struct XmlDocFree {
     void operator()(xmlDoc *doc) const
