@@ -113,16 +113,31 @@ void sendTrickle(StdioLink &link, netconf::Framing framing, const std::string &r
     }
 }
 
-std::string manyErrorsReply(const std::string *messageId, uint32_t count)
+namespace {
+
+// "<rpc-reply ... message-id='ID'>", without a message-id when there is none.
+std::string replyOpening(const std::string *messageId)
 {
     std::string reply = "<rpc-reply xmlns='" + std::string(netconf::kBaseNamespace) + "'";
     if (messageId != nullptr) {
         reply += std::string(kMessageIdAttribute) + netconf::xmlEscape(*messageId) + "'";
     }
-    reply += ">";
-    const std::string error = "<rpc-error>" + netconf::textElement("error-type", netconf::kApplicationLayer) +
-                              netconf::textElement("error-tag", "operation-failed") +
-                              netconf::textElement("error-severity", "error") + "</rpc-error>";
+    return reply + ">";
+}
+
+std::string rpcError(const char *type, const char *tag, const char *severity, const char *message = nullptr)
+{
+    return "<rpc-error>" + netconf::textElement("error-type", type) + netconf::textElement("error-tag", tag) +
+           netconf::textElement("error-severity", severity) +
+           (message != nullptr ? netconf::textElement("error-message", message) : std::string()) + "</rpc-error>";
+}
+
+} // namespace
+
+std::string manyErrorsReply(const std::string *messageId, uint32_t count)
+{
+    std::string reply = replyOpening(messageId);
+    const std::string error = rpcError(netconf::kApplicationLayer, "operation-failed", "error");
     for (uint32_t i = 0; i < count; i++) {
         reply += error;
     }
@@ -131,20 +146,12 @@ std::string manyErrorsReply(const std::string *messageId, uint32_t count)
 
 std::string warningsThenErrorReply(const std::string *messageId, uint32_t warnings)
 {
-    std::string reply = "<rpc-reply xmlns='" + std::string(netconf::kBaseNamespace) + "'";
-    if (messageId != nullptr) {
-        reply += std::string(kMessageIdAttribute) + netconf::xmlEscape(*messageId) + "'";
-    }
-    reply += ">";
-    const std::string warning = "<rpc-error>" + netconf::textElement("error-type", netconf::kApplicationLayer) +
-                                netconf::textElement("error-tag", "operation-failed") +
-                                netconf::textElement("error-severity", "warning") + "</rpc-error>";
+    std::string reply = replyOpening(messageId);
+    const std::string warning = rpcError(netconf::kApplicationLayer, "operation-failed", "warning");
     for (uint32_t i = 0; i < warnings; i++) {
         reply += warning;
     }
-    reply += "<rpc-error>" + netconf::textElement("error-type", netconf::kProtocolLayer) +
-             netconf::textElement("error-tag", "in-use") + netconf::textElement("error-severity", "error") +
-             netconf::textElement("error-message", "held by another session") + "</rpc-error>";
+    reply += rpcError(netconf::kProtocolLayer, "in-use", "error", "held by another session");
     return reply + std::string(kReplyEndTag);
 }
 

@@ -82,6 +82,20 @@ void makeDirectories(const std::string &path)
 // just after taking the lock and clears it just before letting go, so a lock
 // found held without a pid is asked for again for a moment: either its
 // holder shows or the lock comes free.
+// The lock the acquire gave, with this process's pid recorded in it for
+// those who wait; Failure when the acquire failed or the pid cannot be written.
+qx::posix::FileLock heldWithPid(qx::posix::Status status, qx::posix::FileLock lock)
+{
+    if (!status.ok()) {
+        throw Failure(status.message);
+    }
+    status = lock.recordHolder();
+    if (!status.ok()) {
+        throw Failure(status.message);
+    }
+    return lock;
+}
+
 qx::posix::FileLock takeLock(const std::string &lockPath, std::chrono::milliseconds wait, const std::string &held)
 {
     qx::posix::FileLock lock;
@@ -98,14 +112,7 @@ qx::posix::FileLock takeLock(const std::string &lockPath, std::chrono::milliseco
         std::this_thread::sleep_for(kHolderPoll);
         status = qx::posix::FileLock::acquire(lockPath, kLockFileMode, std::chrono::milliseconds(0), lock);
     }
-    if (!status.ok()) {
-        throw Failure(status.message);
-    }
-    status = lock.recordHolder();
-    if (!status.ok()) {
-        throw Failure(status.message);
-    }
-    return lock;
+    return heldWithPid(status, std::move(lock));
 }
 
 // "60 s", or "1500 ms" where whole seconds would round.
@@ -223,14 +230,7 @@ qx::posix::FileLock StateDir::lockForChange() const
         throw Failure("state directory " + path_ + " is still locked after " + durationText(lockWait_) +
                       " (--lock-wait " + std::to_string(lockWait_.count()) + ") by " + holderText(lockPath));
     }
-    if (!status.ok()) {
-        throw Failure(status.message);
-    }
-    status = lock.recordHolder();
-    if (!status.ok()) {
-        throw Failure(status.message);
-    }
-    return lock;
+    return heldWithPid(status, std::move(lock));
 }
 
 qx::posix::FileLock StateDir::claimMonitor() const
