@@ -29,73 +29,73 @@ using namespace qx::bench;
 
 constexpr char kManualApn[] = "internet";
 
-void DiscardLine(void *User, const char *Tag, uint32_t Level, const char *Line)
+void discardLine(void *user, const char *tag, uint32_t level, const char *line)
 {
-    (void)User;
-    (void)Tag;
-    (void)Level;
-    benchmark::DoNotOptimize(Line);
+    (void)user;
+    (void)tag;
+    (void)level;
+    benchmark::DoNotOptimize(line);
 }
 
-bool InterfacesExist()
+bool interfacesExist()
 {
     return QX_ComwareGetIfIndexByName(QXCTRL_LTE_CHANNEL_IF_NAME) != 0 &&
            QX_ComwareGetIfIndexByName(QXCTRL_LTE_CELLULAR_IF_NAME) != 0;
 }
 
 // A fresh simulated router, initialized by the module's own callback.
-bool InitializeRouter(char *Err, size_t ErrSize)
+bool initializeRouter(char *err, size_t errSize)
 {
-    if (QX_ComwareChannelUseSimulator(nullptr, nullptr, nullptr, Err, ErrSize) != 0) {
+    if (QX_ComwareChannelUseSimulator(nullptr, nullptr, nullptr, err, errSize) != 0) {
         return false;
     }
     QXCtrl_LTEH3CMonitorCallBack(-1, 0, nullptr);
-    if (!InterfacesExist()) {
-        (void)snprintf(Err, ErrSize, "the callback did not create the channel interface");
+    if (!interfacesExist()) {
+        (void)snprintf(err, errSize, "the callback did not create the channel interface");
         return false;
     }
     return true;
 }
 
-void MonitorCallbackSteady(benchmark::State &State)
+void monitorCallbackSteady(benchmark::State &state)
 {
     char err[256] = "";
-    if (!InitializeRouter(err, sizeof(err))) {
-        State.SkipWithError(err);
+    if (!initializeRouter(err, sizeof(err))) {
+        state.SkipWithError(err);
         return;
     }
     auto callBack = [] { QXCtrl_LTEH3CMonitorCallBack(-1, 0, nullptr); };
-    for (auto _ : State) {
+    for (auto _ : state) {
         callBack();
     }
-    ReportHeapOfOneCall(State, callBack);
+    reportHeapOfOneCall(state, callBack);
 }
 
 // The same statement as the module's stop logs when the channel is missing.
-void LogStatement(benchmark::State &State, uint32_t Threshold)
+void logStatement(benchmark::State &state, uint32_t threshold)
 {
-    (void)QX_AgentLogSetThreshold(QX_AGENT_LOG_ALL_MODULES, Threshold);
+    (void)QX_AgentLogSetThreshold(QX_AGENT_LOG_ALL_MODULES, threshold);
     auto statement = [] { QX_LOG_WARNING("Get ifIndex(%s) failed\n", QXCTRL_LTE_CHANNEL_IF_NAME); };
-    for (auto _ : State) {
+    for (auto _ : state) {
         statement();
     }
-    ReportHeapOfOneCall(State, statement);
+    reportHeapOfOneCall(state, statement);
     (void)QX_AgentLogSetThreshold(QX_AGENT_LOG_ALL_MODULES, QX_AGENT_LOG_THRESHOLD_DEFAULT);
 }
 
 // The floor of a printed line: the three calls its thread tag must make
 // (thread id, process id, thread name), straight to the C library.
-void ThreadTagCalls(benchmark::State &State)
+void threadTagCalls(benchmark::State &state)
 {
     char name[QX_THREAD_NAME_SIZE];
-    for (auto _ : State) {
+    for (auto _ : state) {
         benchmark::DoNotOptimize(syscall(SYS_gettid));
         benchmark::DoNotOptimize(getpid());
         benchmark::DoNotOptimize(pthread_getname_np(pthread_self(), name, sizeof(name)));
     }
 }
 
-QXCTRL_LTE_CONF ManualConf()
+QXCTRL_LTE_CONF manualConf()
 {
     QXCTRL_LTE_CONF conf{};
     conf.LteType = QXCTRL_LTE_TYPE_SINGLE_PDN;
@@ -107,48 +107,48 @@ QXCTRL_LTE_CONF ManualConf()
 // Times RoundTrip, checks what it restored and counts the heap of one call,
 // then frees the object it stored into.
 template <typename RoundTrip>
-void RunRoundTrip(benchmark::State &State, RoundTrip &roundTrip, const QXCTRL_LTE_CONF &Restored, json_object *Layer3)
+void runRoundTrip(benchmark::State &state, RoundTrip &roundTrip, const QXCTRL_LTE_CONF &restored, json_object *layer3)
 {
-    for (auto _ : State) {
+    for (auto _ : state) {
         roundTrip();
     }
-    if (Restored.SinglePdnConf.Enable != TRUE || strcmp(Restored.SinglePdnConf.Apn, kManualApn) != 0) {
-        State.SkipWithError("the restored configuration differs from the stored one");
+    if (restored.SinglePdnConf.Enable != TRUE || strcmp(restored.SinglePdnConf.Apn, kManualApn) != 0) {
+        state.SkipWithError("the restored configuration differs from the stored one");
     }
-    ReportHeapOfOneCall(State, roundTrip);
-    json_object_put(Layer3);
+    reportHeapOfOneCall(state, roundTrip);
+    json_object_put(layer3);
 }
 
 // Store and restore through the module: four members written, and the three a
 // restore of a "manual" carrier reads (lteEnable, carrier, apn) read back.
-void ConfJsonRoundTrip(benchmark::State &State)
+void confJsonRoundTrip(benchmark::State &state)
 {
     json_object *layer3 = json_object_new_object();
-    const QXCTRL_LTE_CONF conf = ManualConf();
+    const QXCTRL_LTE_CONF conf = manualConf();
     QXCTRL_LTE_CONF restored{};
     auto roundTrip = [&] {
         QX_ERR_T stored = QXCtrl_LteConfToJson(&conf, layer3);
         QX_ERR_T read = QXCtrl_LteJsonToConf(layer3, &restored);
         benchmark::DoNotOptimize(stored + read);
     };
-    RunRoundTrip(State, roundTrip, restored, layer3);
+    runRoundTrip(state, roundTrip, restored, layer3);
 }
 
 // A copy as careful code without the agent core would make it: whole or not at
 // all.
-void CopyBounded(char *Dst, size_t DstSize, const char *Src)
+void copyBounded(char *dst, size_t dstSize, const char *src)
 {
-    size_t length = Src != nullptr ? strlen(Src) : DstSize;
-    if (length >= DstSize) {
-        Dst[0] = '\0';
+    size_t length = src != nullptr ? strlen(src) : dstSize;
+    if (length >= dstSize) {
+        dst[0] = '\0';
         return;
     }
-    memcpy(Dst, Src, length + 1);
+    memcpy(dst, src, length + 1);
 }
 
 // The same members added and read with json-c calls alone, copied into the
 // same fixed buffers.
-void BareJsonRoundTrip(benchmark::State &State)
+void bareJsonRoundTrip(benchmark::State &state)
 {
     json_object *layer3 = json_object_new_object();
     QXCTRL_LTE_CONF restored{};
@@ -163,23 +163,23 @@ void BareJsonRoundTrip(benchmark::State &State)
             restored.SinglePdnConf.Enable = json_object_get_boolean(member) ? TRUE : FALSE;
         }
         (void)json_object_object_get_ex(layer3, "carrier", &member);
-        CopyBounded(carrier, sizeof(carrier), json_object_get_string(member));
+        copyBounded(carrier, sizeof(carrier), json_object_get_string(member));
         (void)json_object_object_get_ex(layer3, "apn", &member);
-        CopyBounded(restored.SinglePdnConf.Apn, sizeof(restored.SinglePdnConf.Apn), json_object_get_string(member));
+        copyBounded(restored.SinglePdnConf.Apn, sizeof(restored.SinglePdnConf.Apn), json_object_get_string(member));
         benchmark::DoNotOptimize(carrier);
         benchmark::DoNotOptimize(restored);
     };
-    for (auto _ : State) {
+    for (auto _ : state) {
         roundTrip();
     }
-    ReportHeapOfOneCall(State, roundTrip);
+    reportHeapOfOneCall(state, roundTrip);
     json_object_put(layer3);
 }
 
 // Bound of the module's exact comparisons: the constant with its terminator.
-constexpr size_t BoundOf(const char *Constant)
+constexpr size_t boundOf(const char *constant)
 {
-    return __builtin_strlen(Constant) + 1;
+    return __builtin_strlen(constant) + 1;
 }
 
 // The floor of the module's store and restore: the same json-c calls with
@@ -187,22 +187,22 @@ constexpr size_t BoundOf(const char *Constant)
 // a "manual" carrier, as it makes them: three comparisons of the APN with the
 // carriers' default APNs, the carrier copied, compared with the three carrier
 // names and with "manual", the APN copied.
-void FloorJsonRoundTrip(benchmark::State &State)
+void floorJsonRoundTrip(benchmark::State &state)
 {
     static const char *const kDefaultApns[] = {"cmnet", "3gnet", "ctnet"};
     static const char *const kCarriers[] = {"cmcc", "cucc", "ctcc"};
     json_object *layer3 = json_object_new_object();
-    const QXCTRL_LTE_CONF conf = ManualConf();
+    const QXCTRL_LTE_CONF conf = manualConf();
     QXCTRL_LTE_CONF restored{};
     char carrier[16];
-    auto add = [&](const char *Key, json_object *Value) {
-        return Value != nullptr && json_object_object_add(layer3, Key, Value) == 0;
+    auto add = [&](const char *key, json_object *value) {
+        return value != nullptr && json_object_object_add(layer3, key, value) == 0;
     };
     auto roundTrip = [&] {
         bool stored = add("lteEnable", json_object_new_boolean(conf.SinglePdnConf.Enable));
         int differ = 0;
         for (const char *apn : kDefaultApns) {
-            differ += QX_SafeStrCmp(conf.SinglePdnConf.Apn, apn, BoundOf(apn)) != 0 ? 1 : 0;
+            differ += QX_SafeStrCmp(conf.SinglePdnConf.Apn, apn, boundOf(apn)) != 0 ? 1 : 0;
         }
         stored = stored && add("carrier", json_object_new_string("manual"));
         stored = stored && add("apn", json_object_new_string(conf.SinglePdnConf.Apn));
@@ -215,9 +215,9 @@ void FloorJsonRoundTrip(benchmark::State &State)
         (void)json_object_object_get_ex(layer3, "carrier", &member);
         bool fits = QX_SafeStrCopy(carrier, sizeof(carrier), json_object_get_string(member)) < sizeof(carrier);
         for (const char *name : kCarriers) {
-            differ += QX_SafeStrCmp(carrier, name, BoundOf(name)) != 0 ? 1 : 0;
+            differ += QX_SafeStrCmp(carrier, name, boundOf(name)) != 0 ? 1 : 0;
         }
-        differ += QX_SafeStrCmp(carrier, "manual", BoundOf("manual")) != 0 ? 1 : 0;
+        differ += QX_SafeStrCmp(carrier, "manual", boundOf("manual")) != 0 ? 1 : 0;
         member = nullptr;
         (void)json_object_object_get_ex(layer3, "apn", &member);
         fits = fits && QX_SafeStrCopy(restored.SinglePdnConf.Apn, sizeof(restored.SinglePdnConf.Apn),
@@ -226,36 +226,36 @@ void FloorJsonRoundTrip(benchmark::State &State)
         benchmark::DoNotOptimize(differ);
         benchmark::DoNotOptimize(restored);
     };
-    RunRoundTrip(State, roundTrip, restored, layer3);
+    runRoundTrip(state, roundTrip, restored, layer3);
 }
 
 // The agent-core calls of one store and restore alone (seven comparisons,
 // two copies): the agent core's share of the floor.
-void AgentCoreStringCalls(benchmark::State &State)
+void agentCoreStringCalls(benchmark::State &state)
 {
     char carrier[16];
     char apn[64];
     auto calls = [&] {
         int differ = 0;
         for (const char *constant : {"cmnet", "3gnet", "ctnet"}) {
-            differ += QX_SafeStrCmp(kManualApn, constant, BoundOf(constant));
+            differ += QX_SafeStrCmp(kManualApn, constant, boundOf(constant));
         }
         size_t length = QX_SafeStrCopy(carrier, sizeof(carrier), "manual");
         for (const char *constant : {"cmcc", "cucc", "ctcc", "manual"}) {
-            differ += QX_SafeStrCmp(carrier, constant, BoundOf(constant));
+            differ += QX_SafeStrCmp(carrier, constant, boundOf(constant));
         }
         length += QX_SafeStrCopy(apn, sizeof(apn), kManualApn);
         benchmark::DoNotOptimize(differ + length);
         benchmark::DoNotOptimize(carrier);
         benchmark::DoNotOptimize(apn);
     };
-    for (auto _ : State) {
+    for (auto _ : state) {
         calls();
     }
-    ReportHeapOfOneCall(State, calls);
+    reportHeapOfOneCall(state, calls);
 }
 
-void PbToConf(benchmark::State &State)
+void pbToConf(benchmark::State &state)
 {
     SinglePdnParam singlePdn = SINGLE_PDN_PARAM__INIT;
     singlePdn.enable = 1;
@@ -268,52 +268,52 @@ void PbToConf(benchmark::State &State)
         benchmark::DoNotOptimize(ret);
         benchmark::DoNotOptimize(conf);
     };
-    for (auto _ : State) {
+    for (auto _ : state) {
         convert();
     }
-    ReportHeapOfOneCall(State, convert);
+    reportHeapOfOneCall(state, convert);
 }
 
 // QX_NETCONF_CHANNEL_UP_XML applied by the simulated router through the
 // channel in memory: what the NETCONF round trip costs without SSH.
-void SimulatedRouterEditConfig(benchmark::State &State)
+void simulatedRouterEditConfig(benchmark::State &state)
 {
     char err[256] = "";
-    if (!InitializeRouter(err, sizeof(err))) {
-        State.SkipWithError(err);
+    if (!initializeRouter(err, sizeof(err))) {
+        state.SkipWithError(err);
         return;
     }
     char request[QXCTRL_LTE_XML_REQUEST_SIZE];
     (void)snprintf(request, sizeof(request), QX_NETCONF_CHANNEL_UP_XML,
                    QX_ComwareGetIfIndexByName(QXCTRL_LTE_CHANNEL_IF_NAME));
-    for (auto _ : State) {
+    for (auto _ : state) {
         if (QX_ComwareNetconfSendRequestSyncXml(request, QX_NETCONF_EDIT_CONFIG, QX_NETCONF_EDIT_CREATE, 0) < 0) {
-            State.SkipWithError("the simulated router refused the request");
+            state.SkipWithError("the simulated router refused the request");
             break;
         }
     }
 }
 
-void RegisterAll()
+void registerAll()
 {
-    benchmark::RegisterBenchmark("monitor_callback/steady/agent_core_sim_router", MonitorCallbackSteady);
-    benchmark::RegisterBenchmark("log_statement/printed/agent_core", LogStatement, 0U);
-    benchmark::RegisterBenchmark("log_statement/not_printed/agent_core", LogStatement, QX_AGENT_LOG_THRESHOLD_OFF);
-    benchmark::RegisterBenchmark("reference/thread_tag_calls", ThreadTagCalls);
-    benchmark::RegisterBenchmark("json/module_store_restore", ConfJsonRoundTrip);
-    benchmark::RegisterBenchmark("json/floor_json_c_agent_core_calls", FloorJsonRoundTrip);
-    benchmark::RegisterBenchmark("json/agent_core_string_calls", AgentCoreStringCalls);
-    benchmark::RegisterBenchmark("json/bare_json_c", BareJsonRoundTrip);
-    benchmark::RegisterBenchmark("pb_to_conf", PbToConf);
-    benchmark::RegisterBenchmark("simulated_router/edit_config_in_memory", SimulatedRouterEditConfig);
+    benchmark::RegisterBenchmark("monitor_callback/steady/agent_core_sim_router", monitorCallbackSteady);
+    benchmark::RegisterBenchmark("log_statement/printed/agent_core", logStatement, 0U);
+    benchmark::RegisterBenchmark("log_statement/not_printed/agent_core", logStatement, QX_AGENT_LOG_THRESHOLD_OFF);
+    benchmark::RegisterBenchmark("reference/thread_tag_calls", threadTagCalls);
+    benchmark::RegisterBenchmark("json/module_store_restore", confJsonRoundTrip);
+    benchmark::RegisterBenchmark("json/floor_json_c_agent_core_calls", floorJsonRoundTrip);
+    benchmark::RegisterBenchmark("json/agent_core_string_calls", agentCoreStringCalls);
+    benchmark::RegisterBenchmark("json/bare_json_c", bareJsonRoundTrip);
+    benchmark::RegisterBenchmark("pb_to_conf", pbToConf);
+    benchmark::RegisterBenchmark("simulated_router/edit_config_in_memory", simulatedRouterEditConfig);
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    (void)QX_AgentLogUseCallback(DiscardLine, nullptr);
-    RegisterAll();
+    (void)QX_AgentLogUseCallback(discardLine, nullptr);
+    registerAll();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

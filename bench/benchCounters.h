@@ -7,19 +7,19 @@
 
 namespace qx::bench {
 
-// Runs Call once with the heap count open and reports its allocations as the
+// Runs call once with the heap count open and reports its allocations as the
 // counters "heap_allocs" and "heap_bytes" (every allocation of the process on
 // this thread, whoever made it); nothing when the build cannot count.
-template <typename CallFn> void ReportHeapOfOneCall(benchmark::State &State, CallFn Call)
+template <typename CallFn> void reportHeapOfOneCall(benchmark::State &state, CallFn call)
 {
-    HeapCountStart();
-    Call();
-    HeapCount count = HeapCountStop();
-    if (!count.Counted) {
+    heapCountStart();
+    call();
+    HeapCount count = heapCountStop();
+    if (!count.counted) {
         return;
     }
-    State.counters["heap_allocs"] = static_cast<double>(count.Allocations);
-    State.counters["heap_bytes"] = static_cast<double>(count.Bytes);
+    state.counters["heap_allocs"] = static_cast<double>(count.allocations);
+    state.counters["heap_bytes"] = static_cast<double>(count.bytes);
 }
 
 } // namespace qx::bench

@@ -45,27 +45,27 @@ constexpr size_t kOwnProcesses = 16;
 constexpr int kSkipped = 77;
 
 struct Options {
-    size_t Sleepers = kDefaultSleepers;
-    int Runs = kDefaultRuns;
-    std::string JsonPath;
-    std::string QxltePath = QXBENCH_QXLTE_BINARY; // empty: qxlte is not measured
-    std::string StateDir;                         // qxlte's, made for the run
+    size_t sleepers = kDefaultSleepers;
+    int runs = kDefaultRuns;
+    std::string jsonPath;
+    std::string qxltePath = QXBENCH_QXLTE_BINARY; // empty: qxlte is not measured
+    std::string stateDir;                         // qxlte's, made for the run
 };
 
 // The ways to scan, as measured on one process table.
 struct TableFigures {
-    size_t Processes = 0;
-    uint64_t ModuleNs = 0; // medians over the runs
-    uint64_t FloorNs = 0;
-    uint64_t PgrepNs = 0;
-    uint64_t QxlteNs = 0;
-    SyscallCount ModuleCalls;
-    SyscallCount FloorCalls;
-    SyscallCount PgrepCalls;
-    SyscallCount QxlteCalls;
+    size_t processes = 0;
+    uint64_t moduleNs = 0; // medians over the runs
+    uint64_t floorNs = 0;
+    uint64_t pgrepNs = 0;
+    uint64_t qxlteNs = 0;
+    SyscallCount moduleCalls;
+    SyscallCount floorCalls;
+    SyscallCount pgrepCalls;
+    SyscallCount qxlteCalls;
 };
 
-std::string SelfPath()
+std::string selfPath()
 {
     char path[4096];
     ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
@@ -76,100 +76,100 @@ std::string SelfPath()
     return path;
 }
 
-uint64_t Median(std::vector<uint64_t> Values)
+uint64_t median(std::vector<uint64_t> values)
 {
-    std::sort(Values.begin(), Values.end());
-    return Values.empty() ? 0 : Values[Values.size() / 2];
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
 }
 
-const std::vector<std::string> &PgrepArgv()
+const std::vector<std::string> &pgrepArgv()
 {
     static const std::vector<std::string> argv = {"pgrep", "-f", kDialerMarker};
     return argv;
 }
 
-std::vector<std::string> QxlteArgv(const Options &Opts)
+std::vector<std::string> qxlteArgv(const Options &opts)
 {
-    return {Opts.QxltePath, "--state-dir", Opts.StateDir, "dialer", "stop"};
+    return {opts.qxltePath, "--state-dir", opts.stateDir, "dialer", "stop"};
 }
 
-TableFigures MeasureTable(const Options &Opts, const std::string &Self)
+TableFigures measureTable(const Options &opts, const std::string &self)
 {
     TableFigures figures;
     std::vector<uint64_t> module, floor, pgrep, qxlte;
     // Interleaved, so that a slow spell of the machine touches them all.
-    for (int run = 0; run < Opts.Runs; ++run) {
-        uint64_t start = MonotonicNs();
+    for (int run = 0; run < opts.runs; ++run) {
+        uint64_t start = monotonicNs();
         QX_ERR_T ret = _QXCtrl_LteSinglePdnDisable();
-        module.push_back(MonotonicNs() - start);
+        module.push_back(monotonicNs() - start);
         if (ret != 0) {
             fprintf(stderr, "qxbench_dialer: the scan returned %d\n", ret);
         }
-        start = MonotonicNs();
-        size_t found = ScanCommandLinesBare(kDialerMarker);
-        floor.push_back(MonotonicNs() - start);
+        start = monotonicNs();
+        size_t found = scanCommandLinesBare(kDialerMarker);
+        floor.push_back(monotonicNs() - start);
         if (found != 0) {
             fprintf(stderr, "qxbench_dialer: a dialer appeared during the runs\n");
         }
-        pgrep.push_back(RunChild(PgrepArgv()).ElapsedNs);
-        if (!Opts.QxltePath.empty()) {
-            ChildRun whole = RunChild(QxlteArgv(Opts));
-            qxlte.push_back(whole.ElapsedNs);
-            if (whole.ExitStatus != 0) {
-                fprintf(stderr, "qxbench_dialer: qxlte dialer stop exited with %d\n", whole.ExitStatus);
+        pgrep.push_back(runChild(pgrepArgv()).elapsedNs);
+        if (!opts.qxltePath.empty()) {
+            ChildRun whole = runChild(qxlteArgv(opts));
+            qxlte.push_back(whole.elapsedNs);
+            if (whole.exitStatus != 0) {
+                fprintf(stderr, "qxbench_dialer: qxlte dialer stop exited with %d\n", whole.exitStatus);
             }
         }
     }
-    figures.Processes = CountProcesses();
-    figures.ModuleNs = Median(module);
-    figures.FloorNs = Median(floor);
-    figures.PgrepNs = Median(pgrep);
-    figures.QxlteNs = Median(qxlte);
-    figures.ModuleCalls = CountSyscalls({Self, "--scan-once"});
-    figures.FloorCalls = CountSyscalls({Self, "--floor-once"});
-    figures.PgrepCalls = CountSyscalls(PgrepArgv());
-    if (!Opts.QxltePath.empty()) {
-        figures.QxlteCalls = CountSyscalls(QxlteArgv(Opts));
+    figures.processes = countProcesses();
+    figures.moduleNs = median(module);
+    figures.floorNs = median(floor);
+    figures.pgrepNs = median(pgrep);
+    figures.qxlteNs = median(qxlte);
+    figures.moduleCalls = countSyscalls({self, "--scan-once"});
+    figures.floorCalls = countSyscalls({self, "--floor-once"});
+    figures.pgrepCalls = countSyscalls(pgrepArgv());
+    if (!opts.qxltePath.empty()) {
+        figures.qxlteCalls = countSyscalls(qxlteArgv(opts));
     }
     return figures;
 }
 
-double PerProcess(double Small, double Large, const TableFigures &A, const TableFigures &B)
+double perProcess(double small, double large, const TableFigures &a, const TableFigures &b)
 {
-    double processes = static_cast<double>(B.Processes) - static_cast<double>(A.Processes);
-    return processes > 0 ? (Large - Small) / processes : 0.0;
+    double processes = static_cast<double>(b.processes) - static_cast<double>(a.processes);
+    return processes > 0 ? (large - small) / processes : 0.0;
 }
 
 // The system calls a scan adds per process, by name, those of at least 0.5.
-std::string CallMix(const SyscallCount &Small, const SyscallCount &Large, const TableFigures &A, const TableFigures &B)
+std::string callMix(const SyscallCount &small, const SyscallCount &large, const TableFigures &a, const TableFigures &b)
 {
     std::string mix;
-    for (const auto &[name, calls] : Large.ByName) {
-        auto before = Small.ByName.find(name);
-        double small = before != Small.ByName.end() ? static_cast<double>(before->second) : 0.0;
-        double perProcess = PerProcess(small, static_cast<double>(calls), A, B);
-        if (perProcess >= 0.5) {
+    for (const auto &[name, calls] : large.byName) {
+        auto before = small.byName.find(name);
+        double smallCalls = before != small.byName.end() ? static_cast<double>(before->second) : 0.0;
+        double addedPerProcess = perProcess(smallCalls, static_cast<double>(calls), a, b);
+        if (addedPerProcess >= 0.5) {
             char item[64];
-            (void)snprintf(item, sizeof(item), "%s%s %.2f", mix.empty() ? "" : ", ", name.c_str(), perProcess);
+            (void)snprintf(item, sizeof(item), "%s%s %.2f", mix.empty() ? "" : ", ", name.c_str(), addedPerProcess);
             mix += item;
         }
     }
     return mix;
 }
 
-bool ParseOptions(int argc, char **argv, Options &Opts)
+bool parseOptions(int argc, char **argv, Options &opts)
 {
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         bool hasValue = i + 1 < argc;
         if (arg == "--sleepers" && hasValue) {
-            Opts.Sleepers = std::strtoul(argv[++i], nullptr, 10);
+            opts.sleepers = std::strtoul(argv[++i], nullptr, 10);
         } else if (arg == "--runs" && hasValue) {
-            Opts.Runs = std::max(1, std::atoi(argv[++i]));
+            opts.runs = std::max(1, std::atoi(argv[++i]));
         } else if (arg == "--json" && hasValue) {
-            Opts.JsonPath = argv[++i];
+            opts.jsonPath = argv[++i];
         } else if (arg == "--qxlte" && hasValue) {
-            Opts.QxltePath = argv[++i];
+            opts.qxltePath = argv[++i];
         } else {
             fprintf(stderr, "usage: qxbench_dialer [--sleepers N] [--runs R] [--json FILE] [--qxlte PATH]\n");
             return false;
@@ -178,128 +178,128 @@ bool ParseOptions(int argc, char **argv, Options &Opts)
     return true;
 }
 
-void WriteJson(const std::string &Path, const Options &Opts, const TableFigures &A, const TableFigures &B)
+void writeJson(const std::string &path, const Options &opts, const TableFigures &a, const TableFigures &b)
 {
-    auto perProcessCalls = [&](const SyscallCount &Small, const SyscallCount &Large) {
-        return PerProcess(static_cast<double>(Small.Total), static_cast<double>(Large.Total), A, B);
+    auto perProcessCalls = [&](const SyscallCount &small, const SyscallCount &large) {
+        return perProcess(static_cast<double>(small.total), static_cast<double>(large.total), a, b);
     };
-    bool counted = A.ModuleCalls.Counted && B.ModuleCalls.Counted && A.PgrepCalls.Counted && B.PgrepCalls.Counted;
-    bool qxlteCounted = counted && A.QxlteCalls.Counted && B.QxlteCalls.Counted;
-    std::ofstream out(Path);
+    bool counted = a.moduleCalls.counted && b.moduleCalls.counted && a.pgrepCalls.counted && b.pgrepCalls.counted;
+    bool qxlteCounted = counted && a.qxlteCalls.counted && b.qxlteCalls.counted;
+    std::ofstream out(path);
     out << "{\n"
         << "  \"own_pid_namespace\": true,\n"
-        << "  \"runs\": " << Opts.Runs << ",\n"
-        << "  \"processes_small\": " << A.Processes << ",\n"
-        << "  \"processes\": " << B.Processes << ",\n"
-        << "  \"module_ns\": " << B.ModuleNs << ",\n"
-        << "  \"floor_ns\": " << B.FloorNs << ",\n"
-        << "  \"pgrep_ns\": " << B.PgrepNs << ",\n"
-        << "  \"pgrep_small_ns\": " << A.PgrepNs << ",\n"
-        << "  \"qxlte_measured\": " << (Opts.QxltePath.empty() ? "false" : "true") << ",\n"
-        << "  \"qxlte_ns\": " << B.QxlteNs << ",\n"
-        << "  \"qxlte_small_ns\": " << A.QxlteNs << ",\n"
-        << "  \"qxlte_ns_per_process\": " << PerProcess(A.QxlteNs, B.QxlteNs, A, B) << ",\n"
-        << "  \"module_ns_per_process\": " << PerProcess(A.ModuleNs, B.ModuleNs, A, B) << ",\n"
-        << "  \"floor_ns_per_process\": " << PerProcess(A.FloorNs, B.FloorNs, A, B) << ",\n"
-        << "  \"pgrep_ns_per_process\": " << PerProcess(A.PgrepNs, B.PgrepNs, A, B) << ",\n"
+        << "  \"runs\": " << opts.runs << ",\n"
+        << "  \"processes_small\": " << a.processes << ",\n"
+        << "  \"processes\": " << b.processes << ",\n"
+        << "  \"module_ns\": " << b.moduleNs << ",\n"
+        << "  \"floor_ns\": " << b.floorNs << ",\n"
+        << "  \"pgrep_ns\": " << b.pgrepNs << ",\n"
+        << "  \"pgrep_small_ns\": " << a.pgrepNs << ",\n"
+        << "  \"qxlte_measured\": " << (opts.qxltePath.empty() ? "false" : "true") << ",\n"
+        << "  \"qxlte_ns\": " << b.qxlteNs << ",\n"
+        << "  \"qxlte_small_ns\": " << a.qxlteNs << ",\n"
+        << "  \"qxlte_ns_per_process\": " << perProcess(a.qxlteNs, b.qxlteNs, a, b) << ",\n"
+        << "  \"module_ns_per_process\": " << perProcess(a.moduleNs, b.moduleNs, a, b) << ",\n"
+        << "  \"floor_ns_per_process\": " << perProcess(a.floorNs, b.floorNs, a, b) << ",\n"
+        << "  \"pgrep_ns_per_process\": " << perProcess(a.pgrepNs, b.pgrepNs, a, b) << ",\n"
         << "  \"syscalls_counted\": " << (counted ? "true" : "false") << ",\n"
-        << "  \"module_syscalls_per_process\": " << perProcessCalls(A.ModuleCalls, B.ModuleCalls) << ",\n"
-        << "  \"floor_syscalls_per_process\": " << perProcessCalls(A.FloorCalls, B.FloorCalls) << ",\n"
-        << "  \"pgrep_syscalls_per_process\": " << perProcessCalls(A.PgrepCalls, B.PgrepCalls) << ",\n"
+        << "  \"module_syscalls_per_process\": " << perProcessCalls(a.moduleCalls, b.moduleCalls) << ",\n"
+        << "  \"floor_syscalls_per_process\": " << perProcessCalls(a.floorCalls, b.floorCalls) << ",\n"
+        << "  \"pgrep_syscalls_per_process\": " << perProcessCalls(a.pgrepCalls, b.pgrepCalls) << ",\n"
         << "  \"qxlte_syscalls_counted\": " << (qxlteCounted ? "true" : "false") << ",\n"
-        << "  \"qxlte_syscalls_per_process\": " << perProcessCalls(A.QxlteCalls, B.QxlteCalls) << ",\n"
-        << "  \"qxlte_syscall_mix\": \"" << CallMix(A.QxlteCalls, B.QxlteCalls, A, B) << "\",\n"
-        << "  \"module_syscall_mix\": \"" << CallMix(A.ModuleCalls, B.ModuleCalls, A, B) << "\",\n"
-        << "  \"floor_syscall_mix\": \"" << CallMix(A.FloorCalls, B.FloorCalls, A, B) << "\",\n"
-        << "  \"pgrep_syscall_mix\": \"" << CallMix(A.PgrepCalls, B.PgrepCalls, A, B) << "\"\n"
+        << "  \"qxlte_syscalls_per_process\": " << perProcessCalls(a.qxlteCalls, b.qxlteCalls) << ",\n"
+        << "  \"qxlte_syscall_mix\": \"" << callMix(a.qxlteCalls, b.qxlteCalls, a, b) << "\",\n"
+        << "  \"module_syscall_mix\": \"" << callMix(a.moduleCalls, b.moduleCalls, a, b) << "\",\n"
+        << "  \"floor_syscall_mix\": \"" << callMix(a.floorCalls, b.floorCalls, a, b) << "\",\n"
+        << "  \"pgrep_syscall_mix\": \"" << callMix(a.pgrepCalls, b.pgrepCalls, a, b) << "\"\n"
         << "}\n";
 }
 
-void PrintTable(const char *Title, const TableFigures &Figures)
+void printTable(const char *title, const TableFigures &figures)
 {
     printf("%s: %zu processes; median of the runs: scan %.3f ms, bare loop %.3f ms, pgrep %.3f ms, "
            "qxlte dialer stop %.3f ms; system calls: scan %llu, bare loop %llu, pgrep %llu, qxlte dialer stop %llu\n",
-           Title, Figures.Processes, Figures.ModuleNs / 1e6, Figures.FloorNs / 1e6, Figures.PgrepNs / 1e6,
-           Figures.QxlteNs / 1e6, static_cast<unsigned long long>(Figures.ModuleCalls.Total),
-           static_cast<unsigned long long>(Figures.FloorCalls.Total),
-           static_cast<unsigned long long>(Figures.PgrepCalls.Total),
-           static_cast<unsigned long long>(Figures.QxlteCalls.Total));
+           title, figures.processes, figures.moduleNs / 1e6, figures.floorNs / 1e6, figures.pgrepNs / 1e6,
+           figures.qxlteNs / 1e6, static_cast<unsigned long long>(figures.moduleCalls.total),
+           static_cast<unsigned long long>(figures.floorCalls.total),
+           static_cast<unsigned long long>(figures.pgrepCalls.total),
+           static_cast<unsigned long long>(figures.qxlteCalls.total));
 }
 
-void DiscardLine(void *User, const char *Tag, uint32_t Level, const char *Line)
+void discardLine(void *user, const char *tag, uint32_t level, const char *line)
 {
-    (void)User;
-    (void)Tag;
-    (void)Level;
-    (void)Line;
+    (void)user;
+    (void)tag;
+    (void)level;
+    (void)line;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    qx::test::EnterPrivateProcessTable();
-    if (!qx::test::PrivateProcessTableRefusal().empty()) {
+    qx::test::enterPrivateProcessTable();
+    if (!qx::test::privateProcessTableRefusal().empty()) {
         fprintf(stderr,
                 "qxbench_dialer: skipped: the scan ends every process named like the dialer that it sees, and no "
                 "process table of its own could be made: %s\n",
-                qx::test::PrivateProcessTableRefusal().c_str());
+                qx::test::privateProcessTableRefusal().c_str());
         return kSkipped;
     }
     if (argc == 2 && strcmp(argv[1], "--scan-once") == 0) {
         return _QXCtrl_LteSinglePdnDisable() == 0 ? 0 : 1;
     }
     if (argc == 2 && strcmp(argv[1], "--floor-once") == 0) {
-        return ScanCommandLinesBare(kDialerMarker) == 0 ? 0 : 1;
+        return scanCommandLinesBare(kDialerMarker) == 0 ? 0 : 1;
     }
     Options opts;
-    if (!ParseOptions(argc, argv, opts)) {
+    if (!parseOptions(argc, argv, opts)) {
         return 2;
     }
-    (void)QX_AgentLogUseCallback(DiscardLine, nullptr);
-    if (ScanCommandLinesBare(kDialerMarker) != 0) {
+    (void)QX_AgentLogUseCallback(discardLine, nullptr);
+    if (scanCommandLinesBare(kDialerMarker) != 0) {
         fprintf(stderr, "qxbench_dialer: a process named like the dialer runs in the benchmark's own process "
                         "table\n");
         return 2;
     }
-    size_t headroom = ProcessHeadroom();
-    if (headroom < opts.Sleepers + kOwnProcesses) {
+    size_t headroom = processHeadroom();
+    if (headroom < opts.sleepers + kOwnProcesses) {
         size_t fewer = headroom > kOwnProcesses ? headroom - kOwnProcesses : 0;
         fprintf(stderr, "qxbench_dialer: ulimit -u leaves room for %zu processes; starting %zu sleepers\n", headroom,
                 fewer);
-        opts.Sleepers = fewer;
+        opts.sleepers = fewer;
     }
 
     // qxlte keeps its state in a directory of the run's own; dialer stop
     // writes nothing there.
     char stateDir[] = "/tmp/qxbench-qxlte-XXXXXX";
-    if (!opts.QxltePath.empty()) {
+    if (!opts.qxltePath.empty()) {
         if (mkdtemp(stateDir) == nullptr) {
             fprintf(stderr, "qxbench_dialer: no state directory for qxlte: %s\n", strerror(errno));
             return 1;
         }
-        opts.StateDir = stateDir;
+        opts.stateDir = stateDir;
     }
 
-    const std::string self = SelfPath();
-    TableFigures small = MeasureTable(opts, self);
-    PrintTable("table as found", small);
+    const std::string self = selfPath();
+    TableFigures small = measureTable(opts, self);
+    printTable("table as found", small);
 
     SleeperGroup sleepers;
     std::string error;
-    if (!sleepers.Start(opts.Sleepers, error)) {
+    if (!sleepers.start(opts.sleepers, error)) {
         fprintf(stderr, "qxbench_dialer: %s\n", error.c_str());
         return 1;
     }
-    TableFigures large = MeasureTable(opts, self);
-    sleepers.Stop();
-    PrintTable("with the sleepers", large);
+    TableFigures large = measureTable(opts, self);
+    sleepers.stop();
+    printTable("with the sleepers", large);
 
-    if (!opts.JsonPath.empty()) {
-        WriteJson(opts.JsonPath, opts, small, large);
+    if (!opts.jsonPath.empty()) {
+        writeJson(opts.jsonPath, opts, small, large);
     }
-    if (!opts.StateDir.empty() && rmdir(opts.StateDir.c_str()) != 0) {
-        fprintf(stderr, "qxbench_dialer: %s was left behind: %s\n", opts.StateDir.c_str(), strerror(errno));
+    if (!opts.stateDir.empty() && rmdir(opts.stateDir.c_str()) != 0) {
+        fprintf(stderr, "qxbench_dialer: %s was left behind: %s\n", opts.stateDir.c_str(), strerror(errno));
     }
     return 0;
 }

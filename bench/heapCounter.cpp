@@ -32,11 +32,11 @@ __thread bool t_counting = false;
 __thread uint64_t t_allocations = 0;
 __thread uint64_t t_bytes = 0;
 
-inline void Count(size_t Bytes)
+inline void count(size_t bytes)
 {
     if (t_counting) {
         ++t_allocations;
-        t_bytes += Bytes;
+        t_bytes += bytes;
     }
 }
 
@@ -44,20 +44,20 @@ inline void Count(size_t Bytes)
 
 namespace qx::bench {
 
-void HeapCountStart()
+void heapCountStart()
 {
     t_allocations = 0;
     t_bytes = 0;
     t_counting = true;
 }
 
-HeapCount HeapCountStop()
+HeapCount heapCountStop()
 {
     t_counting = false;
     HeapCount count;
-    count.Counted = QX_BENCH_COUNT_HEAP != 0;
-    count.Allocations = t_allocations;
-    count.Bytes = t_bytes;
+    count.counted = QX_BENCH_COUNT_HEAP != 0;
+    count.allocations = t_allocations;
+    count.bytes = t_bytes;
     return count;
 }
 
@@ -65,13 +65,13 @@ HeapCount HeapCountStop()
 
 extern "C" void qx_bench_heap_count_start(void)
 {
-    qx::bench::HeapCountStart();
+    qx::bench::heapCountStart();
 }
 
 extern "C" long long qx_bench_heap_count_stop(void)
 {
-    qx::bench::HeapCount count = qx::bench::HeapCountStop();
-    return count.Counted ? static_cast<long long>(count.Allocations) : -1;
+    qx::bench::HeapCount count = qx::bench::heapCountStop();
+    return count.counted ? static_cast<long long>(count.allocations) : -1;
 }
 
 #if QX_BENCH_COUNT_HEAP
@@ -79,31 +79,31 @@ extern "C" {
 
 void *malloc(size_t Size)
 {
-    Count(Size);
+    count(Size);
     return __libc_malloc(Size);
 }
 
 void *calloc(size_t Count_, size_t Size)
 {
-    Count(Count_ * Size);
+    count(Count_ * Size);
     return __libc_calloc(Count_, Size);
 }
 
 void *realloc(void *Block, size_t Size)
 {
-    Count(Size);
+    count(Size);
     return __libc_realloc(Block, Size);
 }
 
 void *memalign(size_t Alignment, size_t Size)
 {
-    Count(Size);
+    count(Size);
     return __libc_memalign(Alignment, Size);
 }
 
 void *aligned_alloc(size_t Alignment, size_t Size)
 {
-    Count(Size);
+    count(Size);
     return __libc_memalign(Alignment, Size);
 }
 
@@ -112,7 +112,7 @@ int posix_memalign(void **Block, size_t Alignment, size_t Size)
     if (Alignment < sizeof(void *) || (Alignment & (Alignment - 1)) != 0) {
         return EINVAL;
     }
-    Count(Size);
+    count(Size);
     void *block = __libc_memalign(Alignment, Size);
     if (block == nullptr) {
         return ENOMEM;

@@ -4,7 +4,7 @@
 //
 // A program that links heapCounter.cpp defines these functions itself, so the
 // libraries it loads allocate through them. Under a sanitizer, which has its
-// own allocator, nothing is counted (Counted stays false).
+// own allocator, nothing is counted (counted stays false).
 #pragma once
 
 #include <cstdint>
@@ -12,14 +12,14 @@
 namespace qx::bench {
 
 struct HeapCount {
-    bool Counted = false;
-    uint64_t Allocations = 0;
-    uint64_t Bytes = 0;
+    bool counted = false;
+    uint64_t allocations = 0;
+    uint64_t bytes = 0;
 };
 
 // Opens a count on the calling thread, from zero.
-void HeapCountStart();
-// Closes it and returns what was allocated since HeapCountStart.
-HeapCount HeapCountStop();
+void heapCountStart();
+// Closes it and returns what was allocated since heapCountStart.
+HeapCount heapCountStop();
 
 } // namespace qx::bench

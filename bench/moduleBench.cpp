@@ -28,8 +28,8 @@ using namespace qx::bench;
 using namespace fake::counting;
 
 struct RequestCase {
-    const char *Name;
-    const QXCTRL_LTE_NETCONF_REQUEST *Request;
+    const char *name;
+    const QXCTRL_LTE_NETCONF_REQUEST *request;
 };
 
 // In the order the module sends them on a fresh router.
@@ -44,133 +44,133 @@ const RequestCase kRequests[] = {
     {"QX_NETCONF_CHANNEL_EDIT_XML", &g_QXCtrlLteChannelEdit},
 };
 
-// Counters of the agent core over the last Runs calls, per call.
-void ReportCorePerCall(benchmark::State &State, uint64_t Runs)
+// Counters of the agent core over the last runs calls, per call.
+void reportCorePerCall(benchmark::State &state, uint64_t runs)
 {
-    const Counters &count = Count();
-    double runs = static_cast<double>(Runs);
-    State.counters["requests"] = static_cast<double>(count.Sent) / runs;
-    State.counters["chars"] = count.Sent != 0 ? static_cast<double>(count.SentBytes) / count.Sent : 0.0;
-    State.counters["core_allocs"] = static_cast<double>(count.AgentAllocs) / runs;
-    State.counters["core_bytes"] = static_cast<double>(count.AgentAllocBytes) / runs;
+    const Counters &counters = count();
+    double calls = static_cast<double>(runs);
+    state.counters["requests"] = static_cast<double>(counters.sent) / calls;
+    state.counters["chars"] = counters.sent != 0 ? static_cast<double>(counters.sentBytes) / counters.sent : 0.0;
+    state.counters["core_allocs"] = static_cast<double>(counters.agentAllocs) / calls;
+    state.counters["core_bytes"] = static_cast<double>(counters.agentAllocBytes) / calls;
 }
 
-void BuildAndSend(benchmark::State &State, const QXCTRL_LTE_NETCONF_REQUEST *Request)
+void buildAndSend(benchmark::State &state, const QXCTRL_LTE_NETCONF_REQUEST *request)
 {
-    SetRouter(RouterState::Initialized);
-    SetLogThreshold(2);
+    setRouter(RouterState::Initialized);
+    setLogThreshold(2);
     std::vector<char> xmlRequest(QXCTRL_LTE_XML_REQUEST_SIZE);
     QX_ERR_T ret = 0;
     auto send = [&] {
         BOOL goesOn =
-            _QXCtrl_LteNetconfBuildAndSend(__func__, __LINE__, xmlRequest.data(), Request, kChannelIndex, &ret);
+            _QXCtrl_LteNetconfBuildAndSend(__func__, __LINE__, xmlRequest.data(), request, kChannelIndex, &ret);
         benchmark::DoNotOptimize(goesOn);
     };
-    ResetCount();
-    for (auto _ : State) {
+    resetCount();
+    for (auto _ : state) {
         send();
     }
-    ReportCorePerCall(State, State.iterations());
-    ReportHeapOfOneCall(State, send);
+    reportCorePerCall(state, state.iterations());
+    reportHeapOfOneCall(state, send);
 }
 
 // QXCtrl_LteEnableIpv4 with Enable TRUE on a router whose interfaces exist:
 // the stop (CHANNEL_DOWN), then the start (CHANNEL_UP, CHANNEL_EDIT).
-void Activation(benchmark::State &State)
+void activation(benchmark::State &state)
 {
-    SetRouter(RouterState::Initialized);
-    SetLogThreshold(2);
-    const QXCTRL_LTE_CONF conf = qx::test::SinglePdnRecord(TRUE);
+    setRouter(RouterState::Initialized);
+    setLogThreshold(2);
+    const QXCTRL_LTE_CONF conf = qx::test::singlePdnRecord(TRUE);
     auto activate = [&] {
         QX_ERR_T ret = QXCtrl_LteEnableIpv4(QXCTRL_LTE_CHANNEL_IF_NAME, &conf);
         benchmark::DoNotOptimize(ret);
     };
-    ResetCount();
-    for (auto _ : State) {
+    resetCount();
+    for (auto _ : state) {
         activate();
     }
-    ReportCorePerCall(State, State.iterations());
-    ReportHeapOfOneCall(State, activate);
+    reportCorePerCall(state, state.iterations());
+    reportHeapOfOneCall(state, activate);
 }
 
 // The callback's steady path: both interfaces found, nothing else done.
-void MonitorCallbackSteady(benchmark::State &State)
+void monitorCallbackSteady(benchmark::State &state)
 {
-    SetRouter(RouterState::Initialized);
-    SetLogThreshold(2);
+    setRouter(RouterState::Initialized);
+    setLogThreshold(2);
     auto callBack = [] { QXCtrl_LTEH3CMonitorCallBack(-1, 0, nullptr); };
-    ResetCount();
-    for (auto _ : State) {
+    resetCount();
+    for (auto _ : state) {
         callBack();
     }
-    ReportCorePerCall(State, State.iterations());
-    State.counters["lookups"] = static_cast<double>(Count().Lookups) / State.iterations();
-    ReportHeapOfOneCall(State, callBack);
+    reportCorePerCall(state, state.iterations());
+    state.counters["lookups"] = static_cast<double>(count().lookups) / state.iterations();
+    reportHeapOfOneCall(state, callBack);
 }
 
 // The callback on a router without the channel interface, service enabled:
 // the initialization series, then the stop and the start (eight requests).
-void MonitorCallbackInitializing(benchmark::State &State)
+void monitorCallbackInitializing(benchmark::State &state)
 {
-    SetLogThreshold(2);
-    SetRouter(RouterState::ChannelMissing);
-    const QXCTRL_LTE_CONF conf = qx::test::SinglePdnRecord(TRUE);
+    setLogThreshold(2);
+    setRouter(RouterState::ChannelMissing);
+    const QXCTRL_LTE_CONF conf = qx::test::singlePdnRecord(TRUE);
     (void)QXCtrl_LteEnableIpv4(QXCTRL_LTE_CHANNEL_IF_NAME, &conf); // only records the switch
     auto callBack = [] {
-        SetRouter(RouterState::ChannelMissing);
+        setRouter(RouterState::ChannelMissing);
         QXCtrl_LTEH3CMonitorCallBack(-1, 0, nullptr);
     };
-    ResetCount();
-    for (auto _ : State) {
+    resetCount();
+    for (auto _ : state) {
         callBack();
     }
-    ReportCorePerCall(State, State.iterations());
-    ReportHeapOfOneCall(State, callBack);
+    reportCorePerCall(state, state.iterations());
+    reportHeapOfOneCall(state, callBack);
 }
 
 // One warning statement with a text argument, as the module's stop logs it.
 // Printed: the thread tag is made and the log function called (it discards).
-void LogStatement(benchmark::State &State, uint32_t Threshold)
+void logStatement(benchmark::State &state, uint32_t threshold)
 {
-    SetLogThreshold(Threshold);
+    setLogThreshold(threshold);
     auto statement = [] { QX_LOG_WARNING("Get ifIndex(%s) failed\n", QXCTRL_LTE_CHANNEL_IF_NAME); };
-    ResetCount();
-    for (auto _ : State) {
+    resetCount();
+    for (auto _ : state) {
         statement();
     }
-    State.counters["printed"] = static_cast<double>(Count().LinesPrinted) / State.iterations();
-    ReportHeapOfOneCall(State, statement);
-    SetLogThreshold(2);
+    state.counters["printed"] = static_cast<double>(count().linesPrinted) / state.iterations();
+    reportHeapOfOneCall(state, statement);
+    setLogThreshold(2);
 }
 
 // What one system call costs on this machine: a printed line makes three for
 // its thread tag (thread id, process id, thread name).
-void OneSystemCall(benchmark::State &State)
+void oneSystemCall(benchmark::State &state)
 {
-    for (auto _ : State) {
+    for (auto _ : state) {
         benchmark::DoNotOptimize(syscall(SYS_getppid));
     }
 }
 
-void RegisterAll()
+void registerAll()
 {
     for (const RequestCase &request : kRequests) {
-        benchmark::RegisterBenchmark((std::string("request/") + request.Name).c_str(), BuildAndSend, request.Request);
+        benchmark::RegisterBenchmark((std::string("request/") + request.name).c_str(), buildAndSend, request.request);
     }
-    benchmark::RegisterBenchmark("activation/enable_initialized", Activation);
-    benchmark::RegisterBenchmark("monitor_callback/steady/counting_core", MonitorCallbackSteady);
-    benchmark::RegisterBenchmark("monitor_callback/initializing/counting_core", MonitorCallbackInitializing);
-    benchmark::RegisterBenchmark("log_statement/printed/counting_core", LogStatement, 0U);
-    benchmark::RegisterBenchmark("log_statement/not_printed/counting_core", LogStatement, 5U);
-    benchmark::RegisterBenchmark("reference/one_system_call", OneSystemCall);
+    benchmark::RegisterBenchmark("activation/enable_initialized", activation);
+    benchmark::RegisterBenchmark("monitor_callback/steady/counting_core", monitorCallbackSteady);
+    benchmark::RegisterBenchmark("monitor_callback/initializing/counting_core", monitorCallbackInitializing);
+    benchmark::RegisterBenchmark("log_statement/printed/counting_core", logStatement, 0U);
+    benchmark::RegisterBenchmark("log_statement/not_printed/counting_core", logStatement, 5U);
+    benchmark::RegisterBenchmark("reference/one_system_call", oneSystemCall);
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    fake::Reset(fake::Mode::Count);
-    RegisterAll();
+    fake::reset(fake::Mode::Count);
+    registerAll();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

@@ -64,30 +64,30 @@ constexpr int kCpuRuns = 101;
 constexpr uint64_t kNotCounted = UINT64_MAX;
 
 struct Options {
-    std::string Port;
-    std::string Fixture;
-    std::string Floor;
-    std::string Ncclient;
-    std::string Python = "python3";
-    int Runs = 200;
-    int SetUps = 15;
-    std::string Kinds = "accepted,refused,get,setup";
-    std::string JsonPath;
-    std::string SamplesDir;
+    std::string port;
+    std::string fixture;
+    std::string floor;
+    std::string ncclient;
+    std::string python = "python3";
+    int runs = 200;
+    int setUps = 15;
+    std::string kinds = "accepted,refused,get,setup";
+    std::string jsonPath;
+    std::string samplesDir;
 
-    bool Measures(const std::string &Kind) const
+    bool measures(const std::string &kind) const
     {
-        return ("," + Kinds + ",").find("," + Kind + ",") != std::string::npos;
+        return ("," + kinds + ",").find("," + kind + ",") != std::string::npos;
     }
 };
 
-bool ParseOptions(int argc, char **argv, Options &Opts)
+bool parseOptions(int argc, char **argv, Options &opts)
 {
-    std::map<std::string, std::string *> texts = {{"--port", &Opts.Port},     {"--fixture", &Opts.Fixture},
-                                                  {"--floor", &Opts.Floor},   {"--ncclient", &Opts.Ncclient},
-                                                  {"--python", &Opts.Python}, {"--json", &Opts.JsonPath},
-                                                  {"--kinds", &Opts.Kinds},   {"--samples", &Opts.SamplesDir}};
-    std::map<std::string, int *> numbers = {{"--runs", &Opts.Runs}, {"--setups", &Opts.SetUps}};
+    std::map<std::string, std::string *> texts = {{"--port", &opts.port},     {"--fixture", &opts.fixture},
+                                                  {"--floor", &opts.floor},   {"--ncclient", &opts.ncclient},
+                                                  {"--python", &opts.python}, {"--json", &opts.jsonPath},
+                                                  {"--kinds", &opts.kinds},   {"--samples", &opts.samplesDir}};
+    std::map<std::string, int *> numbers = {{"--runs", &opts.runs}, {"--setups", &opts.setUps}};
     for (int i = 1; i + 1 < argc; i += 2) {
         if (texts.count(argv[i]) != 0) {
             *texts[argv[i]] = argv[i + 1];
@@ -97,55 +97,55 @@ bool ParseOptions(int argc, char **argv, Options &Opts)
             return false;
         }
     }
-    return argc % 2 == 1 && !Opts.Port.empty() && !Opts.Fixture.empty() && !Opts.Floor.empty();
+    return argc % 2 == 1 && !opts.port.empty() && !opts.fixture.empty() && !opts.floor.empty();
 }
 
-void DiscardLine(void *, const char *, uint32_t, const char *) {}
+void discardLine(void *, const char *, uint32_t, const char *) {}
 
 struct Requests {
-    std::string Accepted;
-    std::string Refused;
-    std::string Get;
-    uint32_t ChannelIndex = 0;
+    std::string accepted;
+    std::string refused;
+    std::string get;
+    uint32_t channelIndex = 0;
 };
 
 // The get is the text the agent core's lookup sends (qxNetconfSshLookup.cpp).
-std::string LookupText(const char *IfName)
+std::string lookupText(const char *ifName)
 {
     return std::string("<rpc message-id='qx-lookup-1' xmlns='" QX_NETCONF_NS_BASE
                        "'><get><filter type='subtree'><top xmlns='" QX_COMWARE_DATA_NS_DEFAULT
                        "'><Ifmgr><Interfaces><Interface><IfIndex/><Name>") +
-           IfName + "</Name></Interface></Interfaces></Ifmgr></top></filter></get></rpc>";
+           ifName + "</Name></Interface></Interfaces></Ifmgr></top></filter></get></rpc>";
 }
 
-bool WriteFile(const std::string &Path, const std::string &Text)
+bool writeFile(const std::string &path, const std::string &text)
 {
-    std::ofstream out(Path);
-    out << Text;
+    std::ofstream out(path);
+    out << text;
     return static_cast<bool>(out);
 }
 
 struct Samples {
-    std::map<std::string, std::map<std::string, std::vector<uint64_t>>> ByKind; // kind -> client -> ns
-    std::map<std::string, std::map<std::string, std::vector<uint64_t>>> Heap;   // kind -> client -> allocations
-    std::map<std::string, std::map<std::string, std::vector<uint64_t>>> Cpu;    // kind -> client -> processor ns
+    std::map<std::string, std::map<std::string, std::vector<uint64_t>>> byKind; // kind -> client -> ns
+    std::map<std::string, std::map<std::string, std::vector<uint64_t>>> heap;   // kind -> client -> allocations
+    std::map<std::string, std::map<std::string, std::vector<uint64_t>>> cpu;    // kind -> client -> processor ns
 };
 
 // One client as the rounds see it: runs Runs of a kind, appending the times.
 struct Client {
-    std::string Name;
-    int Batch;
-    std::function<bool(const std::string &, int, std::vector<uint64_t> &, std::string &)> Run;
+    std::string name;
+    int batch;
+    std::function<bool(const std::string &, int, std::vector<uint64_t> &, std::string &)> run;
 };
 
-QX_NETCONF_SSH_SETTINGS ProjectSettings(const Options &Opts, const std::string &Identity, const std::string &KnownHosts)
+QX_NETCONF_SSH_SETTINGS projectSettings(const Options &opts, const std::string &identity, const std::string &knownHosts)
 {
     QX_NETCONF_SSH_SETTINGS settings;
     QX_NetconfSshSettingsInit(&settings);
     settings.Host = "127.0.0.1";
-    settings.Port = static_cast<uint16_t>(std::strtoul(Opts.Port.c_str(), nullptr, 10));
-    settings.IdentityFile = Identity.c_str();
-    settings.KnownHostsFile = KnownHosts.c_str();
+    settings.Port = static_cast<uint16_t>(std::strtoul(opts.port.c_str(), nullptr, 10));
+    settings.IdentityFile = identity.c_str();
+    settings.KnownHostsFile = knownHosts.c_str();
     return settings;
 }
 
@@ -153,45 +153,45 @@ QX_NETCONF_SSH_SETTINGS ProjectSettings(const Options &Opts, const std::string &
 // the timing. "heap-" before a kind: the heap allocations of each call
 // instead of its time (all of them, libssh's included); "cpu-": the
 // processor time this thread spent on it.
-bool RunProject(const Requests &Texts, const QX_NETCONF_SSH_SETTINGS &Settings, const std::string &Measured, int Runs,
-                std::vector<uint64_t> &Times, std::string &Error)
+bool runProject(const Requests &texts, const QX_NETCONF_SSH_SETTINGS &settings, const std::string &measured, int runs,
+                std::vector<uint64_t> &times, std::string &error)
 {
-    const bool countHeap = Measured.rfind(kHeapPrefix, 0) == 0;
-    const bool countCpu = Measured.rfind(kCpuPrefix, 0) == 0;
-    const std::string Kind = countHeap  ? Measured.substr(std::strlen(kHeapPrefix))
-                             : countCpu ? Measured.substr(std::strlen(kCpuPrefix))
-                                        : Measured;
-    for (int run = 0; run < Runs; ++run) {
+    const bool countHeap = measured.rfind(kHeapPrefix, 0) == 0;
+    const bool countCpu = measured.rfind(kCpuPrefix, 0) == 0;
+    const std::string kind = countHeap  ? measured.substr(std::strlen(kHeapPrefix))
+                             : countCpu ? measured.substr(std::strlen(kCpuPrefix))
+                                        : measured;
+    for (int run = 0; run < runs; ++run) {
         QX_ERR_T ret = 0;
         bool asExpected = true;
         char reason[512] = "";
-        if (Kind == "setup") {
+        if (kind == "setup") {
             QX_ComwareChannelClose();
         }
-        HeapCountStart();
-        uint64_t cpuStart = ThreadCpuNs();
-        uint64_t start = MonotonicNs();
-        if (Kind == "accepted") {
-            ret = QX_ComwareNetconfSendRequestSyncXml(Texts.Accepted.c_str(), QX_NETCONF_EDIT_CONFIG,
+        heapCountStart();
+        uint64_t cpuStart = threadCpuNs();
+        uint64_t start = monotonicNs();
+        if (kind == "accepted") {
+            ret = QX_ComwareNetconfSendRequestSyncXml(texts.accepted.c_str(), QX_NETCONF_EDIT_CONFIG,
                                                       QX_NETCONF_EDIT_MERGE, 0);
             asExpected = ret == 0;
-        } else if (Kind == "refused") {
-            ret = QX_ComwareNetconfSendRequestSyncXml(Texts.Refused.c_str(), QX_NETCONF_EDIT_CONFIG,
+        } else if (kind == "refused") {
+            ret = QX_ComwareNetconfSendRequestSyncXml(texts.refused.c_str(), QX_NETCONF_EDIT_CONFIG,
                                                       QX_NETCONF_EDIT_CREATE, 0);
             asExpected = ret == -EEXIST;
-        } else if (Kind == "get") {
+        } else if (kind == "get") {
             ret = static_cast<QX_ERR_T>(QX_ComwareGetIfIndexByName(QXCTRL_LTE_CHANNEL_IF_NAME));
-            asExpected = static_cast<uint32_t>(ret) == Texts.ChannelIndex;
+            asExpected = static_cast<uint32_t>(ret) == texts.channelIndex;
         } else {
-            ret = QX_ComwareChannelUseNetconfSsh(&Settings, reason, sizeof reason);
+            ret = QX_ComwareChannelUseNetconfSsh(&settings, reason, sizeof reason);
             asExpected = ret == 0;
         }
-        uint64_t took = MonotonicNs() - start;
-        uint64_t cpu = ThreadCpuNs() - cpuStart;
-        HeapCount heap = HeapCountStop();
-        Times.push_back(countCpu ? cpu : !countHeap ? took : heap.Counted ? heap.Allocations : kNotCounted);
+        uint64_t took = monotonicNs() - start;
+        uint64_t cpu = threadCpuNs() - cpuStart;
+        HeapCount heap = heapCountStop();
+        times.push_back(countCpu ? cpu : !countHeap ? took : heap.counted ? heap.allocations : kNotCounted);
         if (!asExpected) {
-            Error = "project: " + Kind + " answered " + std::to_string(ret) + " " + reason;
+            error = "project: " + kind + " answered " + std::to_string(ret) + " " + reason;
             return false;
         }
     }
@@ -202,34 +202,34 @@ bool RunProject(const Requests &Texts, const QX_NETCONF_SSH_SETTINGS &Settings, 
 // (parse, check, apply, and the state-file write when it has one), on a copy
 // of the served router's state: in memory, and with a state file next to the
 // server's (on tmpfs where scripts/bench.sh puts it).
-bool MeasureRouter(const Options &Opts, const Requests &Texts, int Runs, Samples &Out, std::string &Error)
+bool measureRouter(const Options &opts, const Requests &texts, int runs, Samples &out, std::string &error)
 {
-    const std::string served = Opts.Fixture + "/router.json";
-    const std::string copy = Opts.Fixture + "/bench-router.json";
+    const std::string served = opts.fixture + "/router.json";
+    const std::string copy = opts.fixture + "/bench-router.json";
     for (const char *variant : {kRouterInMemory, kRouterStateFile}) {
         qx::sim::Router router;
-        bool ready = router.loadState(served, Error);
+        bool ready = router.loadState(served, error);
         if (ready && variant == kRouterStateFile) {
-            ready = router.saveState(copy, Error) && router.useStateFile(copy, Error);
+            ready = router.saveState(copy, error) && router.useStateFile(copy, error);
         }
         if (!ready) {
-            Error = std::string(variant) + ": " + Error;
+            error = std::string(variant) + ": " + error;
             return false;
         }
         const std::pair<const char *, const std::string *> kinds[] = {
-            {"accepted", &Texts.Accepted}, {"refused", &Texts.Refused}, {"get", &Texts.Get}};
+            {"accepted", &texts.accepted}, {"refused", &texts.refused}, {"get", &texts.get}};
         const char *expected[] = {"<ok/>", "rpc-error>", "<data"};
         for (size_t k = 0; k < 3; ++k) {
-            if (!Opts.Measures(kinds[k].first)) {
+            if (!opts.measures(kinds[k].first)) {
                 continue;
             }
-            std::vector<uint64_t> &times = Out.ByKind[kinds[k].first][variant];
-            for (int run = 0; run < Runs; ++run) {
-                uint64_t start = MonotonicNs();
+            std::vector<uint64_t> &times = out.byKind[kinds[k].first][variant];
+            for (int run = 0; run < runs; ++run) {
+                uint64_t start = monotonicNs();
                 std::string reply = router.handleRpc(*kinds[k].second);
-                times.push_back(MonotonicNs() - start);
+                times.push_back(monotonicNs() - start);
                 if (reply.find(expected[k]) == std::string::npos) {
-                    Error = std::string(variant) + ": " + kinds[k].first + " answered " + reply;
+                    error = std::string(variant) + ": " + kinds[k].first + " answered " + reply;
                     return false;
                 }
             }
@@ -239,33 +239,33 @@ bool MeasureRouter(const Options &Opts, const Requests &Texts, int Runs, Samples
 }
 
 struct Figure {
-    size_t Count = 0;
-    uint64_t Median = 0;
-    uint64_t P99 = 0;
+    size_t count = 0;
+    uint64_t median = 0;
+    uint64_t p99 = 0;
 };
 
-Figure FigureOf(std::vector<uint64_t> Times)
+Figure figureOf(std::vector<uint64_t> times)
 {
     Figure figure;
-    if (Times.empty()) {
+    if (times.empty()) {
         return figure;
     }
-    std::sort(Times.begin(), Times.end());
-    figure.Count = Times.size();
-    figure.Median = Times[Times.size() / 2];
+    std::sort(times.begin(), times.end());
+    figure.count = times.size();
+    figure.median = times[times.size() / 2];
     // Nearest rank.
-    size_t rank = static_cast<size_t>(std::ceil(0.99 * static_cast<double>(Times.size())));
-    figure.P99 = Times[std::max<size_t>(rank, 1) - 1];
+    size_t rank = static_cast<size_t>(std::ceil(0.99 * static_cast<double>(times.size())));
+    figure.p99 = times[std::max<size_t>(rank, 1) - 1];
     return figure;
 }
 
 // Every client in turn, in batches, the order turned by one each round.
-bool Alternate(std::vector<Client> &Clients, const std::string &Kind, int Rounds, Samples &Out, std::string &Error)
+bool alternate(std::vector<Client> &clients, const std::string &kind, int rounds, Samples &out, std::string &error)
 {
-    for (int round = 0; round < Rounds; ++round) {
-        for (size_t turn = 0; turn < Clients.size(); ++turn) {
-            Client &client = Clients[(turn + static_cast<size_t>(round)) % Clients.size()];
-            if (!client.Run(Kind, Kind == "setup" ? 1 : client.Batch, Out.ByKind[Kind][client.Name], Error)) {
+    for (int round = 0; round < rounds; ++round) {
+        for (size_t turn = 0; turn < clients.size(); ++turn) {
+            Client &client = clients[(turn + static_cast<size_t>(round)) % clients.size()];
+            if (!client.run(kind, kind == "setup" ? 1 : client.batch, out.byKind[kind][client.name], error)) {
                 return false;
             }
         }
@@ -276,69 +276,69 @@ bool Alternate(std::vector<Client> &Clients, const std::string &Kind, int Rounds
 using FiguresByKind = std::map<std::string, std::map<std::string, std::vector<uint64_t>>>;
 // Prints one line per kind and client and returns its JSON value.
 using EntryWriter =
-    std::function<std::string(const std::string &Kind, const std::string &Client, const std::vector<uint64_t> &)>;
+    std::function<std::string(const std::string &kind, const std::string &client, const std::vector<uint64_t> &)>;
 
 // "name": {kind: {client: value}} in the kinds' order, each entry also printed.
-void WriteSection(std::ofstream &Json, const char *Name, const FiguresByKind &Figures, const EntryWriter &Entry)
+void writeSection(std::ofstream &json, const char *name, const FiguresByKind &figures, const EntryWriter &entry)
 {
-    if (Json.is_open()) {
-        Json << "\"" << Name << "\": {";
+    if (json.is_open()) {
+        json << "\"" << name << "\": {";
     }
     const char *kindSeparator = "";
     for (const char *kind : kKinds) {
-        auto found = Figures.find(kind);
-        if (found == Figures.end()) {
+        auto found = figures.find(kind);
+        if (found == figures.end()) {
             continue;
         }
-        if (Json.is_open()) {
-            Json << kindSeparator << "\"" << kind << "\": {";
+        if (json.is_open()) {
+            json << kindSeparator << "\"" << kind << "\": {";
             kindSeparator = ", ";
         }
         const char *clientSeparator = "";
         for (const auto &[client, values] : found->second) {
-            std::string value = Entry(kind, client, values);
-            if (Json.is_open()) {
-                Json << clientSeparator << "\"" << client << "\": " << value;
+            std::string value = entry(kind, client, values);
+            if (json.is_open()) {
+                json << clientSeparator << "\"" << client << "\": " << value;
                 clientSeparator = ", ";
             }
         }
-        if (Json.is_open()) {
-            Json << "}";
+        if (json.is_open()) {
+            json << "}";
         }
     }
-    if (Json.is_open()) {
-        Json << "}";
+    if (json.is_open()) {
+        json << "}";
     }
 }
 
-void PrintAndStore(const Samples &All, const Options &Opts, size_t RequestChars)
+void printAndStore(const Samples &all, const Options &opts, size_t requestChars)
 {
     std::ofstream json;
-    if (!Opts.JsonPath.empty()) {
-        json.open(Opts.JsonPath);
-        json << "{\"request_chars\": " << RequestChars << ", \"tick_s\": " << kLoweredTickS << ", ";
+    if (!opts.jsonPath.empty()) {
+        json.open(opts.jsonPath);
+        json << "{\"request_chars\": " << requestChars << ", \"tick_s\": " << kLoweredTickS << ", ";
     }
-    WriteSection(json, "rows", All.ByKind, [](const std::string &Kind, const std::string &Client, const auto &Times) {
-        Figure figure = FigureOf(Times);
-        printf("%-9s %-14s n=%-4zu median %9.1f us  p99 %9.1f us\n", Kind.c_str(), Client.c_str(), figure.Count,
-               figure.Median / 1e3, figure.P99 / 1e3);
-        return "{\"n\": " + std::to_string(figure.Count) + ", \"median_ns\": " + std::to_string(figure.Median) +
-               ", \"p99_ns\": " + std::to_string(figure.P99) + "}";
+    writeSection(json, "rows", all.byKind, [](const std::string &kind, const std::string &client, const auto &times) {
+        Figure figure = figureOf(times);
+        printf("%-9s %-14s n=%-4zu median %9.1f us  p99 %9.1f us\n", kind.c_str(), client.c_str(), figure.count,
+               figure.median / 1e3, figure.p99 / 1e3);
+        return "{\"n\": " + std::to_string(figure.count) + ", \"median_ns\": " + std::to_string(figure.median) +
+               ", \"p99_ns\": " + std::to_string(figure.p99) + "}";
     });
     json << ", ";
-    WriteSection(json, "heap", All.Heap, [](const std::string &Kind, const std::string &Client, const auto &Counts) {
-        uint64_t median = FigureOf(Counts).Median;
+    writeSection(json, "heap", all.heap, [](const std::string &kind, const std::string &client, const auto &counts) {
+        uint64_t median = figureOf(counts).median;
         std::string value = median != kNotCounted ? std::to_string(median) : "null";
-        printf("%-9s %-14s heap allocations per request, median of %zu: %s\n", Kind.c_str(), Client.c_str(),
-               Counts.size(), median != kNotCounted ? value.c_str() : "not counted");
+        printf("%-9s %-14s heap allocations per request, median of %zu: %s\n", kind.c_str(), client.c_str(),
+               counts.size(), median != kNotCounted ? value.c_str() : "not counted");
         return value;
     });
     json << ", ";
-    WriteSection(json, "cpu", All.Cpu, [](const std::string &Kind, const std::string &Client, const auto &Times) {
-        Figure figure = FigureOf(Times);
-        printf("%-9s %-14s processor time per request, median of %zu: %.1f us\n", Kind.c_str(), Client.c_str(),
-               figure.Count, figure.Median / 1e3);
-        return "{\"n\": " + std::to_string(figure.Count) + ", \"median_ns\": " + std::to_string(figure.Median) + "}";
+    writeSection(json, "cpu", all.cpu, [](const std::string &kind, const std::string &client, const auto &times) {
+        Figure figure = figureOf(times);
+        printf("%-9s %-14s processor time per request, median of %zu: %.1f us\n", kind.c_str(), client.c_str(),
+               figure.count, figure.median / 1e3);
+        return "{\"n\": " + std::to_string(figure.count) + ", \"median_ns\": " + std::to_string(figure.median) + "}";
     });
     if (json.is_open()) {
         json << "}\n";
@@ -347,12 +347,12 @@ void PrintAndStore(const Samples &All, const Options &Opts, size_t RequestChars)
 
 // Each client's counted round trips, as taken; the router's own work is not a
 // round trip and stays out.
-bool WriteSamples(const Samples &All, const std::string &Dir, std::string &Error)
+bool writeSamples(const Samples &all, const std::string &dir, std::string &error)
 {
     std::map<std::string, std::ofstream> files;
     for (const char *kind : kKinds) {
-        auto found = All.ByKind.find(kind);
-        if (found == All.ByKind.end()) {
+        auto found = all.byKind.find(kind);
+        if (found == all.byKind.end()) {
             continue;
         }
         for (const auto &[client, times] : found->second) {
@@ -361,7 +361,7 @@ bool WriteSamples(const Samples &All, const std::string &Dir, std::string &Error
             }
             std::ofstream &out = files[client];
             if (!out.is_open()) {
-                out.open(Dir + "/" + client + ".csv");
+                out.open(dir + "/" + client + ".csv");
                 out << "kind,round_trip_ns\n";
             }
             for (uint64_t ns : times) {
@@ -372,7 +372,7 @@ bool WriteSamples(const Samples &All, const std::string &Dir, std::string &Error
     for (auto &[client, out] : files) {
         out.close();
         if (!out) {
-            Error = "cannot write " + Dir + "/" + client + ".csv";
+            error = "cannot write " + dir + "/" + client + ".csv";
             return false;
         }
     }
@@ -384,17 +384,17 @@ bool WriteSamples(const Samples &All, const std::string &Dir, std::string &Error
 int main(int argc, char **argv)
 {
     Options opts;
-    if (!ParseOptions(argc, argv, opts)) {
+    if (!parseOptions(argc, argv, opts)) {
         fprintf(stderr, "usage: qxbench_netconf --port PORT --fixture DIR --floor PATH [--ncclient SCRIPT --python "
                         "PATH] [--runs R] [--setups S] [--kinds LIST] [--json FILE] [--samples DIR]\n");
         return 2;
     }
     signal(SIGPIPE, SIG_IGN); // a peer that died is reported, not fatal
-    (void)QX_AgentLogUseCallback(DiscardLine, nullptr);
+    (void)QX_AgentLogUseCallback(discardLine, nullptr);
 
-    const std::string identity = opts.Fixture + "/client_key";
-    const std::string knownHosts = opts.Fixture + "/known_hosts";
-    QX_NETCONF_SSH_SETTINGS settings = ProjectSettings(opts, identity, knownHosts);
+    const std::string identity = opts.fixture + "/client_key";
+    const std::string knownHosts = opts.fixture + "/known_hosts";
+    QX_NETCONF_SSH_SETTINGS settings = projectSettings(opts, identity, knownHosts);
     char err[512] = "";
     if (QX_ComwareChannelUseNetconfSsh(&settings, err, sizeof(err)) != 0) {
         fprintf(stderr, "qxbench_netconf: connecting failed: %s\n", err);
@@ -403,88 +403,88 @@ int main(int argc, char **argv)
     // The module creates the interfaces the requests name.
     QXCtrl_LTEH3CMonitorCallBack(-1, 0, nullptr);
     Requests texts;
-    texts.ChannelIndex = QX_ComwareGetIfIndexByName(QXCTRL_LTE_CHANNEL_IF_NAME);
-    if (texts.ChannelIndex == 0) {
+    texts.channelIndex = QX_ComwareGetIfIndexByName(QXCTRL_LTE_CHANNEL_IF_NAME);
+    if (texts.channelIndex == 0) {
         fprintf(stderr, "qxbench_netconf: the router has no channel interface after the callback\n");
         return 1;
     }
     char request[QXCTRL_LTE_XML_REQUEST_SIZE];
-    (void)snprintf(request, sizeof(request), QX_NETCONF_CHANNEL_UP_XML, texts.ChannelIndex);
-    texts.Accepted = request;
-    texts.Refused = texts.Accepted;
+    (void)snprintf(request, sizeof(request), QX_NETCONF_CHANNEL_UP_XML, texts.channelIndex);
+    texts.accepted = request;
+    texts.refused = texts.accepted;
     const std::string merge = "web:operation='merge'";
-    texts.Refused.replace(texts.Refused.find(merge), merge.size(), "web:operation='create'");
-    texts.Get = LookupText(QXCTRL_LTE_CHANNEL_IF_NAME);
-    const std::string files[] = {opts.Fixture + "/bench-accepted.xml", opts.Fixture + "/bench-refused.xml",
-                                 opts.Fixture + "/bench-get.xml"};
-    if (!WriteFile(files[0], texts.Accepted) || !WriteFile(files[1], texts.Refused) ||
-        !WriteFile(files[2], texts.Get)) {
-        fprintf(stderr, "qxbench_netconf: cannot write the requests into %s\n", opts.Fixture.c_str());
+    texts.refused.replace(texts.refused.find(merge), merge.size(), "web:operation='create'");
+    texts.get = lookupText(QXCTRL_LTE_CHANNEL_IF_NAME);
+    const std::string files[] = {opts.fixture + "/bench-accepted.xml", opts.fixture + "/bench-refused.xml",
+                                 opts.fixture + "/bench-get.xml"};
+    if (!writeFile(files[0], texts.accepted) || !writeFile(files[1], texts.refused) ||
+        !writeFile(files[2], texts.get)) {
+        fprintf(stderr, "qxbench_netconf: cannot write the requests into %s\n", opts.fixture.c_str());
         return 1;
     }
-    const std::vector<std::string> requestArgs = {"--port", opts.Port,   "--fixture", opts.Fixture, "--accepted",
+    const std::vector<std::string> requestArgs = {"--port", opts.port,   "--fixture", opts.fixture, "--accepted",
                                                   files[0], "--refused", files[1],    "--get",      files[2]};
 
     std::vector<std::unique_ptr<PeerProcess>> peers;
-    auto addPeer = [&peers, &requestArgs](const char *Name, std::vector<std::string> Argv) {
-        Argv.insert(Argv.end(), requestArgs.begin(), requestArgs.end());
-        peers.push_back(std::make_unique<PeerProcess>(Name, Argv));
+    auto addPeer = [&peers, &requestArgs](const char *name, std::vector<std::string> peerArgv) {
+        peerArgv.insert(peerArgv.end(), requestArgs.begin(), requestArgs.end());
+        peers.push_back(std::make_unique<PeerProcess>(name, peerArgv));
     };
-    addPeer(kFloor, {opts.Floor});
-    if (!opts.Ncclient.empty()) {
-        addPeer(kNcclient, {opts.Python, opts.Ncclient});
-        addPeer(kNcclientTick, {opts.Python, opts.Ncclient, "--tick", std::to_string(kLoweredTickS)});
+    addPeer(kFloor, {opts.floor});
+    if (!opts.ncclient.empty()) {
+        addPeer(kNcclient, {opts.python, opts.ncclient});
+        addPeer(kNcclientTick, {opts.python, opts.ncclient, "--tick", std::to_string(kLoweredTickS)});
     }
     std::vector<Client> clients;
     clients.push_back(
         {kProject, kBatch,
-         [&texts, &settings](const std::string &Kind, int Runs, std::vector<uint64_t> &Times, std::string &Error) {
-             return RunProject(texts, settings, Kind, Runs, Times, Error);
+         [&texts, &settings](const std::string &kind, int runs, std::vector<uint64_t> &times, std::string &error) {
+             return runProject(texts, settings, kind, runs, times, error);
          }});
     for (auto &peer : peers) {
-        if (!peer->Started()) {
-            fprintf(stderr, "qxbench_netconf: cannot start %s\n", peer->Name().c_str());
+        if (!peer->started()) {
+            fprintf(stderr, "qxbench_netconf: cannot start %s\n", peer->name().c_str());
             return 1;
         }
         // ncclient as shipped waits up to 0.1 s per request: one per round keeps the run short.
-        int batch = peer->Name() == kNcclient ? 1 : kBatch;
+        int batch = peer->name() == kNcclient ? 1 : kBatch;
         PeerProcess *raw = peer.get();
-        clients.push_back({peer->Name(), batch,
-                           [raw](const std::string &Kind, int Runs, std::vector<uint64_t> &Times, std::string &Error) {
-                               return raw->Run(Kind, Runs, kPeerTimeoutMs, Times, Error);
+        clients.push_back({peer->name(), batch,
+                           [raw](const std::string &kind, int runs, std::vector<uint64_t> &times, std::string &error) {
+                               return raw->run(kind, runs, kPeerTimeoutMs, times, error);
                            }});
     }
 
     Samples warmUp;
     Samples all;
     std::string error;
-    int rounds = (opts.Runs + kBatch - 1) / kBatch;
+    int rounds = (opts.runs + kBatch - 1) / kBatch;
     bool measured = true;
     for (const char *kind : kKinds) {
-        if (!opts.Measures(kind)) {
+        if (!opts.measures(kind)) {
             continue;
         }
-        int kindRounds = std::string(kind) == "setup" ? opts.SetUps : rounds;
+        int kindRounds = std::string(kind) == "setup" ? opts.setUps : rounds;
         measured =
-            measured && Alternate(clients, kind, 1, warmUp, error) && Alternate(clients, kind, kindRounds, all, error);
+            measured && alternate(clients, kind, 1, warmUp, error) && alternate(clients, kind, kindRounds, all, error);
     }
     for (const char *kind : {"accepted", "refused", "get"}) {
-        for (size_t c = 0; c < clients.size() && measured && opts.Measures(kind); ++c) {
-            if (clients[c].Name == kProject || clients[c].Name == kFloor) {
-                const std::string &name = clients[c].Name;
-                measured = clients[c].Run(std::string(kHeapPrefix) + kind, kHeapRuns, all.Heap[kind][name], error) &&
-                           clients[c].Run(std::string(kCpuPrefix) + kind, kCpuRuns, all.Cpu[kind][name], error);
+        for (size_t c = 0; c < clients.size() && measured && opts.measures(kind); ++c) {
+            if (clients[c].name == kProject || clients[c].name == kFloor) {
+                const std::string &name = clients[c].name;
+                measured = clients[c].run(std::string(kHeapPrefix) + kind, kHeapRuns, all.heap[kind][name], error) &&
+                           clients[c].run(std::string(kCpuPrefix) + kind, kCpuRuns, all.cpu[kind][name], error);
             }
         }
     }
     QX_ComwareChannelClose();
-    measured = measured && MeasureRouter(opts, texts, opts.Runs, all, error);
+    measured = measured && measureRouter(opts, texts, opts.runs, all, error);
     if (!measured) {
         fprintf(stderr, "qxbench_netconf: %s\n", error.c_str());
         return 1;
     }
-    PrintAndStore(all, opts, texts.Accepted.size());
-    if (!opts.SamplesDir.empty() && !WriteSamples(all, opts.SamplesDir, error)) {
+    printAndStore(all, opts, texts.accepted.size());
+    if (!opts.samplesDir.empty() && !writeSamples(all, opts.samplesDir, error)) {
         fprintf(stderr, "qxbench_netconf: %s\n", error.c_str());
         return 1;
     }

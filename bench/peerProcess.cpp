@@ -20,7 +20,7 @@ constexpr int kExitWaitSteps = 100; // of 50 ms
 
 } // namespace
 
-PeerProcess::PeerProcess(std::string Name, const std::vector<std::string> &Argv) : Name_(std::move(Name))
+PeerProcess::PeerProcess(std::string name, const std::vector<std::string> &argv) : name_(std::move(name))
 {
     int toPeer[2];
     int fromPeer[2];
@@ -33,12 +33,12 @@ PeerProcess::PeerProcess(std::string Name, const std::vector<std::string> &Argv)
         return;
     }
     std::vector<char *> args;
-    for (const std::string &arg : Argv) {
+    for (const std::string &arg : argv) {
         args.push_back(const_cast<char *>(arg.c_str()));
     }
     args.push_back(nullptr);
-    Pid_ = fork();
-    if (Pid_ == 0) {
+    pid_ = fork();
+    if (pid_ == 0) {
         dup2(toPeer[0], STDIN_FILENO);
         dup2(fromPeer[1], STDOUT_FILENO);
         execvp(args[0], args.data());
@@ -46,46 +46,46 @@ PeerProcess::PeerProcess(std::string Name, const std::vector<std::string> &Argv)
     }
     close(toPeer[0]);
     close(fromPeer[1]);
-    ToPeer_ = toPeer[1];
-    FromPeer_ = fromPeer[0];
+    toPeer_ = toPeer[1];
+    fromPeer_ = fromPeer[0];
 }
 
 PeerProcess::~PeerProcess()
 {
-    if (ToPeer_ >= 0) {
-        close(ToPeer_);
+    if (toPeer_ >= 0) {
+        close(toPeer_);
     }
-    if (FromPeer_ >= 0) {
-        close(FromPeer_);
+    if (fromPeer_ >= 0) {
+        close(fromPeer_);
     }
-    if (Pid_ <= 0) {
+    if (pid_ <= 0) {
         return;
     }
     for (int step = 0; step < kExitWaitSteps; ++step) {
-        if (waitpid(Pid_, nullptr, WNOHANG) == Pid_) {
+        if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
             return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    kill(Pid_, SIGKILL);
-    (void)waitpid(Pid_, nullptr, 0);
+    kill(pid_, SIGKILL);
+    (void)waitpid(pid_, nullptr, 0);
 }
 
-bool PeerProcess::ReadLine(int TimeoutMs, std::string &Line)
+bool PeerProcess::readLine(int timeoutMs, std::string &line)
 {
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        size_t end = Buffered_.find('\n');
+        size_t end = buffered_.find('\n');
         if (end != std::string::npos) {
-            Line = Buffered_.substr(0, end);
-            Buffered_.erase(0, end + 1);
+            line = buffered_.substr(0, end);
+            buffered_.erase(0, end + 1);
             return true;
         }
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-        if (left.count() <= 0 || Buffered_.size() > kLineMax) {
+        if (left.count() <= 0 || buffered_.size() > kLineMax) {
             return false;
         }
-        pollfd ready{FromPeer_, POLLIN, 0};
+        pollfd ready{fromPeer_, POLLIN, 0};
         int polled = poll(&ready, 1, static_cast<int>(left.count()));
         if (polled < 0 && errno == EINTR) {
             continue;
@@ -94,42 +94,42 @@ bool PeerProcess::ReadLine(int TimeoutMs, std::string &Line)
             return false;
         }
         char chunk[4096];
-        ssize_t count = read(FromPeer_, chunk, sizeof chunk);
+        ssize_t count = read(fromPeer_, chunk, sizeof chunk);
         if (count <= 0) {
             return false;
         }
-        Buffered_.append(chunk, static_cast<size_t>(count));
+        buffered_.append(chunk, static_cast<size_t>(count));
     }
 }
 
-bool PeerProcess::Run(const std::string &Kind, int Runs, int TimeoutMs, std::vector<uint64_t> &Times,
-                      std::string &Error)
+bool PeerProcess::run(const std::string &kind, int runs, int timeoutMs, std::vector<uint64_t> &times,
+                      std::string &error)
 {
-    std::string command = Kind + " " + std::to_string(Runs) + "\n";
+    std::string command = kind + " " + std::to_string(runs) + "\n";
     std::string line;
-    if (write(ToPeer_, command.data(), command.size()) != static_cast<ssize_t>(command.size())) {
-        Error = Name_ + ": cannot send it a command";
+    if (write(toPeer_, command.data(), command.size()) != static_cast<ssize_t>(command.size())) {
+        error = name_ + ": cannot send it a command";
         return false;
     }
-    if (!ReadLine(TimeoutMs, line)) {
-        Error = Name_ + ": no answer to \"" + Kind + "\" within " + std::to_string(TimeoutMs) + " ms";
+    if (!readLine(timeoutMs, line)) {
+        error = name_ + ": no answer to \"" + kind + "\" within " + std::to_string(timeoutMs) + " ms";
         return false;
     }
     std::istringstream words(line);
     std::string status;
     words >> status;
     if (status != "ok") {
-        Error = Name_ + ": " + line;
+        error = name_ + ": " + line;
         return false;
     }
     uint64_t ns = 0;
     int got = 0;
     while (words >> ns) {
-        Times.push_back(ns);
+        times.push_back(ns);
         ++got;
     }
-    if (got != Runs) {
-        Error = Name_ + ": " + std::to_string(got) + " times for " + std::to_string(Runs) + " runs";
+    if (got != runs) {
+        error = name_ + ": " + std::to_string(got) + " times for " + std::to_string(runs) + " runs";
         return false;
     }
     return true;

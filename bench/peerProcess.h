@@ -13,31 +13,31 @@ namespace qx::bench {
 
 class PeerProcess {
   public:
-    PeerProcess(std::string Name, const std::vector<std::string> &Argv);
+    PeerProcess(std::string name, const std::vector<std::string> &argv);
     ~PeerProcess(); // closes its input, then waits a bounded time before ending it
     PeerProcess(const PeerProcess &) = delete;
     PeerProcess &operator=(const PeerProcess &) = delete;
 
-    const std::string &Name() const
+    const std::string &name() const
     {
-        return Name_;
+        return name_;
     }
-    bool Started() const
+    bool started() const
     {
-        return Pid_ > 0;
+        return pid_ > 0;
     }
-    // Runs Kind Runs times; false with Error when the peer failed or took
-    // longer than TimeoutMs to answer.
-    bool Run(const std::string &Kind, int Runs, int TimeoutMs, std::vector<uint64_t> &Times, std::string &Error);
+    // Runs kind runs times; false with error when the peer failed or took
+    // longer than timeoutMs to answer.
+    bool run(const std::string &kind, int runs, int timeoutMs, std::vector<uint64_t> &times, std::string &error);
 
   private:
-    bool ReadLine(int TimeoutMs, std::string &Line);
+    bool readLine(int timeoutMs, std::string &line);
 
-    std::string Name_;
-    pid_t Pid_ = -1;
-    int ToPeer_ = -1;
-    int FromPeer_ = -1;
-    std::string Buffered_;
+    std::string name_;
+    pid_t pid_ = -1;
+    int toPeer_ = -1;
+    int fromPeer_ = -1;
+    std::string buffered_;
 };
 
 } // namespace qx::bench

@@ -12,19 +12,19 @@ constexpr size_t kCmdLineSize = 128;
 
 } // namespace
 
-size_t CountProcesses()
+size_t countProcesses()
 {
     size_t count = 0;
     (void)qx::posix::forEachProcess([&](pid_t) { ++count; });
     return count;
 }
 
-size_t ScanCommandLinesBare(const char *Marker)
+size_t scanCommandLinesBare(const char *marker)
 {
     size_t found = 0;
-    (void)qx::posix::forEachProcess([&](pid_t Pid) {
+    (void)qx::posix::forEachProcess([&](pid_t pid) {
         char cmdLine[kCmdLineSize];
-        ssize_t got = qx::posix::readCommandLine(Pid, cmdLine, sizeof(cmdLine));
+        ssize_t got = qx::posix::readCommandLine(pid, cmdLine, sizeof(cmdLine));
         if (got <= 0 || static_cast<size_t>(got) >= sizeof(cmdLine)) {
             return;
         }
@@ -34,7 +34,7 @@ size_t ScanCommandLinesBare(const char *Marker)
             }
         }
         cmdLine[got] = '\0';
-        if (strstr(cmdLine, Marker) != nullptr) {
+        if (strstr(cmdLine, marker) != nullptr) {
             ++found;
         }
     });

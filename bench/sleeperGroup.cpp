@@ -22,66 +22,66 @@ namespace {
 constexpr int kReapWaitMs = 10000;
 
 // Dies with the parent; if the parent has gone already, now.
-void DieWithParent(pid_t Parent)
+void dieWithParent(pid_t parent)
 {
     (void)prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != Parent) {
+    if (getppid() != parent) {
         _exit(1);
     }
 }
 
-[[noreturn]] void Sleep()
+[[noreturn]] void sleepForever()
 {
     for (;;) {
         pause();
     }
 }
 
-// Runs in the leader: forks Count sleepers, writes how many started, sleeps.
-[[noreturn]] void LeadSleepers(size_t Count, int ReadyFd)
+// Runs in the leader: forks count sleepers, writes how many started, sleeps.
+[[noreturn]] void leadSleepers(size_t count, int readyFd)
 {
     pid_t self = getpid();
     uint64_t started = 0;
-    for (; started < Count; ++started) {
+    for (; started < count; ++started) {
         pid_t child = fork();
         if (child < 0) {
             break;
         }
         if (child == 0) {
-            close(ReadyFd);
-            DieWithParent(self);
-            Sleep();
+            close(readyFd);
+            dieWithParent(self);
+            sleepForever();
         }
     }
-    (void)qx::posix::writeAll(ReadyFd, std::string_view(reinterpret_cast<const char *>(&started), sizeof(started)));
-    close(ReadyFd);
+    (void)qx::posix::writeAll(readyFd, std::string_view(reinterpret_cast<const char *>(&started), sizeof(started)));
+    close(readyFd);
     // The sleepers are reaped when they are killed with the group.
-    Sleep();
+    sleepForever();
 }
 
 } // namespace
 
 SleeperGroup::~SleeperGroup()
 {
-    Stop();
+    stop();
 }
 
-bool SleeperGroup::Start(size_t Count, std::string &Error)
+bool SleeperGroup::start(size_t count, std::string &error)
 {
     // Orphaned sleepers come to this process, so that it can reap them.
     if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
-        Error = std::string("PR_SET_CHILD_SUBREAPER: ") + strerror(errno);
+        error = std::string("PR_SET_CHILD_SUBREAPER: ") + strerror(errno);
         return false;
     }
     int ready[2];
     if (pipe(ready) != 0) {
-        Error = std::string("pipe: ") + strerror(errno);
+        error = std::string("pipe: ") + strerror(errno);
         return false;
     }
     pid_t parent = getpid();
     pid_t leader = fork();
     if (leader < 0) {
-        Error = std::string("fork: ") + strerror(errno);
+        error = std::string("fork: ") + strerror(errno);
         close(ready[0]);
         close(ready[1]);
         return false;
@@ -89,8 +89,8 @@ bool SleeperGroup::Start(size_t Count, std::string &Error)
     if (leader == 0) {
         close(ready[0]);
         (void)setpgid(0, 0);
-        DieWithParent(parent);
-        LeadSleepers(Count, ready[1]);
+        dieWithParent(parent);
+        leadSleepers(count, ready[1]);
     }
     (void)setpgid(leader, leader); // whichever of the two runs first
     leader_ = leader;
@@ -99,16 +99,16 @@ bool SleeperGroup::Start(size_t Count, std::string &Error)
     uint64_t started = 0;
     ssize_t got = qx::posix::readSome(ready[0], &started, sizeof(started));
     close(ready[0]);
-    if (got != static_cast<ssize_t>(sizeof(started)) || started != Count) {
-        Error = "only " + std::to_string(got == sizeof(started) ? started : 0) + " of " + std::to_string(Count) +
+    if (got != static_cast<ssize_t>(sizeof(started)) || started != count) {
+        error = "only " + std::to_string(got == sizeof(started) ? started : 0) + " of " + std::to_string(count) +
                 " sleepers started";
-        Stop();
+        stop();
         return false;
     }
     return true;
 }
 
-void SleeperGroup::Stop()
+void SleeperGroup::stop()
 {
     if (leader_ <= 0) {
         return;
@@ -129,7 +129,7 @@ void SleeperGroup::Stop()
     }
 }
 
-size_t ProcessHeadroom()
+size_t processHeadroom()
 {
     struct rlimit limit {};
     // The kernel does not hold root to the limit.
@@ -137,7 +137,7 @@ size_t ProcessHeadroom()
         return SIZE_MAX;
     }
     // Every process in the table counted as the user's: on the safe side.
-    size_t inTable = CountProcesses();
+    size_t inTable = countProcesses();
     return limit.rlim_cur > inTable ? static_cast<size_t>(limit.rlim_cur) - inTable : 0;
 }
 

@@ -18,11 +18,11 @@ class SleeperGroup {
     SleeperGroup &operator=(const SleeperGroup &) = delete;
     ~SleeperGroup();
 
-    // Starts Count sleepers and returns once all of them are running; false
-    // with Error set when they could not be started (none is left then).
-    bool Start(size_t Count, std::string &Error);
+    // Starts count sleepers and returns once all of them are running; false
+    // with error set when they could not be started (none is left then).
+    bool start(size_t count, std::string &error);
     // Kills the whole group and reaps it. Safe to call more than once.
-    void Stop();
+    void stop();
 
   private:
     pid_t leader_ = -1; // the group's leader, our child; its pid is the group id
@@ -30,6 +30,6 @@ class SleeperGroup {
 
 // How many more processes this user may start (ulimit -u against the
 // processes in the table now), or SIZE_MAX when the limit does not apply.
-size_t ProcessHeadroom();
+size_t processHeadroom();
 
 } // namespace qx::bench

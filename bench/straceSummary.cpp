@@ -13,9 +13,9 @@ namespace {
 
 // A summary row: "% time, seconds, usecs/call, calls, [errors], syscall";
 // the last row names "total".
-bool ParseRow(const std::string &Line, std::string &Name, uint64_t &Calls)
+bool parseRow(const std::string &line, std::string &name, uint64_t &calls)
 {
-    std::istringstream in(Line);
+    std::istringstream in(line);
     std::vector<std::string> fields;
     for (std::string field; in >> field;) {
         fields.push_back(field);
@@ -23,14 +23,14 @@ bool ParseRow(const std::string &Line, std::string &Name, uint64_t &Calls)
     if (fields.size() < 5 || fields[0].find_first_not_of("0123456789.") != std::string::npos) {
         return false;
     }
-    Name = fields.back();
-    Calls = std::strtoull(fields[3].c_str(), nullptr, 10);
+    name = fields.back();
+    calls = std::strtoull(fields[3].c_str(), nullptr, 10);
     return true;
 }
 
 } // namespace
 
-SyscallCount CountSyscalls(const std::vector<std::string> &Argv)
+SyscallCount countSyscalls(const std::vector<std::string> &command)
 {
     SyscallCount count;
     char path[] = "/tmp/qxbench-strace-XXXXXX";
@@ -40,20 +40,20 @@ SyscallCount CountSyscalls(const std::vector<std::string> &Argv)
     }
     close(fd);
     std::vector<std::string> argv = {"strace", "-f", "-c", "-o", path, "--"};
-    argv.insert(argv.end(), Argv.begin(), Argv.end());
-    ChildRun run = RunChild(argv);
+    argv.insert(argv.end(), command.begin(), command.end());
+    ChildRun run = runChild(argv);
     std::ifstream summary(path);
-    for (std::string line; run.Started && std::getline(summary, line);) {
+    for (std::string line; run.started && std::getline(summary, line);) {
         std::string name;
         uint64_t calls = 0;
-        if (!ParseRow(line, name, calls)) {
+        if (!parseRow(line, name, calls)) {
             continue;
         }
         if (name == "total") {
-            count.Total = calls;
-            count.Counted = true;
+            count.total = calls;
+            count.counted = true;
         } else {
-            count.ByName[name] = calls;
+            count.byName[name] = calls;
         }
     }
     unlink(path);

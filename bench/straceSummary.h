@@ -9,12 +9,12 @@
 namespace qx::bench {
 
 struct SyscallCount {
-    bool Counted = false;
-    uint64_t Total = 0;
-    std::map<std::string, uint64_t> ByName;
+    bool counted = false;
+    uint64_t total = 0;
+    std::map<std::string, uint64_t> byName;
 };
 
-// Runs Argv under "strace -f -c" and reads its summary.
-SyscallCount CountSyscalls(const std::vector<std::string> &Argv);
+// Runs command under "strace -f -c" and reads its summary.
+SyscallCount countSyscalls(const std::vector<std::string> &command);
 
 } // namespace qx::bench

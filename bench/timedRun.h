@@ -8,16 +8,16 @@
 namespace qx::bench {
 
 struct ChildRun {
-    bool Started = false;
-    int ExitStatus = -1;    // the exit code, or -1 when it did not exit normally
-    uint64_t ElapsedNs = 0; // from the spawn to the reaping
+    bool started = false;
+    int exitStatus = -1;    // the exit code, or -1 when it did not exit normally
+    uint64_t elapsedNs = 0; // from the spawn to the reaping
 };
 
-// Argv[0] is looked up on PATH.
-ChildRun RunChild(const std::vector<std::string> &Argv);
+// argv[0] is looked up on PATH.
+ChildRun runChild(const std::vector<std::string> &argv);
 
-uint64_t MonotonicNs();
+uint64_t monotonicNs();
 // The processor time the calling thread has used.
-uint64_t ThreadCpuNs();
+uint64_t threadCpuNs();
 
 } // namespace qx::bench

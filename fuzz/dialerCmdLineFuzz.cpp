@@ -26,15 +26,15 @@ namespace {
 
 constexpr size_t kCmdLineBufferSize = 128;
 
-bool NamesDialer(std::string CmdLine)
+bool namesDialer(std::string cmdLine)
 {
-    std::replace(CmdLine.begin(), CmdLine.end(), '\0', ' ');
-    return CmdLine.find("ECM_DEMO") != std::string::npos;
+    std::replace(cmdLine.begin(), cmdLine.end(), '\0', ' ');
+    return cmdLine.find("ECM_DEMO") != std::string::npos;
 }
 
-std::string CmdLinePath(pid_t Pid)
+std::string cmdLinePath(pid_t pid)
 {
-    return "/proc/" + std::to_string(Pid) + "/cmdline";
+    return "/proc/" + std::to_string(pid) + "/cmdline";
 }
 
 struct Table {
@@ -44,7 +44,7 @@ struct Table {
     pid_t gone = 0;   // listed, but its cmdline can no longer be opened
 };
 
-const Table &Processes()
+const Table &processes()
 {
     static const Table table = [] {
         Table t;
@@ -52,7 +52,7 @@ const Table &Processes()
         t.other = t.self + 1;
         t.dialer = t.self + 2;
         t.gone = t.self + 3;
-        qx::lte::fuzz::SetEntries({".", "..", "1", "2", "self", std::to_string(t.self), std::to_string(t.other), "sys",
+        qx::lte::fuzz::setEntries({".", "..", "1", "2", "self", std::to_string(t.self), std::to_string(t.other), "sys",
                                    std::to_string(t.dialer), std::to_string(t.gone), "0", "-4", "net"});
         return t;
     }();
@@ -63,25 +63,25 @@ const Table &Processes()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
 {
-    const Table &table = Processes();
+    const Table &table = processes();
 
-    fake::Reset(fake::Mode::NoStrings);
+    fake::reset(fake::Mode::NoStrings);
     const std::string cmdLine(reinterpret_cast<const char *>(Data), Size);
-    std::map<std::string, std::string> &files = fake::Core().Files;
-    files[CmdLinePath(1)] = std::string("/sbin/init\0splash", 17);
-    files[CmdLinePath(2)] = ""; // a kernel thread
-    files[CmdLinePath(table.self)] = cmdLine;
-    files[CmdLinePath(table.other)] = cmdLine;
-    files[CmdLinePath(table.dialer)] = std::string("/usr/bin/ECM_DEMO\0-d\0wwan0\0", 27);
+    std::map<std::string, std::string> &files = fake::core().files;
+    files[cmdLinePath(1)] = std::string("/sbin/init\0splash", 17);
+    files[cmdLinePath(2)] = ""; // a kernel thread
+    files[cmdLinePath(table.self)] = cmdLine;
+    files[cmdLinePath(table.other)] = cmdLine;
+    files[cmdLinePath(table.dialer)] = std::string("/usr/bin/ECM_DEMO\0-d\0wwan0\0", 27);
 
     QX_FUZZ_CHECK(_QXCtrl_LteSinglePdnDisable() == 0);
 
     std::vector<pid_t> expected;
-    if (Size < kCmdLineBufferSize && NamesDialer(cmdLine)) {
+    if (Size < kCmdLineBufferSize && namesDialer(cmdLine)) {
         expected.push_back(table.other);
     }
     expected.push_back(table.dialer);
-    QX_FUZZ_CHECK(fake::Core().Killed == expected);
-    QX_FUZZ_CHECK(fake::Core().OpenFds.empty());
+    QX_FUZZ_CHECK(fake::core().killed == expected);
+    QX_FUZZ_CHECK(fake::core().openFds.empty());
     return 0;
 }

@@ -15,24 +15,24 @@ std::vector<dirent> g_entries;
 size_t g_next = 0;
 // The handle the fake /proc hands out; never dereferenced by the caller.
 char g_handleStorage;
-DIR *const g_handle = reinterpret_cast<DIR *>(&g_handleStorage);
+DIR *const kHandle = reinterpret_cast<DIR *>(&g_handleStorage);
 
-template <typename Fn> Fn Real(const char *Name)
+template <typename Fn> Fn real(const char *name)
 {
-    return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, Name));
+    return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
 }
 
 } // namespace
 
-void SetEntries(const std::vector<std::string> &Names)
+void setEntries(const std::vector<std::string> &names)
 {
-    g_entries.assign(Names.size(), dirent{});
-    for (size_t i = 0; i < Names.size(); i++) {
+    g_entries.assign(names.size(), dirent{});
+    for (size_t i = 0; i < names.size(); i++) {
         dirent &entry = g_entries[i];
         entry.d_ino = i + 1;
         entry.d_type = DT_DIR;
         entry.d_reclen = sizeof(dirent);
-        strncpy(entry.d_name, Names[i].c_str(), sizeof(entry.d_name) - 1);
+        strncpy(entry.d_name, names[i].c_str(), sizeof(entry.d_name) - 1);
     }
 }
 
@@ -44,29 +44,29 @@ DIR *opendir(const char *Name)
 {
     if (qx::lte::fuzz::kProcDir == Name) {
         qx::lte::fuzz::g_next = 0;
-        return qx::lte::fuzz::g_handle;
+        return qx::lte::fuzz::kHandle;
     }
-    static auto real = qx::lte::fuzz::Real<DIR *(*)(const char *)>("opendir");
+    static auto real = qx::lte::fuzz::real<DIR *(*)(const char *)>("opendir");
     return real(Name);
 }
 
 dirent *readdir(DIR *Dir)
 {
-    if (Dir == qx::lte::fuzz::g_handle) {
+    if (Dir == qx::lte::fuzz::kHandle) {
         return qx::lte::fuzz::g_next < qx::lte::fuzz::g_entries.size()
                    ? &qx::lte::fuzz::g_entries[qx::lte::fuzz::g_next++]
                    : nullptr;
     }
-    static auto real = qx::lte::fuzz::Real<dirent *(*)(DIR *)>("readdir");
+    static auto real = qx::lte::fuzz::real<dirent *(*)(DIR *)>("readdir");
     return real(Dir);
 }
 
 int closedir(DIR *Dir)
 {
-    if (Dir == qx::lte::fuzz::g_handle) {
+    if (Dir == qx::lte::fuzz::kHandle) {
         return 0;
     }
-    static auto real = qx::lte::fuzz::Real<int (*)(DIR *)>("closedir");
+    static auto real = qx::lte::fuzz::real<int (*)(DIR *)>("closedir");
     return real(Dir);
 }
 

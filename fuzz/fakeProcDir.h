@@ -11,6 +11,6 @@
 namespace qx::lte::fuzz {
 
 // The names "/proc" lists from now on, in order ("1", "self", ...).
-void SetEntries(const std::vector<std::string> &Names);
+void setEntries(const std::vector<std::string> &names);
 
 } // namespace qx::lte::fuzz

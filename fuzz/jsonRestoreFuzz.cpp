@@ -17,15 +17,15 @@ namespace {
 
 constexpr unsigned char kUnwritten = 0x5A;
 
-bool HasMember(json_object *Object, const char *Key)
+bool hasMember(json_object *object, const char *key)
 {
-    return json_object_object_get_ex(Object, Key, nullptr) != 0;
+    return json_object_object_get_ex(object, key, nullptr) != 0;
 }
 
-bool IsUnwritten(const void *Field, size_t Size)
+bool isUnwritten(const void *field, size_t size)
 {
-    const unsigned char *bytes = static_cast<const unsigned char *>(Field);
-    for (size_t i = 0; i < Size; i++) {
+    const unsigned char *bytes = static_cast<const unsigned char *>(field);
+    for (size_t i = 0; i < size; i++) {
         if (bytes[i] != kUnwritten) {
             return false;
         }
@@ -37,7 +37,7 @@ bool IsUnwritten(const void *Field, size_t Size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
 {
-    fake::Reset(fake::Mode::NoStrings);
+    fake::reset(fake::Mode::NoStrings);
     const std::string text(reinterpret_cast<const char *>(Data), Size);
     json_object *layer3 = json_tokener_parse(text.c_str());
     // The agent hands over its layer-3 object, never another kind of value.
@@ -53,11 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
 
     QX_FUZZ_CHECK(ret == 0 || ret == -22 || ret == -79);
     QX_FUZZ_CHECK(conf.LteType == QXCTRL_LTE_TYPE_SINGLE_PDN);
-    if (!HasMember(layer3, "lteEnable")) {
+    if (!hasMember(layer3, "lteEnable")) {
         // Nothing is read after a missing switch.
         QX_FUZZ_CHECK(ret == -22);
-        QX_FUZZ_CHECK(IsUnwritten(&single.Enable, sizeof(single.Enable)));
-        QX_FUZZ_CHECK(IsUnwritten(single.Apn, sizeof(single.Apn)));
+        QX_FUZZ_CHECK(isUnwritten(&single.Enable, sizeof(single.Enable)));
+        QX_FUZZ_CHECK(isUnwritten(single.Apn, sizeof(single.Apn)));
     } else {
         QX_FUZZ_CHECK(single.Enable == TRUE || single.Enable == FALSE);
     }

@@ -19,48 +19,48 @@ namespace {
 // module should have written and did not shows up.
 constexpr unsigned char kUnwritten = 0xA5;
 
-const char *MemberText(json_object *Object, const char *Key)
+const char *memberText(json_object *object, const char *key)
 {
     json_object *member = nullptr;
-    QX_FUZZ_CHECK(json_object_object_get_ex(Object, Key, &member));
+    QX_FUZZ_CHECK(json_object_object_get_ex(object, key, &member));
     return json_object_get_string(member);
 }
 
-const char *CarrierOfApn(const char *Apn)
+const char *carrierOfApn(const char *apn)
 {
     static const char *const kDefaults[][2] = {{"cmnet", "cmcc"}, {"3gnet", "cucc"}, {"ctnet", "ctcc"}};
     for (const auto &row : kDefaults) {
-        if (strcmp(Apn, row[0]) == 0) {
+        if (strcmp(apn, row[0]) == 0) {
             return row[1];
         }
     }
-    return Apn[0] == '\0' ? "" : "manual";
+    return apn[0] == '\0' ? "" : "manual";
 }
 
-void CheckRestores(json_object *Layer3Json, const QXCTRL_LTE_CONF &Stored)
+void checkRestores(json_object *layer3Json, const QXCTRL_LTE_CONF &stored)
 {
     QXCTRL_LTE_CONF restored;
     memset(&restored, kUnwritten, sizeof(restored));
-    QX_FUZZ_CHECK(QXCtrl_LteJsonToConf(Layer3Json, &restored) == 0);
+    QX_FUZZ_CHECK(QXCtrl_LteJsonToConf(layer3Json, &restored) == 0);
     QX_FUZZ_CHECK(restored.LteType == QXCTRL_LTE_TYPE_SINGLE_PDN);
-    QX_FUZZ_CHECK(restored.SinglePdnConf.Enable == (Stored.SinglePdnConf.Enable != 0 ? TRUE : FALSE));
+    QX_FUZZ_CHECK(restored.SinglePdnConf.Enable == (stored.SinglePdnConf.Enable != 0 ? TRUE : FALSE));
     QX_FUZZ_CHECK(memchr(restored.SinglePdnConf.Apn, '\0', sizeof(restored.SinglePdnConf.Apn)) != nullptr);
-    QX_FUZZ_CHECK(strcmp(restored.SinglePdnConf.Apn, Stored.SinglePdnConf.Apn) == 0);
-    QX_FUZZ_CHECK(QXCtrl_LteConfIsSame(&Stored, &restored) == TRUE);
+    QX_FUZZ_CHECK(strcmp(restored.SinglePdnConf.Apn, stored.SinglePdnConf.Apn) == 0);
+    QX_FUZZ_CHECK(QXCtrl_LteConfIsSame(&stored, &restored) == TRUE);
 }
 
-void CheckStoreAndRestore(const QXCTRL_LTE_CONF &Conf)
+void checkStoreAndRestore(const QXCTRL_LTE_CONF &conf)
 {
     json_object *layer3 = json_object_new_object();
-    QX_FUZZ_CHECK(QXCtrl_LteConfToJson(&Conf, layer3) == 0);
-    QX_FUZZ_CHECK(strcmp(MemberText(layer3, "carrier"), CarrierOfApn(Conf.SinglePdnConf.Apn)) == 0);
-    QX_FUZZ_CHECK(strcmp(MemberText(layer3, "apn"), Conf.SinglePdnConf.Apn) == 0);
-    QX_FUZZ_CHECK(strcmp(MemberText(layer3, "dialNumber"), "*99#") == 0);
-    CheckRestores(layer3, Conf);
+    QX_FUZZ_CHECK(QXCtrl_LteConfToJson(&conf, layer3) == 0);
+    QX_FUZZ_CHECK(strcmp(memberText(layer3, "carrier"), carrierOfApn(conf.SinglePdnConf.Apn)) == 0);
+    QX_FUZZ_CHECK(strcmp(memberText(layer3, "apn"), conf.SinglePdnConf.Apn) == 0);
+    QX_FUZZ_CHECK(strcmp(memberText(layer3, "dialNumber"), "*99#") == 0);
+    checkRestores(layer3, conf);
 
     json_object *reread = json_tokener_parse(json_object_to_json_string_ext(layer3, JSON_C_TO_STRING_PLAIN));
     QX_FUZZ_CHECK(reread != nullptr);
-    CheckRestores(reread, Conf);
+    checkRestores(reread, conf);
 
     json_object_put(reread);
     json_object_put(layer3);
@@ -70,7 +70,7 @@ void CheckStoreAndRestore(const QXCTRL_LTE_CONF &Conf)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
 {
-    fake::Reset(fake::Mode::NoStrings);
+    fake::reset(fake::Mode::NoStrings);
     LteConf *message = lte_conf__unpack(nullptr, Size, Data);
     if (message == nullptr) {
         return 0;
@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
         QX_FUZZ_CHECK(conf.LteType == QXCTRL_LTE_TYPE_SINGLE_PDN);
         QX_FUZZ_CHECK(conf.SinglePdnConf.Enable == (BOOL)singlePdn->enable);
         QX_FUZZ_CHECK(strcmp(conf.SinglePdnConf.Apn, apn) == 0);
-        CheckStoreAndRestore(conf);
+        checkStoreAndRestore(conf);
     }
 
     lte_conf__free_unpacked(message, nullptr);

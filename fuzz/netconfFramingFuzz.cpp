@@ -38,62 +38,62 @@ struct Outcome {
 };
 
 // Takes out every whole message; the hello switch happens after the first.
-void Drain(FrameDecoder &Decoder, const Setup &Config, Outcome &Out)
+void drain(FrameDecoder &decoder, const Setup &config, Outcome &out)
 {
     std::string message;
     for (;;) {
-        DecodeStatus status = Decoder.next(message);
+        DecodeStatus status = decoder.next(message);
         if (status == DecodeStatus::Error) {
-            QX_FUZZ_CHECK(!Decoder.error().empty());
-            QX_FUZZ_CHECK(Decoder.next(message) == DecodeStatus::Error);
-            Out.broken = true;
+            QX_FUZZ_CHECK(!decoder.error().empty());
+            QX_FUZZ_CHECK(decoder.next(message) == DecodeStatus::Error);
+            out.broken = true;
             return;
         }
         if (status == DecodeStatus::NeedMore) {
-            size_t held = Decoder.framing() == Framing::EndOfMessage
-                              ? Config.maxMessageBytes + qx::netconf::endOfMessageMarker.size() - 1
+            size_t held = decoder.framing() == Framing::EndOfMessage
+                              ? config.maxMessageBytes + qx::netconf::endOfMessageMarker.size() - 1
                               : kMaxHeldChunkHeader;
-            QX_FUZZ_CHECK(Decoder.bufferedBytes() <= held);
+            QX_FUZZ_CHECK(decoder.bufferedBytes() <= held);
             return;
         }
-        QX_FUZZ_CHECK(message.size() <= Config.maxMessageBytes);
-        QX_FUZZ_CHECK(Decoder.framing() == Framing::EndOfMessage || !message.empty());
-        Out.messages.push_back(message);
-        if (Config.chunkedAfterHello && Out.messages.size() == 1) {
-            Decoder.setFraming(Framing::Chunked);
+        QX_FUZZ_CHECK(message.size() <= config.maxMessageBytes);
+        QX_FUZZ_CHECK(decoder.framing() == Framing::EndOfMessage || !message.empty());
+        out.messages.push_back(message);
+        if (config.chunkedAfterHello && out.messages.size() == 1) {
+            decoder.setFraming(Framing::Chunked);
         }
     }
 }
 
-Outcome Decode(std::string_view Stream, const std::vector<size_t> &ReadSizes, const Setup &Config)
+Outcome decode(std::string_view stream, const std::vector<size_t> &readSizes, const Setup &config)
 {
-    FrameDecoder decoder(Config.first, Config.maxMessageBytes);
+    FrameDecoder decoder(config.first, config.maxMessageBytes);
     Outcome out;
     size_t offset = 0;
-    for (size_t n = 0; offset < Stream.size() && !out.broken; n++) {
-        size_t size = ReadSizes.empty() ? Stream.size() : ReadSizes[n % ReadSizes.size()];
-        std::string_view read = Stream.substr(offset, size);
+    for (size_t n = 0; offset < stream.size() && !out.broken; n++) {
+        size_t size = readSizes.empty() ? stream.size() : readSizes[n % readSizes.size()];
+        std::string_view read = stream.substr(offset, size);
         decoder.feed(read);
         offset += read.size();
-        Drain(decoder, Config, out);
+        drain(decoder, config, out);
     }
     return out;
 }
 
 // A message framed again and decoded by a fresh decoder comes back as it was.
-void CheckReframed(const std::string &Message, Framing How, size_t MaxMessageBytes)
+void checkReframed(const std::string &message, Framing how, size_t maxMessageBytes)
 {
-    if (Message.empty()) {
+    if (message.empty()) {
         return; // an empty end-of-message message cannot be framed again
     }
     for (size_t chunkBytes : {size_t{0}, size_t{7}}) {
-        FrameDecoder decoder(How, MaxMessageBytes);
-        decoder.feed(qx::netconf::frameMessage(How, Message, chunkBytes));
+        FrameDecoder decoder(how, maxMessageBytes);
+        decoder.feed(qx::netconf::frameMessage(how, message, chunkBytes));
         std::string again;
         QX_FUZZ_CHECK(decoder.next(again) == DecodeStatus::Message);
-        QX_FUZZ_CHECK(again == Message);
+        QX_FUZZ_CHECK(again == message);
         QX_FUZZ_CHECK(decoder.bufferedBytes() == 0);
-        if (How == Framing::EndOfMessage) {
+        if (how == Framing::EndOfMessage) {
             break;
         }
     }
@@ -121,14 +121,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
     }
     const std::string_view stream(reinterpret_cast<const char *>(Data) + 1 + readSizeCount, Size - 1 - readSizeCount);
 
-    const Outcome whole = Decode(stream, {}, config);
-    const Outcome split = Decode(stream, readSizes.empty() ? std::vector<size_t>{1} : readSizes, config);
+    const Outcome whole = decode(stream, {}, config);
+    const Outcome split = decode(stream, readSizes.empty() ? std::vector<size_t>{1} : readSizes, config);
     QX_FUZZ_CHECK(split.messages == whole.messages);
     QX_FUZZ_CHECK(split.broken == whole.broken);
 
     for (size_t i = 0; i < whole.messages.size(); i++) {
         bool chunked = config.first == Framing::Chunked || (config.chunkedAfterHello && i > 0);
-        CheckReframed(whole.messages[i], chunked ? Framing::Chunked : Framing::EndOfMessage, config.maxMessageBytes);
+        checkReframed(whole.messages[i], chunked ? Framing::Chunked : Framing::EndOfMessage, config.maxMessageBytes);
     }
     return 0;
 }

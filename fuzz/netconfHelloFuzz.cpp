@@ -17,12 +17,12 @@ namespace {
 using qx::netconf::Framing;
 using qx::netconf::PeerHello;
 
-void CheckFraming(const PeerHello &Hello)
+void checkFraming(const PeerHello &hello)
 {
-    const bool offers10 = Hello.offers(qx::netconf::base10Capability);
-    const bool offers11 = Hello.offers(qx::netconf::base11Capability);
+    const bool offers10 = hello.offers(qx::netconf::base10Capability);
+    const bool offers11 = hello.offers(qx::netconf::base11Capability);
     for (bool weOffer11 : {false, true}) {
-        std::optional<Framing> framing = qx::netconf::negotiatedFraming(Hello, weOffer11);
+        std::optional<Framing> framing = qx::netconf::negotiatedFraming(hello, weOffer11);
         if (weOffer11 && offers11) {
             QX_FUZZ_CHECK(framing == Framing::Chunked);
         } else if (offers10) {
@@ -33,13 +33,13 @@ void CheckFraming(const PeerHello &Hello)
     }
 }
 
-void CheckReadsBack(const PeerHello &Hello, std::optional<uint32_t> SessionId)
+void checkReadsBack(const PeerHello &hello, std::optional<uint32_t> sessionId)
 {
     PeerHello again;
     std::string error;
-    QX_FUZZ_CHECK(qx::netconf::parseHello(qx::netconf::helloMessage(Hello.capabilities, SessionId), again, error));
-    QX_FUZZ_CHECK(again.capabilities == Hello.capabilities);
-    QX_FUZZ_CHECK(again.sessionId == SessionId);
+    QX_FUZZ_CHECK(qx::netconf::parseHello(qx::netconf::helloMessage(hello.capabilities, sessionId), again, error));
+    QX_FUZZ_CHECK(again.capabilities == hello.capabilities);
+    QX_FUZZ_CHECK(again.sessionId == sessionId);
 }
 
 } // namespace
@@ -60,8 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
         QX_FUZZ_CHECK(*hello.sessionId >= 1);
         QX_FUZZ_CHECK(text.find("session-id") != std::string_view::npos);
     }
-    CheckFraming(hello);
-    CheckReadsBack(hello, hello.sessionId.value_or(1)); // as the server
-    CheckReadsBack(hello, std::nullopt);                // as the client
+    checkFraming(hello);
+    checkReadsBack(hello, hello.sessionId.value_or(1)); // as the server
+    checkReadsBack(hello, std::nullopt);                // as the client
     return 0;
 }

@@ -30,7 +30,7 @@ const std::set<int> kDocumentedResults = {0,      -EPROTO, -ENOENT, -EINVAL, -E2
 
 size_t g_diagnostics = 0;
 
-void CountDiagnostic(const char *)
+void countDiagnostic(const char *)
 {
     g_diagnostics++;
 }
@@ -38,7 +38,7 @@ void CountDiagnostic(const char *)
 constexpr qx::netconf::ErrorTag kLastTag = qx::netconf::ErrorTag::PartialOperation;
 
 // Every tag's name maps back to its own code.
-void CheckTagTable()
+void checkTagTable()
 {
     for (int i = 0; i <= static_cast<int>(kLastTag); i++) {
         auto tag = static_cast<qx::netconf::ErrorTag>(i);
@@ -47,18 +47,18 @@ void CheckTagTable()
     }
 }
 
-void CheckReading(const RpcReply &Reply)
+void checkReading(const RpcReply &reply)
 {
-    const int result = qx::netconf::editResult(Reply);
+    const int result = qx::netconf::editResult(reply);
     QX_FUZZ_CHECK(kDocumentedResults.count(result) == 1);
-    QX_FUZZ_CHECK((Reply.kind == ReplyKind::Errors) == !Reply.errors.empty());
-    QX_FUZZ_CHECK((Reply.kind == ReplyKind::Unreadable) == !Reply.problem.empty());
-    QX_FUZZ_CHECK(Reply.kind != ReplyKind::Data || Reply.hasData);
-    switch (Reply.kind) {
+    QX_FUZZ_CHECK((reply.kind == ReplyKind::Errors) == !reply.errors.empty());
+    QX_FUZZ_CHECK((reply.kind == ReplyKind::Unreadable) == !reply.problem.empty());
+    QX_FUZZ_CHECK(reply.kind != ReplyKind::Data || reply.hasData);
+    switch (reply.kind) {
     case ReplyKind::Ok: QX_FUZZ_CHECK(result == 0); break;
     case ReplyKind::Errors: {
         int expected = 0;
-        for (const qx::netconf::RpcError &error : Reply.errors) {
+        for (const qx::netconf::RpcError &error : reply.errors) {
             QX_FUZZ_CHECK(!error.severity.empty());
             if (!error.isWarning()) {
                 expected = qx::netconf::errorTagResult(error.tag);
@@ -73,22 +73,22 @@ void CheckReading(const RpcReply &Reply)
 }
 
 // The lookup's answer: none only from a well-formed reply with data and no such row.
-void CheckLookup(const RpcReply &Reply)
+void checkLookup(const RpcReply &reply)
 {
-    const qx::netconfssh::LookupAnswer answer = qx::netconfssh::interfaceIndexFromReply(Reply);
+    const qx::netconfssh::LookupAnswer answer = qx::netconfssh::interfaceIndexFromReply(reply);
     if (answer.answered() && answer.ifIndex == 0) {
-        QX_FUZZ_CHECK(Reply.kind != ReplyKind::Unreadable && Reply.kind != ReplyKind::Notification);
-        QX_FUZZ_CHECK(Reply.hasData && !Reply.row.rowFound);
+        QX_FUZZ_CHECK(reply.kind != ReplyKind::Unreadable && reply.kind != ReplyKind::Notification);
+        QX_FUZZ_CHECK(reply.hasData && !reply.row.rowFound);
     }
     if (!answer.answered()) {
         QX_FUZZ_CHECK(answer.ifIndex == 0);
     }
-    if (Reply.kind == ReplyKind::Unreadable) {
+    if (reply.kind == ReplyKind::Unreadable) {
         QX_FUZZ_CHECK(answer.cause == QX_COMWARE_CAUSE_UNREADABLE);
     }
     if (answer.answered() && answer.ifIndex != 0) {
-        QX_FUZZ_CHECK(Reply.row.rowFound && Reply.row.leaf);
-        QX_FUZZ_CHECK(std::strtoull(Reply.row.leaf->c_str(), nullptr, 10) == answer.ifIndex);
+        QX_FUZZ_CHECK(reply.row.rowFound && reply.row.leaf);
+        QX_FUZZ_CHECK(std::strtoull(reply.row.leaf->c_str(), nullptr, 10) == answer.ifIndex);
     }
 }
 
@@ -96,8 +96,8 @@ void CheckLookup(const RpcReply &Reply)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    CheckTagTable();
-    qx::xml::setDiagnosticSink(CountDiagnostic);
+    checkTagTable();
+    qx::xml::setDiagnosticSink(countDiagnostic);
     return 0;
 }
 
@@ -109,8 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
     g_diagnostics = 0;
     const RpcReply reply = qx::netconf::readRpcReply(text, &query);
     QX_FUZZ_CHECK(g_diagnostics <= qx::xml::maxDiagnosticsPerParse + 1);
-    CheckReading(reply);
-    CheckLookup(reply);
+    checkReading(reply);
+    checkLookup(reply);
     // The client's reader, kept across inputs as across a session's replies.
     static qx::netconf::ReplyReader reader;
     static RpcReply kept;

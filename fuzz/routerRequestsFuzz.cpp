@@ -30,52 +30,52 @@ const EditOp kEditOps[] = {EditOp::Merge,  EditOp::Replace, EditOp::Create,
 constexpr size_t kHandOvers = sizeof(kEditOps) / sizeof(kEditOps[0]) + 1; // the last: a whole rpc
 const char kHandOverLetters[kHandOvers + 1] = "mrcdxnR";
 
-size_t HandOver(unsigned char Byte)
+size_t handOverOf(unsigned char byte)
 {
     for (size_t i = 0; i < kHandOvers; i++) {
-        if (Byte == static_cast<unsigned char>(kHandOverLetters[i])) {
+        if (byte == static_cast<unsigned char>(kHandOverLetters[i])) {
             return i;
         }
     }
-    return Byte % kHandOvers;
+    return byte % kHandOvers;
 }
 
 // Where the state is saved and reloaded from, one file per fuzzing process.
 std::string g_statePath;
 
-void RemoveStateFile()
+void removeStateFile()
 {
     (void)remove(g_statePath.c_str());
 }
 
-void CheckLookupsMatchInterfaces(qx::sim::Router &Router)
+void checkLookupsMatchInterfaces(qx::sim::Router &router)
 {
-    for (const qx::sim::InterfaceInfo &info : Router.interfaces()) {
+    for (const qx::sim::InterfaceInfo &info : router.interfaces()) {
         QX_FUZZ_CHECK(info.ifIndex != 0);
-        QX_FUZZ_CHECK(Router.lookupIfIndex(info.name) == info.ifIndex);
+        QX_FUZZ_CHECK(router.lookupIfIndex(info.name) == info.ifIndex);
     }
 }
 
-void Apply(qx::sim::Router &Router, qx::sim::Router &Twin, std::string_view Piece)
+void apply(qx::sim::Router &router, qx::sim::Router &twin, std::string_view piece)
 {
-    if (Piece.empty()) {
+    if (piece.empty()) {
         return;
     }
-    const size_t handOver = HandOver(static_cast<unsigned char>(Piece[0]));
-    const std::string_view request = Piece.substr(1);
+    const size_t handOver = handOverOf(static_cast<unsigned char>(piece[0]));
+    const std::string_view request = piece.substr(1);
 
     if (handOver < kHandOvers - 1) {
-        const qx::sim::Result result = Router.editConfig(request, kEditOps[handOver]);
+        const qx::sim::Result result = router.editConfig(request, kEditOps[handOver]);
         if (result.ok()) {
-            QX_FUZZ_CHECK(Twin.editConfig(request, kEditOps[handOver]).ok());
+            QX_FUZZ_CHECK(twin.editConfig(request, kEditOps[handOver]).ok());
         } else {
             QX_FUZZ_CHECK(result.error.has_value());
         }
     } else {
-        QX_FUZZ_CHECK(Router.handleRpc(request) == Twin.handleRpc(request));
+        QX_FUZZ_CHECK(router.handleRpc(request) == twin.handleRpc(request));
     }
-    QX_FUZZ_CHECK(Router.sameState(Twin));
-    const std::string inconsistency = Router.consistencyError();
+    QX_FUZZ_CHECK(router.sameState(twin));
+    const std::string inconsistency = router.consistencyError();
     if (!inconsistency.empty()) {
         fprintf(stderr, "inconsistent router: %s\n", inconsistency.c_str());
     }
@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     const char *dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
     g_statePath = std::string(dir) + "/qxfuzz-router-" + std::to_string(getpid()) + ".json";
-    (void)atexit(RemoveStateFile);
+    (void)atexit(removeStateFile);
     return 0;
 }
 
@@ -104,10 +104,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
         if (end == std::string_view::npos) {
             end = input.size();
         }
-        Apply(router, twin, input.substr(start, end - start));
+        apply(router, twin, input.substr(start, end - start));
         start = end + 1;
     }
-    CheckLookupsMatchInterfaces(router);
+    checkLookupsMatchInterfaces(router);
 
     std::string error;
     QX_FUZZ_CHECK(router.saveState(g_statePath, error));

@@ -32,7 +32,7 @@ std::string editRpc(const std::string &body, const std::string &topOp)
 
 std::string fill(const ModuleRequest &request, unsigned index)
 {
-    return qx::lte::test::ExpectedRequest(request.name, index);
+    return qx::lte::test::expectedRequest(request.name, index);
 }
 
 Result sendModuleRequest(Router &router, const ModuleRequest &request)

@@ -17,8 +17,8 @@ int asNumber(BOOL value)
 
 void expectNothingLogged()
 {
-    EXPECT_TRUE(fake::Core().Lines.empty());
-    EXPECT_TRUE(fake::Core().FlexRecords.empty());
+    EXPECT_TRUE(fake::core().lines.empty());
+    EXPECT_TRUE(fake::core().flexRecords.empty());
 }
 
 struct InterfaceNameCase {

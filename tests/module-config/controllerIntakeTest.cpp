@@ -78,14 +78,14 @@ void forBothForms(const MessageParts &parts, const std::function<void(const LteC
     std::unique_ptr<BuiltMessage> built = build(parts);
     {
         SCOPED_TRACE("as built");
-        fake::Reset();
+        fake::reset();
         check(built->message);
     }
     {
         SCOPED_TRACE("decoded from its bytes");
         DecodedMessage decoded = throughTheWire(built->message);
         ASSERT_NE(decoded, nullptr);
-        fake::Reset();
+        fake::reset();
         check(*decoded);
     }
 }
@@ -187,7 +187,7 @@ TEST_F(ControllerIntake, MissingMessageOrParametersAreRefusedAndLeaveTheRecord)
     EXPECT_TRUE(sameBytes(record, sentinelConf()));
     EXPECT_EQ(directStatements(), (std::vector<Statement>{{kLevelError, "QXCtrl_LtePbToConf", "LtePb is NULL.\n"}}));
 
-    fake::Reset();
+    fake::reset();
     EXPECT_EQ(QXCtrl_LteSinglePdnPbToConf(nullptr, &record.SinglePdnConf), kInvalid);
     EXPECT_TRUE(sameBytes(record, sentinelConf()));
     EXPECT_EQ(directStatements(),

@@ -122,7 +122,7 @@ TEST_F(JsonPersistence, StoreWritesTheSwitchTheCarrierTheApnAndTheDialNumber)
         for (const StoreCase &c : cases) {
             SCOPED_TRACE(std::string(through == Entry::WholeConf ? "whole configuration" : "single-PDN") + ", apn \"" +
                          c.apn + "\"");
-            fake::Reset();
+            fake::reset();
             JsonPtr layer3 = parse(kOtherMembers);
             EXPECT_EQ(store(through, singlePdn(c.enable, c.apn), layer3.get()), 0);
 
@@ -164,7 +164,7 @@ TEST_F(JsonPersistence, StoreRefusesAMissingRecordAndTypesOtherThanSinglePdn)
     }
     for (QXCTRL_LTE_TYPE type : {QXCTRL_LTE_TYPE_NONE, QXCTRL_LTE_TYPE_MULTI_PDN, QXCTRL_LTE_TYPE_MAX}) {
         SCOPED_TRACE("type " + std::to_string(static_cast<int>(type)));
-        fake::Reset();
+        fake::reset();
         QXCTRL_LTE_CONF conf = singlePdn(TRUE, "cmnet");
         conf.LteType = type;
         JsonPtr layer3 = parse(kOtherMembers);
@@ -212,7 +212,7 @@ TEST_F(JsonPersistence, StoreStopsWithNoMemoryWhenAMemberCannotBeCreated)
 {
     for (size_t step = 0; step < std::size(kMemberFailures); step++) {
         SCOPED_TRACE("member " + std::to_string(step + 1) + " not created");
-        fake::Reset();
+        fake::reset();
         JsonPtr layer3 = parse(kOtherMembers);
         {
             ScopedJsonFaults faults(static_cast<int>(step + 1), 0);
@@ -227,7 +227,7 @@ TEST_F(JsonPersistence, StoreReleasesAMemberTheObjectRefusesAndReportsNoMemory)
 {
     for (size_t step = 0; step < std::size(kMemberFailures); step++) {
         SCOPED_TRACE("member " + std::to_string(step + 1) + " refused");
-        fake::Reset();
+        fake::reset();
         JsonPtr layer3 = parse(kOtherMembers);
         {
             ScopedJsonFaults faults(0, static_cast<int>(step + 1));
@@ -353,7 +353,7 @@ TEST_F(JsonPersistence, RestoreReadsTheSwitchAndTakesTheApnFromTheCarrier)
 {
     for (const RestoreCase &c : restoreCases()) {
         SCOPED_TRACE(c.name);
-        fake::Reset();
+        fake::reset();
         JsonPtr layer3 = parse(c.json);
         const std::string before = textOf(layer3.get());
         QXCTRL_LTE_CONF record = sentinelConf();
@@ -402,7 +402,7 @@ TEST_F(JsonPersistence, RoundTripKeepsTheSwitchAndEveryApnThatFits)
     for (BOOL enable : {TRUE, FALSE}) {
         for (const std::string &apn : apns) {
             SCOPED_TRACE("enable " + std::to_string(static_cast<int>(enable)) + ", apn \"" + apn + "\"");
-            fake::Reset();
+            fake::reset();
             JsonPtr stored = parse(kOtherMembers);
             ASSERT_EQ(store(Entry::WholeConf, singlePdn(enable, apn), stored.get()), 0);
             JsonPtr reloaded = parse(textOf(stored.get()));

@@ -51,8 +51,8 @@ void runRestoreWithoutCarrier()
 
 void runSinglePdnModeDetection()
 {
-    fake::Core().Files["/sys/module/GobiNet/parameters/qcrmcall_mode"] = "1";
-    fake::Core().Files["/sys/module/GobiNet/parameters/qmap_mode"] = "0";
+    fake::core().files["/sys/module/GobiNet/parameters/qcrmcall_mode"] = "1";
+    fake::core().files["/sys/module/GobiNet/parameters/qmap_mode"] = "0";
     EXPECT_EQ(QXCtrl_LteGetGobiNetMode(), QXCTRL_LTE_TYPE_SINGLE_PDN);
 }
 
@@ -104,11 +104,11 @@ class LogFrame : public ModuleTest {
     void enableLines(bool direct, bool dump)
     {
         asks_.clear();
-        fake::Core().LogTest = [this, direct, dump](uint32_t moduleId, uint32_t level, uint32_t selector,
+        fake::core().logTest = [this, direct, dump](uint32_t moduleId, uint32_t level, uint32_t selector,
                                                     const char *func) {
-            const fake::AgentCore &core = fake::Core();
-            asks_.push_back({moduleId, level, selector, func != nullptr ? func : "<null>", core.Lines.size(),
-                             core.FlexRecords.size(), core.FlexResets});
+            const fake::AgentCore &core = fake::core();
+            asks_.push_back({moduleId, level, selector, func != nullptr ? func : "<null>", core.lines.size(),
+                             core.flexRecords.size(), core.flexResets});
             return (selector == 1 ? direct : dump) ? 1 : 0;
         };
     }
@@ -128,7 +128,7 @@ class LogFrame : public ModuleTest {
 std::vector<std::string> lineKinds()
 {
     std::vector<std::string> out;
-    for (const fake::LogLine &line : fake::Core().Lines) {
+    for (const fake::LogLine &line : fake::core().lines) {
         out.push_back(isDumpLine(line) ? "dump" : "direct");
     }
     return out;
@@ -138,18 +138,18 @@ TEST_F(LogFrame, DirectLineReadsLevelModuleThreadOperationLineAndMessage)
 {
     for (const Trigger &trigger : kAllTriggers) {
         SCOPED_TRACE(trigger.name);
-        fake::Reset();
+        fake::reset();
         trigger.run();
 
-        ASSERT_FALSE(fake::Core().Lines.empty());
-        const fake::LogLine &line = fake::Core().Lines.front();
-        EXPECT_EQ(line.Format, std::string(kLinePrefixFormat) + trigger.messageFormat);
-        EXPECT_EQ(line.Level, trigger.level);
-        EXPECT_EQ(line.Tag, "qxagent"); // the agent core's tag goes first
-        PrintedLine parsed = parseLine(line.Text);
-        ASSERT_TRUE(parsed.parsed) << line.Text;
+        ASSERT_FALSE(fake::core().lines.empty());
+        const fake::LogLine &line = fake::core().lines.front();
+        EXPECT_EQ(line.format, std::string(kLinePrefixFormat) + trigger.messageFormat);
+        EXPECT_EQ(line.level, trigger.level);
+        EXPECT_EQ(line.tag, "qxagent"); // the agent core's tag goes first
+        PrintedLine parsed = parseLine(line.text);
+        ASSERT_TRUE(parsed.parsed) << line.text;
         EXPECT_GT(parsed.line, 0);
-        EXPECT_EQ(line.Text, std::string("<") + trigger.levelName + kLteModuleName + ">" + callingThreadTag("qxtest") +
+        EXPECT_EQ(line.text, std::string("<") + trigger.levelName + kLteModuleName + ">" + callingThreadTag("qxtest") +
                                  "[" + trigger.function + ":" + std::to_string(parsed.line) + "] " + trigger.message);
     }
 }
@@ -158,17 +158,17 @@ TEST_F(LogFrame, ErrorStatementPrintsLineThenRecordsThenDumpsThenEmptiesTheFlexL
 {
     for (const Trigger &trigger : kErrorTriggers) {
         SCOPED_TRACE(trigger.name);
-        fake::Reset();
+        fake::reset();
         enableLines(true, true);
         trigger.run();
 
-        const fake::AgentCore &core = fake::Core();
+        const fake::AgentCore &core = fake::core();
         ASSERT_EQ(lineKinds(), (std::vector<std::string>{"direct", "dump"}));
-        EXPECT_EQ(core.FlexRecords, std::vector<std::string>{trigger.message});
-        EXPECT_EQ(core.FlexResets, 1);
-        EXPECT_TRUE(core.FlexText.empty());
-        ASSERT_FALSE(core.Calls.empty());
-        EXPECT_EQ(core.Calls.back(), "QX_FlexLogDataReset");
+        EXPECT_EQ(core.flexRecords, std::vector<std::string>{trigger.message});
+        EXPECT_EQ(core.flexResets, 1);
+        EXPECT_TRUE(core.flexText.empty());
+        ASSERT_FALSE(core.calls.empty());
+        EXPECT_EQ(core.calls.back(), "QX_FlexLogDataReset");
 
         // The direct line is asked and printed before the message is recorded;
         // the dump is asked after it, before the reset.
@@ -180,12 +180,12 @@ TEST_F(LogFrame, ErrorStatementPrintsLineThenRecordsThenDumpsThenEmptiesTheFlexL
         EXPECT_EQ(asks_[1].recordsBefore, 1U);
         EXPECT_EQ(asks_[1].resetsBefore, 0);
 
-        const fake::LogLine &dump = core.Lines[1];
-        PrintedLine direct = parseLine(core.Lines[0].Text);
-        EXPECT_EQ(dump.Level, kLevelError);
-        EXPECT_EQ(dump.Format, kDumpLineFormat);
+        const fake::LogLine &dump = core.lines[1];
+        PrintedLine direct = parseLine(core.lines[0].text);
+        EXPECT_EQ(dump.level, kLevelError);
+        EXPECT_EQ(dump.format, kDumpLineFormat);
         // The dump still holds the message, so it was printed before the reset.
-        EXPECT_EQ(dump.Text, std::string("<ERR") + kLteModuleName + ">" + callingThreadTag("qxtest") + "[" +
+        EXPECT_EQ(dump.text, std::string("<ERR") + kLteModuleName + ">" + callingThreadTag("qxtest") + "[" +
                                  trigger.function + ":" + std::to_string(direct.line) + "] dump flexlog:\n" +
                                  trigger.message);
     }
@@ -195,21 +195,21 @@ TEST_F(LogFrame, DumpShowsTheTrailOfPlainStatementsSinceTheLastError)
 {
     kNoCarrier.run();
     kSinglePdnMode.run();
-    EXPECT_EQ(fake::Core().FlexResets, 0);
+    EXPECT_EQ(fake::core().flexResets, 0);
     kNullMessage.run();
     kStoreFailed.run();
 
     std::vector<std::string> dumps;
-    for (const fake::LogLine &line : fake::Core().Lines) {
+    for (const fake::LogLine &line : fake::core().lines) {
         if (isDumpLine(line)) {
-            dumps.push_back(parseLine(line.Text).message);
+            dumps.push_back(parseLine(line.text).message);
         }
     }
     EXPECT_EQ(dumps, (std::vector<std::string>{
                          "dump flexlog:\nGet carrier failed\nGobiNet driver is single pdn mode\nLtePb is NULL.\n",
                          "dump flexlog:\nLte conf to json failed, ret = -22\n",
                      }));
-    EXPECT_EQ(fake::Core().FlexResets, 2);
+    EXPECT_EQ(fake::core().flexResets, 2);
 }
 
 struct ErrorRuleCase {
@@ -237,16 +237,16 @@ TEST_F(LogFrame, ErrorStatementAlwaysEmptiesTheFlexLogAndDumpsOnlyARecordedMessa
     for (const Trigger &trigger : kErrorTriggers) {
         for (const ErrorRuleCase &c : cases) {
             SCOPED_TRACE(std::string(trigger.name) + ": " + c.name);
-            fake::Reset();
+            fake::reset();
             enableLines(c.directEnabled, c.dumpEnabled);
-            fake::Core().FlexRefuse = c.flexResult;
-            fake::Core().HasLogFn = c.hasLogFn;
+            fake::core().flexRefuse = c.flexResult;
+            fake::core().hasLogFn = c.hasLogFn;
             trigger.run();
 
             EXPECT_EQ(lineKinds(), c.printed);
             EXPECT_EQ(askedSelectors(), c.asked);
-            EXPECT_EQ(fake::Core().FlexRecords.size(), c.flexResult == 0 ? 1U : 0U);
-            EXPECT_EQ(fake::Core().FlexResets, 1);
+            EXPECT_EQ(fake::core().flexRecords.size(), c.flexResult == 0 ? 1U : 0U);
+            EXPECT_EQ(fake::core().flexResets, 1);
         }
     }
 }
@@ -270,20 +270,20 @@ TEST_F(LogFrame, PlainStatementRecordsBeforePrintingAndNeverDumpsOrEmpties)
     for (const Trigger &trigger : kPlainTriggers) {
         for (const PlainRuleCase &c : cases) {
             SCOPED_TRACE(std::string(trigger.name) + ": " + c.name);
-            fake::Reset();
+            fake::reset();
             enableLines(c.directEnabled, true);
-            fake::Core().FlexRefuse = c.flexResult;
-            fake::Core().HasLogFn = c.hasLogFn;
+            fake::core().flexRefuse = c.flexResult;
+            fake::core().hasLogFn = c.hasLogFn;
             trigger.run();
 
-            const fake::AgentCore &core = fake::Core();
+            const fake::AgentCore &core = fake::core();
             EXPECT_EQ(lineKinds(), std::vector<std::string>(c.printed, "direct"));
             EXPECT_EQ(askedSelectors(), std::vector<uint32_t>{1});
             const size_t recorded = c.flexResult == 0 ? 1U : 0U;
-            EXPECT_EQ(core.FlexRecords.size(), recorded);
+            EXPECT_EQ(core.flexRecords.size(), recorded);
             ASSERT_EQ(asks_.size(), 1U);
             EXPECT_EQ(asks_[0].recordsBefore, recorded);
-            EXPECT_EQ(core.FlexResets, 0);
+            EXPECT_EQ(core.flexResets, 0);
         }
     }
 }
@@ -292,7 +292,7 @@ TEST_F(LogFrame, LineIsAskedForWithModule62TheLevelTheSelectorAndTheOperation)
 {
     for (const Trigger &trigger : kAllTriggers) {
         SCOPED_TRACE(trigger.name);
-        fake::Reset();
+        fake::reset();
         enableLines(true, true);
         trigger.run();
 
@@ -311,15 +311,15 @@ TEST_F(LogFrame, WithoutLevelNameFunctionLinesBeginWithTheModuleName)
 {
     for (const Trigger &trigger : kAllTriggers) {
         SCOPED_TRACE(trigger.name);
-        fake::Reset();
-        fake::Core().HasLevelName = false;
+        fake::reset();
+        fake::core().hasLevelName = false;
         trigger.run();
 
-        ASSERT_FALSE(fake::Core().Lines.empty());
-        for (const fake::LogLine &line : fake::Core().Lines) {
-            EXPECT_EQ(line.Text.rfind(std::string("<") + kLteModuleName + ">" + callingThreadTag("qxtest") + "[", 0),
+        ASSERT_FALSE(fake::core().lines.empty());
+        for (const fake::LogLine &line : fake::core().lines) {
+            EXPECT_EQ(line.text.rfind(std::string("<") + kLteModuleName + ">" + callingThreadTag("qxtest") + "[", 0),
                       0U)
-                << line.Text;
+                << line.text;
         }
     }
 }
@@ -380,9 +380,9 @@ TEST_F(LogFrame, StatementCarriesTheTagOfTheThreadThatMadeIt)
     };
     for (const CallingThreadCase &c : cases) {
         SCOPED_TRACE(c.name);
-        fake::Reset();
-        fake::Core().ThreadNameFound = c.nameFound;
-        fake::Core().ThreadName = "cfg-worker-0015";
+        fake::reset();
+        fake::core().threadNameFound = c.nameFound;
+        fake::core().threadName = "cfg-worker-0015";
         std::string expectedTag;
         auto statement = [&expectedTag, &c] {
             expectedTag = callingThreadTag(c.nameFound ? "cfg-worker-0015" : nullptr);
@@ -401,9 +401,9 @@ TEST_F(LogFrame, StatementCarriesTheTagOfTheThreadThatMadeIt)
             statement();
         }
 
-        ASSERT_EQ(fake::Core().Lines.size(), 2U);
-        for (const fake::LogLine &line : fake::Core().Lines) {
-            EXPECT_EQ(parseLine(line.Text).threadTag, expectedTag) << line.Text;
+        ASSERT_EQ(fake::core().lines.size(), 2U);
+        for (const fake::LogLine &line : fake::core().lines) {
+            EXPECT_EQ(parseLine(line.text).threadTag, expectedTag) << line.text;
         }
     }
 }

@@ -34,7 +34,7 @@ PrintedLine parseLine(const std::string &text)
 
 bool isDumpLine(const fake::LogLine &line)
 {
-    return line.Format == kDumpLineFormat;
+    return line.format == kDumpLineFormat;
 }
 
 bool operator==(const Statement &a, const Statement &b)
@@ -50,12 +50,12 @@ std::ostream &operator<<(std::ostream &out, const Statement &s)
 std::vector<Statement> directStatements()
 {
     std::vector<Statement> out;
-    for (const fake::LogLine &line : fake::Core().Lines) {
+    for (const fake::LogLine &line : fake::core().lines) {
         if (isDumpLine(line)) {
             continue;
         }
-        PrintedLine parsed = parseLine(line.Text);
-        out.push_back({line.Level, parsed.parsed ? parsed.function : "<unparsed: " + line.Text + ">", parsed.message});
+        PrintedLine parsed = parseLine(line.text);
+        out.push_back({line.level, parsed.parsed ? parsed.function : "<unparsed: " + line.text + ">", parsed.message});
     }
     return out;
 }

@@ -84,11 +84,11 @@ class ModuleTest : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        fake::Reset();
+        fake::reset();
     }
     void TearDown() override
     {
-        fake::Reset();
+        fake::reset();
     }
 };
 

@@ -142,7 +142,7 @@ Children::~Children()
 {
     for (pid_t pid : pids_) {
         if (reaped_.count(pid) == 0) {
-            (void)qx::test::KillAndReapChild(pid);
+            (void)qx::test::killAndReapChild(pid);
         }
     }
 }
@@ -150,10 +150,10 @@ Children::~Children()
 pid_t Children::start(const std::string &program, const std::vector<std::string> &argv, bool ignoreTerm)
 {
     qx::test::SpawnOptions options;
-    options.DieWithParent = true;
-    options.DefaultSignals = {kProbeSignal};
-    (ignoreTerm ? options.IgnoredSignals : options.DefaultSignals).push_back(SIGTERM);
-    pid_t pid = qx::test::SpawnChild(program, argv, options);
+    options.dieWithParent = true;
+    options.defaultSignals = {kProbeSignal};
+    (ignoreTerm ? options.ignoredSignals : options.defaultSignals).push_back(SIGTERM);
+    pid_t pid = qx::test::spawnChild(program, argv, options);
     if (pid < 0) {
         ADD_FAILURE() << "start " << program << ": " << strerror(errno);
         return -1;
@@ -171,7 +171,7 @@ pid_t Children::start(const std::string &program, const std::vector<std::string>
             return -1;
         }
         int status = 0;
-        if (qx::test::WaitChild(pid, status, WNOHANG) == pid) {
+        if (qx::test::waitChild(pid, status, WNOHANG) == pid) {
             reaped_[pid] = status;
             ADD_FAILURE() << program << " ended at start: " << describeStatus(status);
             return -1;
@@ -189,7 +189,7 @@ std::string Children::fate(pid_t pid)
         // over the probe: the kernel drops signals to a process that is exiting.
         kill(pid, kProbeSignal);
         int status = 0;
-        if (qx::test::WaitChild(pid, status) != pid) {
+        if (qx::test::waitChild(pid, status) != pid) {
             return std::string("not a child: ") + strerror(errno);
         }
         reaped = reaped_.emplace(pid, status).first;

@@ -36,7 +36,7 @@ bool contains(const std::vector<pid_t> &pids, pid_t pid)
 std::vector<pid_t> killedAmong(const std::vector<pid_t> &ours)
 {
     std::vector<pid_t> killed;
-    for (pid_t pid : fake::Core().Killed) {
+    for (pid_t pid : fake::core().killed) {
         if (contains(ours, pid)) {
             killed.push_back(pid);
         }
@@ -56,9 +56,9 @@ bool endsWith(const std::string &text, const std::string &end)
 std::vector<std::string> linesOf(const std::string &messageFormat)
 {
     std::vector<std::string> lines;
-    for (const auto &line : fake::Core().Lines) {
-        if (endsWith(line.Format, messageFormat) && line.Format.find("dump flexlog") == std::string::npos) {
-            lines.push_back(line.Text);
+    for (const auto &line : fake::core().lines) {
+        if (endsWith(line.format, messageFormat) && line.format.find("dump flexlog") == std::string::npos) {
+            lines.push_back(line.text);
         }
     }
     return lines;
@@ -66,9 +66,9 @@ std::vector<std::string> linesOf(const std::string &messageFormat)
 
 size_t errorLineCount()
 {
-    const auto &lines = fake::Core().Lines;
+    const auto &lines = fake::core().lines;
     return static_cast<size_t>(std::count_if(
-        lines.begin(), lines.end(), [](const fake::LogLine &line) { return line.Level == QX_LOG_LEVEL_ERROR; }));
+        lines.begin(), lines.end(), [](const fake::LogLine &line) { return line.level == QX_LOG_LEVEL_ERROR; }));
 }
 
 class FakeCoreDialerShutdown : public ::testing::Test {
@@ -76,12 +76,12 @@ class FakeCoreDialerShutdown : public ::testing::Test {
     void SetUp() override
     {
         QX_SKIP_UNLESS_PRIVATE_PROCESS_TABLE();
-        fake::Reset();
-        fake::Core().PassThroughFiles = true; // the real /proc
+        fake::reset();
+        fake::core().passThroughFiles = true; // the real /proc
     }
     void TearDown() override
     {
-        fake::Reset();
+        fake::reset();
     }
 
     qx::lte::test::ScratchDir scratch_;
@@ -120,7 +120,7 @@ TEST_P(KillOutcomes, DecideWhetherTheScanGoesOn)
     ASSERT_GT(second, 0);
     const std::vector<pid_t> ours = {first, second};
     pid_t failedPid = 0;
-    fake::Core().KillResult = [&](pid_t pid) -> QX_ERR_T {
+    fake::core().killResult = [&](pid_t pid) -> QX_ERR_T {
         if (!contains(ours, pid) || failedPid != 0) {
             return 0;
         }
@@ -138,7 +138,7 @@ TEST_P(KillOutcomes, DecideWhetherTheScanGoesOn)
     } else {
         // The later dialer is neither ended nor even looked at.
         EXPECT_EQ(killed, std::vector<pid_t>{failedPid});
-        const auto &calls = fake::Core().Calls;
+        const auto &calls = fake::core().calls;
         auto failedKill = std::find(calls.rbegin(), calls.rend(), "QX_KillPid");
         EXPECT_EQ(std::find(calls.rbegin(), failedKill, "QX_Open"), failedKill) << "opened a file after the kill";
         std::vector<std::string> errors = linesOf(kKillFailedFormat);
@@ -163,12 +163,12 @@ TEST_F(FakeCoreDialerShutdown, OpensOnlyTheCommandLinesOfProcessIds)
 
     // self, thread-self, net, sys, ... are no processes: nothing of theirs is opened.
     const std::regex processCmdLine("/proc/[1-9][0-9]*/cmdline");
-    const auto &opened = fake::Core().Opened;
+    const auto &opened = fake::core().opened;
     for (const auto &path : opened) {
         EXPECT_TRUE(std::regex_match(path, processCmdLine)) << path;
     }
     EXPECT_NE(std::find(opened.begin(), opened.end(), cmdLinePath(pid)), opened.end());
-    EXPECT_TRUE(fake::Core().OpenFds.empty()) << "a command-line file was left open";
+    EXPECT_TRUE(fake::core().openFds.empty()) << "a command-line file was left open";
 }
 
 TEST_F(FakeCoreDialerShutdown, NoDialerRunningEndsNothingAndLogsNothing)
@@ -178,10 +178,10 @@ TEST_F(FakeCoreDialerShutdown, NoDialerRunningEndsNothingAndLogsNothing)
 
     EXPECT_EQ(_QXCtrl_LteSinglePdnDisable(), 0);
 
-    EXPECT_TRUE(fake::Core().Killed.empty());
-    EXPECT_TRUE(fake::Core().Lines.empty());
-    EXPECT_TRUE(fake::Core().FlexRecords.empty()) << "a statement was made, even if not printed";
-    EXPECT_TRUE(fake::Core().OpenFds.empty());
+    EXPECT_TRUE(fake::core().killed.empty());
+    EXPECT_TRUE(fake::core().lines.empty());
+    EXPECT_TRUE(fake::core().flexRecords.empty()) << "a statement was made, even if not printed";
+    EXPECT_TRUE(fake::core().openFds.empty());
 }
 
 // The command line of a real process, served as the bytes of the case.
@@ -221,13 +221,13 @@ TEST_P(CommandLines, DecideWhichProcessIsTheDialer)
     const CommandLineCase &served = GetParam();
     pid_t pid = children_.start(qx::lte::test::kSleepProgram, {"sleep", "300"});
     ASSERT_GT(pid, 0);
-    auto &core = fake::Core();
-    core.Files[cmdLinePath(pid)] = served.bytes;
+    auto &core = fake::core();
+    core.files[cmdLinePath(pid)] = served.bytes;
     if (served.openResult != 0) {
-        core.OpenFails[cmdLinePath(pid)] = served.openResult;
+        core.openFails[cmdLinePath(pid)] = served.openResult;
     }
     if (served.readResult != 0) {
-        core.ReadFails[cmdLinePath(pid)] = served.readResult;
+        core.readFails[cmdLinePath(pid)] = served.readResult;
     }
 
     EXPECT_EQ(_QXCtrl_LteSinglePdnDisable(), 0);
@@ -235,14 +235,14 @@ TEST_P(CommandLines, DecideWhichProcessIsTheDialer)
     EXPECT_EQ(killedAmong({pid}), served.isDialer ? std::vector<pid_t>{pid} : std::vector<pid_t>{});
     // One line for each process found, and none for another.
     std::vector<std::string> found = linesOf(kFoundFormat);
-    EXPECT_EQ(found.size(), core.Killed.size());
+    EXPECT_EQ(found.size(), core.killed.size());
     if (served.isDialer) {
         const std::string line = "] Find process cmdline:" + served.logged + "\n";
         EXPECT_EQ(
             std::count_if(found.begin(), found.end(), [&](const std::string &Text) { return endsWith(Text, line); }), 1)
             << line;
     }
-    EXPECT_TRUE(core.OpenFds.empty()) << "the command-line file was left open";
+    EXPECT_TRUE(core.openFds.empty()) << "the command-line file was left open";
 }
 
 INSTANTIATE_TEST_SUITE_P(FakeCoreDialerShutdown, CommandLines, ::testing::ValuesIn(kCommandLineCases),
@@ -256,12 +256,12 @@ TEST_F(FakeCoreDialerShutdown, NeverEndsTheProcessThatRunsIt)
     const std::string dialer = scratch_.link(qx::lte::test::kDialerMarker);
     pid_t other = children_.start(dialer, {dialer, "300"});
     ASSERT_GT(other, 0);
-    auto &core = fake::Core();
-    core.Files[cmdLinePath(getpid())] = std::string("qxlte\0--state-dir\0st-ECM_DEMO\0", 30);
+    auto &core = fake::core();
+    core.files[cmdLinePath(getpid())] = std::string("qxlte\0--state-dir\0st-ECM_DEMO\0", 30);
 
     EXPECT_EQ(_QXCtrl_LteSinglePdnDisable(), 0);
 
-    EXPECT_FALSE(contains(core.Killed, getpid()));
+    EXPECT_FALSE(contains(core.killed, getpid()));
     EXPECT_EQ(killedAmong({other}), std::vector<pid_t>{other});
     std::vector<std::string> found = linesOf(kFoundFormat);
     EXPECT_EQ(std::count_if(found.begin(), found.end(),

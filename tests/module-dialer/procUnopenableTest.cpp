@@ -115,10 +115,10 @@ IsolatedScan scanWithRoot(const std::string &root)
         if (!why.empty()) {
             out << kSkipWord << ' ' << why;
         } else {
-            fake::Reset();
+            fake::reset();
             QX_ERR_T ret = _QXCtrl_LteSinglePdnDisable();
-            out << ret << ' ' << fake::Core().Opened.size() << ' ' << fake::Core().Killed.size();
-            for (const auto &text : fake::LineTexts()) {
+            out << ret << ' ' << fake::core().opened.size() << ' ' << fake::core().killed.size();
+            for (const auto &text : fake::lineTexts()) {
                 out << kLineSeparator << text;
             }
         }
@@ -134,7 +134,7 @@ IsolatedScan scanWithRoot(const std::string &root)
     std::string text = readAll(report[0]);
     close(report[0]);
     int status = 0;
-    (void)qx::test::WaitChild(pid, status);
+    (void)qx::test::waitChild(pid, status);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the isolated scan did not finish";
 
     std::istringstream in(text);
@@ -173,7 +173,7 @@ class ProcUnopenable : public ::testing::TestWithParam<UnopenableCase> {
   protected:
     void SetUp() override
     {
-        fake::Reset();
+        fake::reset();
     }
 
     qx::lte::test::ScratchDir scratch_;

@@ -37,7 +37,7 @@ Observed intake(const char *apn, bool withSinglePdn)
 
 Observed store(const char *apn)
 {
-    const QXCTRL_LTE_CONF conf = qx::test::SinglePdnRecord(TRUE, apn);
+    const QXCTRL_LTE_CONF conf = qx::test::singlePdnRecord(TRUE, apn);
     json_object *layer3 = json_object_new_object();
 
     Observed seen;
@@ -63,7 +63,7 @@ Observed restore(const char *json)
 void scriptLsusb(const char *output)
 {
     std::string outputText = output;
-    fake::Core().ExecResult = [outputText](const char *, char *out, size_t size) {
+    fake::core().execResult = [outputText](const char *, char *out, size_t size) {
         (void)snprintf(out, size, "%s", outputText.c_str());
         return 1;
     };
@@ -112,8 +112,8 @@ std::vector<Flow> configFlows()
 
     flows.push_back({"DetectGobiNetSinglePdn",
                      [] {
-                         fake::Core().Files[kGobiNetQcrmcallMode] = "1\n";
-                         fake::Core().Files[kGobiNetQmapMode] = "0\n";
+                         fake::core().files[kGobiNetQcrmcallMode] = "1\n";
+                         fake::core().files[kGobiNetQmapMode] = "0\n";
                      },
                      [] {
                          Observed seen;

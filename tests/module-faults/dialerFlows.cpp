@@ -17,7 +17,7 @@ const char kDialerCmdLine[] = "/usr/sbin/ECM_DEMO\0-i\0wwan0";
 std::string killedDetail()
 {
     std::string killed = "killed";
-    for (pid_t pid : fake::Core().Killed) {
+    for (pid_t pid : fake::core().killed) {
         killed += " " + std::to_string(pid);
     }
     return killed;
@@ -32,7 +32,7 @@ std::vector<Flow> dialerFlows()
     // Other processes' command lines are not served: their opens fail and
     // they are not the dialer.
     Flow scan{"DialerScanWithOneDialer",
-              [] { fake::Core().Files[kDialerCmdLinePath] = std::string(kDialerCmdLine, sizeof(kDialerCmdLine)); },
+              [] { fake::core().files[kDialerCmdLinePath] = std::string(kDialerCmdLine, sizeof(kDialerCmdLine)); },
               [] {
                   Observed seen;
                   seen.result = _QXCtrl_LteSinglePdnDisable();

@@ -74,8 +74,8 @@ void PrintTo(const Flow &flow, std::ostream *out)
 std::string sentNames()
 {
     std::string names;
-    for (const fake::SentRequest &sent : fake::Core().Sent) {
-        names += (names.empty() ? "" : " ") + requestName(sent.Xml);
+    for (const fake::SentRequest &sent : fake::core().sent) {
+        names += (names.empty() ? "" : " ") + requestName(sent.xml);
     }
     return names;
 }
@@ -91,11 +91,11 @@ std::string seq(std::initializer_list<const char *> names)
 
 bool logged(const std::string &text)
 {
-    const fake::AgentCore &core = fake::Core();
+    const fake::AgentCore &core = fake::core();
     auto contains = [text](const std::string &s) { return s.find(text) != std::string::npos; };
-    return std::any_of(core.Lines.begin(), core.Lines.end(),
-                       [&](const fake::LogLine &l) { return contains(l.Text); }) ||
-           std::any_of(core.FlexRecords.begin(), core.FlexRecords.end(), contains);
+    return std::any_of(core.lines.begin(), core.lines.end(),
+                       [&](const fake::LogLine &l) { return contains(l.text); }) ||
+           std::any_of(core.flexRecords.begin(), core.flexRecords.end(), contains);
 }
 
 std::string esimDetail(int before, int after)

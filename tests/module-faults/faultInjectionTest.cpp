@@ -22,38 +22,38 @@ constexpr size_t kRequestBufferSize = 4096;
 // from the flow's first call.
 void forgetArrangedCalls()
 {
-    fake::AgentCore &core = fake::Core();
-    core.Calls.clear();
-    core.Sent.clear();
-    core.Lines.clear();
-    core.FlexRecords.clear();
-    core.Lookups.clear();
-    core.Killed.clear();
-    core.Commands.clear();
-    core.Opened.clear();
-    core.Closed.clear();
+    fake::AgentCore &core = fake::core();
+    core.calls.clear();
+    core.sent.clear();
+    core.lines.clear();
+    core.flexRecords.clear();
+    core.lookups.clear();
+    core.killed.clear();
+    core.commands.clear();
+    core.opened.clear();
+    core.closed.clear();
 }
 
 Observed runFlow(const Flow &flow, long failCallAt)
 {
-    fake::Reset();
+    fake::reset();
     flow.arrange();
     forgetArrangedCalls();
-    fake::Core().FailCallAt = failCallAt;
-    fake::Core().FailToleratedCalls = true;
+    fake::core().failCallAt = failCallAt;
+    fake::core().failToleratedCalls = true;
     return flow.act();
 }
 
 void expectResourcesReleased()
 {
-    const fake::AgentCore &core = fake::Core();
-    EXPECT_EQ(core.Allocs, core.Frees) << "request buffers taken and released";
-    EXPECT_EQ(core.DoubleFrees, 0);
-    EXPECT_TRUE(core.Live.empty()) << core.Live.size() << " request buffers not released";
-    for (size_t size : core.AllocSizes) {
+    const fake::AgentCore &core = fake::core();
+    EXPECT_EQ(core.allocs, core.frees) << "request buffers taken and released";
+    EXPECT_EQ(core.doubleFrees, 0);
+    EXPECT_TRUE(core.live.empty()) << core.live.size() << " request buffers not released";
+    for (size_t size : core.allocSizes) {
         EXPECT_EQ(size, kRequestBufferSize);
     }
-    EXPECT_TRUE(core.OpenFds.empty()) << core.OpenFds.size() << " files left open";
+    EXPECT_TRUE(core.openFds.empty()) << core.openFds.size() << " files left open";
 }
 
 // Position of each call among the calls of the same service.
@@ -101,7 +101,7 @@ class FaultInjection : public ::testing::TestWithParam<Flow> {
   protected:
     void TearDown() override
     {
-        fake::Reset();
+        fake::reset();
     }
 };
 
@@ -113,7 +113,7 @@ TEST_P(FaultInjection, EveryFailedAgentCoreCallGivesItsResult)
     }
 
     const Observed undisturbed = runFlow(flow, -1);
-    const std::vector<std::string> calls = fake::Core().Calls;
+    const std::vector<std::string> calls = fake::core().calls;
     {
         SCOPED_TRACE("undisturbed run");
         expectResourcesReleased();
@@ -136,8 +136,8 @@ TEST_P(FaultInjection, EveryFailedAgentCoreCallGivesItsResult)
     for (size_t n = 0; n < covered; n++) {
         SCOPED_TRACE("call " + std::to_string(n) + ": " + calls[n] + " #" + std::to_string(occurrence[n]) + " failing");
         const Observed got = runFlow(flow, static_cast<long>(n));
-        ASSERT_GT(fake::Core().Calls.size(), n);
-        ASSERT_EQ(fake::Core().Calls[n], calls[n]) << "the run did not reach the same call";
+        ASSERT_GT(fake::core().calls.size(), n);
+        ASSERT_EQ(fake::core().calls[n], calls[n]) << "the run did not reach the same call";
         expectResourcesReleased();
 
         const InjectionRow *row = findRow(flow, calls[n], occurrence[n]);

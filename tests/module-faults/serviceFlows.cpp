@@ -17,34 +17,34 @@ const char kLsusbWithTM22[] = "Bus 001 Device 001: ID 1d6b:0002 root hub\nBus 00
 
 bool thisCallFails()
 {
-    const fake::AgentCore &core = fake::Core();
-    return core.FailCallAt >= 0 && core.FailCallAt == static_cast<long>(core.Calls.size()) - 1;
+    const fake::AgentCore &core = fake::core();
+    return core.failCallAt >= 0 && core.failCallAt == static_cast<long>(core.calls.size()) - 1;
 }
 
 // A device on which creating channel 0 of the cellular interface brings the
 // channel interface into existence and removing it takes it away again.
 void scriptDevice(bool channelPresent, bool cellularPresent, const char *lsusb)
 {
-    fake::AgentCore &core = fake::Core();
-    core.IfIndexes.clear();
+    fake::AgentCore &core = fake::core();
+    core.ifIndexes.clear();
     if (channelPresent) {
-        core.IfIndexes[QXCTRL_LTE_CHANNEL_IF_NAME] = kChannelIfIndex;
+        core.ifIndexes[QXCTRL_LTE_CHANNEL_IF_NAME] = kChannelIfIndex;
     }
     if (cellularPresent) {
-        core.IfIndexes[QXCTRL_LTE_CELLULAR_IF_NAME] = kCellularIfIndex;
+        core.ifIndexes[QXCTRL_LTE_CELLULAR_IF_NAME] = kCellularIfIndex;
     }
-    core.OnSend = [](const fake::SentRequest &sent) {
-        if (thisCallFails() || sent.Xml.find("<CellularChannel>") == std::string::npos) {
+    core.onSend = [](const fake::SentRequest &sent) {
+        if (thisCallFails() || sent.xml.find("<CellularChannel>") == std::string::npos) {
             return;
         }
-        if (sent.EditOperation == QX_NETCONF_EDIT_CREATE) {
-            fake::Core().IfIndexes[QXCTRL_LTE_CHANNEL_IF_NAME] = kChannelIfIndex;
-        } else if (sent.EditOperation == QX_NETCONF_EDIT_REMOVE) {
-            fake::Core().IfIndexes.erase(QXCTRL_LTE_CHANNEL_IF_NAME);
+        if (sent.editOperation == QX_NETCONF_EDIT_CREATE) {
+            fake::core().ifIndexes[QXCTRL_LTE_CHANNEL_IF_NAME] = kChannelIfIndex;
+        } else if (sent.editOperation == QX_NETCONF_EDIT_REMOVE) {
+            fake::core().ifIndexes.erase(QXCTRL_LTE_CHANNEL_IF_NAME);
         }
     };
     std::string lsusbText = lsusb;
-    core.ExecResult = [lsusbText](const char *, char *out, size_t size) {
+    core.execResult = [lsusbText](const char *, char *out, size_t size) {
         (void)snprintf(out, size, "%s", lsusbText.c_str());
         return 1;
     };
@@ -52,7 +52,7 @@ void scriptDevice(bool channelPresent, bool cellularPresent, const char *lsusb)
 
 QX_ERR_T activate(BOOL enable)
 {
-    const QXCTRL_LTE_CONF conf = qx::test::SinglePdnRecord(enable, "cmnet");
+    const QXCTRL_LTE_CONF conf = qx::test::singlePdnRecord(enable, "cmnet");
     return QXCtrl_LteEnableIpv4(QXCTRL_LTE_CHANNEL_IF_NAME, &conf);
 }
 

@@ -13,7 +13,7 @@ namespace {
 // starts the service, i.e. how the activation left the service switch.
 bool nextCallbackStartsTheService()
 {
-    fake::Reset();
+    fake::reset();
     RouterScript router;
     router.hasChannel = false;
     installRouter(router);
@@ -22,7 +22,7 @@ bool nextCallbackStartsTheService()
     const bool started = std::find(sends.begin(), sends.end(), expectedSends({kChannelUp})[0]) != sends.end();
     const auto statements = recordedStatements();
     EXPECT_EQ(started, std::find(statements.begin(), statements.end(), initDoneByEvent()) != statements.end());
-    fake::Reset();
+    fake::reset();
     return started;
 }
 
@@ -58,10 +58,10 @@ TEST_P(RefusedActivation, ReturnsZeroAndTouchesNothing)
     EXPECT_EQ(QXCtrl_LteEnableIpv4(c.ifName, &conf), 0);
 
     EXPECT_EQ(countCalls("QX_ComwareGetIfIndexByName"), 0U);
-    EXPECT_TRUE(fake::Core().Sent.empty());
-    EXPECT_TRUE(fake::Core().Lines.empty());
-    EXPECT_TRUE(fake::Core().Commands.empty()) << "the TM22 module is not asked for";
-    EXPECT_TRUE(fake::Core().AllocSizes.empty());
+    EXPECT_TRUE(fake::core().sent.empty());
+    EXPECT_TRUE(fake::core().lines.empty());
+    EXPECT_TRUE(fake::core().commands.empty()) << "the TM22 module is not asked for";
+    EXPECT_TRUE(fake::core().allocSizes.empty());
     EXPECT_EQ(QXCtrl_LteModuleGetTugeEsimSwitch(), FALSE);
     EXPECT_FALSE(nextCallbackStartsTheService());
 }
@@ -113,8 +113,8 @@ TEST_P(ServiceSwitch, IsWhatTheNextCallbackFollows)
     EXPECT_EQ(QXCtrl_LteEnableIpv4(kChannelIfName, &conf), c.result);
     if (!c.initialized) {
         EXPECT_EQ(recordedStatements(), std::vector<Statement>{notInitialized()});
-        EXPECT_TRUE(fake::Core().Sent.empty());
-        EXPECT_TRUE(fake::Core().AllocSizes.empty());
+        EXPECT_TRUE(fake::core().sent.empty());
+        EXPECT_TRUE(fake::core().allocSizes.empty());
     }
     expectBuffersReleasedOnce();
 
@@ -181,7 +181,7 @@ TEST_P(EsimSwitch, FollowsSuccessfulActivationsOnTm22Only)
     EXPECT_EQ(QXCtrl_LteEnableIpv4(kChannelIfName, &conf), c.result);
     EXPECT_EQ(QXCtrl_LteModuleGetTugeEsimSwitch(), c.after);
     expectBuffersReleasedOnce();
-    EXPECT_EQ(fake::Core().Commands,
+    EXPECT_EQ(fake::core().commands,
               c.asksForTheModule ? std::vector<std::string>{"lsusb"} : std::vector<std::string>{});
     if (c.modem == Lsusb::Fails) {
         const auto statements = recordedStatements();

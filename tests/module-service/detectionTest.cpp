@@ -101,23 +101,23 @@ class GobiNetMode : public testing::TestWithParam<GobiNetCase> {
   protected:
     void SetUp() override
     {
-        fake::Reset();
+        fake::reset();
     }
 };
 
 TEST_P(GobiNetMode, FollowsTheDriverParameters)
 {
     const GobiNetCase &c = GetParam();
-    fake::Core().Files = c.files;
-    fake::Core().OpenFails = c.openFails;
-    fake::Core().ReadFails = c.readFails;
+    fake::core().files = c.files;
+    fake::core().openFails = c.openFails;
+    fake::core().readFails = c.readFails;
 
     EXPECT_EQ(QXCtrl_LteGetGobiNetMode(), c.mode);
 
     EXPECT_EQ(recordedStatements(), c.statements);
-    EXPECT_EQ(fake::Core().Opened, c.opened);
-    EXPECT_EQ(fake::Core().Closed.size(), c.handles) << "each opened handle closed once, no other";
-    EXPECT_TRUE(fake::Core().OpenFds.empty()) << "a handle was left open";
+    EXPECT_EQ(fake::core().opened, c.opened);
+    EXPECT_EQ(fake::core().closed.size(), c.handles) << "each opened handle closed once, no other";
+    EXPECT_TRUE(fake::core().openFds.empty()) << "a handle was left open";
 }
 
 INSTANTIATE_TEST_SUITE_P(Detection, GobiNetMode, testing::ValuesIn(kGobiNetCases),
@@ -151,7 +151,7 @@ class Tm22Check : public testing::TestWithParam<Tm22Case> {
   protected:
     void SetUp() override
     {
-        fake::Reset();
+        fake::reset();
     }
 };
 
@@ -160,7 +160,7 @@ TEST_P(Tm22Check, LooksForTheUsbIdInLsusbOutput)
     const Tm22Case &c = GetParam();
     size_t bufferSize = 0;
     bool bufferCleared = false;
-    fake::Core().ExecResult = [&](const char *, char *out, size_t size) {
+    fake::core().execResult = [&](const char *, char *out, size_t size) {
         bufferSize = size;
         bufferCleared = std::all_of(out, out + size, [](char byte) { return byte == 0; });
         (void)snprintf(out, size, "%s", c.output.c_str());
@@ -170,7 +170,7 @@ TEST_P(Tm22Check, LooksForTheUsbIdInLsusbOutput)
 
     EXPECT_EQ(QXCtrl_LteModuleCheckIsTM22(), c.isTM22);
 
-    EXPECT_EQ(fake::Core().Commands, std::vector<std::string>{"lsusb"});
+    EXPECT_EQ(fake::core().commands, std::vector<std::string>{"lsusb"});
     EXPECT_EQ(bufferSize, 1024U);
     EXPECT_TRUE(bufferCleared);
     EXPECT_EQ(recordedStatements(), c.statements);
@@ -182,12 +182,12 @@ INSTANTIATE_TEST_SUITE_P(Detection, Tm22Check, testing::ValuesIn(kTm22Cases),
 // Modules can be swapped while the agent runs: every check asks lsusb anew.
 TEST(Tm22CheckRepeats, RunsTheCommandOnEveryCall)
 {
-    fake::Reset();
+    fake::reset();
     scriptLsusb(kTm22Lsusb);
     EXPECT_EQ(QXCtrl_LteModuleCheckIsTM22(), TRUE);
     scriptLsusb(kOtherLsusb);
     EXPECT_EQ(QXCtrl_LteModuleCheckIsTM22(), FALSE);
-    EXPECT_EQ(fake::Core().Commands, (std::vector<std::string>{"lsusb", "lsusb"}));
+    EXPECT_EQ(fake::core().commands, (std::vector<std::string>{"lsusb", "lsusb"}));
 }
 
 } // namespace

@@ -9,7 +9,7 @@ namespace {
 
 TEST(FreshModule, EsimSwitchIsOff)
 {
-    fake::Reset();
+    fake::reset();
     EXPECT_EQ(QXCtrl_LteModuleGetTugeEsimSwitch(), FALSE);
 }
 
@@ -17,7 +17,7 @@ TEST(FreshModule, EsimSwitchIsOff)
 // and does not start it.
 TEST(FreshModule, ServiceSwitchIsOff)
 {
-    fake::Reset();
+    fake::reset();
     RouterScript router;
     router.hasChannel = false;
     installRouter(router);

@@ -60,7 +60,7 @@ class GoldenRequest : public testing::TestWithParam<RequestInfo> {};
 TEST_P(GoldenRequest, IsOneWellFormedEditConfigLine)
 {
     const RequestInfo &request = GetParam();
-    const std::string text = GoldenText(request.Name);
+    const std::string text = goldenText(request.name);
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << "one line, no trailing newline";
     EXPECT_EQ(text.rfind("<rpc ", 0), 0U) << "nothing before the rpc start tag";
@@ -91,24 +91,24 @@ TEST_P(GoldenRequest, IsOneWellFormedEditConfigLine)
     ASSERT_EQ(config.size(), 1U);
     xmlNode *top = config[0];
     ASSERT_TRUE(is(top, "top", kDefaultComwareNs));
-    EXPECT_EQ(prop(top, "operation", kNetconfBaseNs), request.TopOperation);
+    EXPECT_EQ(prop(top, "operation", kNetconfBaseNs), request.topOperation);
     EXPECT_FALSE(elements(top).empty());
 
     const std::string index =
-        std::to_string(request.Index == IndexKind::Channel ? kGoldenChannelIndex : kGoldenCellularIndex);
+        std::to_string(request.index == IndexKind::Channel ? kGoldenChannelIndex : kGoldenCellularIndex);
     std::vector<std::string> ifIndexes;
     collectIfIndexes(top, &ifIndexes);
-    EXPECT_EQ(ifIndexes, std::vector<std::string>(static_cast<size_t>(request.Placeholders), index));
+    EXPECT_EQ(ifIndexes, std::vector<std::string>(static_cast<size_t>(request.placeholders), index));
 }
 
-INSTANTIATE_TEST_SUITE_P(Golden, GoldenRequest, testing::ValuesIn(Requests()),
-                         [](const testing::TestParamInfo<RequestInfo> &Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Golden, GoldenRequest, testing::ValuesIn(requests()),
+                         [](const testing::TestParamInfo<RequestInfo> &Info) { return std::string(Info.param.name); });
 
 class GoldenSequence : public testing::Test {
   protected:
     void SetUp() override
     {
-        fake::Reset();
+        fake::reset();
     }
 };
 
@@ -123,15 +123,15 @@ TEST_F(GoldenSequence, ModuleSendsEveryRequestAsItsGoldenText)
 
     QXCtrl_LTEH3CMonitorCallBack(-1, 0, nullptr);
 
-    const auto &sent = fake::Core().Sent;
+    const auto &sent = fake::core().sent;
     const std::vector<const char *> order = concat({initSeries(), {kChannelDown, kChannelUp, kChannelEdit}});
     ASSERT_EQ(sent.size(), order.size());
     for (size_t i = 0; i < order.size(); i++) {
         SCOPED_TRACE(order[i]);
-        EXPECT_EQ(sent[i].Xml, GoldenText(order[i]));
-        EXPECT_EQ(sent[i].EditOperation, Request(order[i]).EditOperation);
-        EXPECT_EQ(sent[i].Operation, QX_NETCONF_EDIT_CONFIG);
-        EXPECT_EQ(sent[i].Flags, 0U);
+        EXPECT_EQ(sent[i].xml, goldenText(order[i]));
+        EXPECT_EQ(sent[i].editOperation, requestInfo(order[i]).editOperation);
+        EXPECT_EQ(sent[i].operation, QX_NETCONF_EDIT_CONFIG);
+        EXPECT_EQ(sent[i].flags, 0U);
     }
 }
 

@@ -204,15 +204,15 @@ TEST(MonitorCallbackLookups, AskForTheCellularInterfaceOnlyBehindTheChannel)
     RouterScript router;
     installRouter(router);
     QXCtrl_LTEH3CMonitorCallBack(-1, 0, nullptr);
-    EXPECT_EQ(fake::Core().Lookups, (std::vector<std::string>{kChannelIfName, kCellularIfName}));
+    EXPECT_EQ(fake::core().lookups, (std::vector<std::string>{kChannelIfName, kCellularIfName}));
 
     router.hasChannel = false;
     router.hasCellular = false;
-    fake::Reset();
+    fake::reset();
     installRouter(router);
     QXCtrl_LTEH3CMonitorCallBack(-1, 0, nullptr);
     // callback, the series' stop, the series, the callback's stop
-    EXPECT_EQ(fake::Core().Lookups,
+    EXPECT_EQ(fake::core().lookups,
               (std::vector<std::string>{kChannelIfName, kChannelIfName, kCellularIfName, kChannelIfName}));
 }
 
@@ -230,17 +230,17 @@ TEST(MonitorCallbackRepeats, EveryCallChecksTheDeviceAfresh)
     QXCtrl_LTEH3CMonitorCallBack(-1, 0, nullptr);
     const auto statements = recordedStatements();
     EXPECT_EQ(std::count(statements.begin(), statements.end(), initByEvent()), 2);
-    EXPECT_TRUE(fake::Core().Sent.empty());
+    EXPECT_TRUE(fake::core().sent.empty());
 
     // The cellular interface shows up: the next call initializes, the one after does nothing.
-    fake::Core().IfIndexes[kCellularIfName] = kGoldenCellularIndex;
+    fake::core().ifIndexes[kCellularIfName] = kGoldenCellularIndex;
     QXCtrl_LTEH3CMonitorCallBack(-1, 0, nullptr);
     EXPECT_EQ(recordedSends(router), expectedSends(concat({initSeries(), kStopAndStart})));
-    const size_t sent = fake::Core().Sent.size();
-    const size_t lines = fake::Core().Lines.size();
+    const size_t sent = fake::core().sent.size();
+    const size_t lines = fake::core().lines.size();
     QXCtrl_LTEH3CMonitorCallBack(-1, 0, nullptr);
-    EXPECT_EQ(fake::Core().Sent.size(), sent);
-    EXPECT_EQ(fake::Core().Lines.size(), lines);
+    EXPECT_EQ(fake::core().sent.size(), sent);
+    EXPECT_EQ(fake::core().lines.size(), lines);
     expectBuffersReleasedOnce(3);
 }
 

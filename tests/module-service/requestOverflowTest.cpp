@@ -40,11 +40,11 @@ void PrintTo(const OverflowCase &testCase, std::ostream *out)
 // activation's own lookup and the start's find the channel, the stop's not.
 void hideChannelFromTheStop(uint32_t channelIndex)
 {
-    fake::Core().OnLookup = [channelIndex, channelLookups = 0](const std::string &ifName) mutable {
+    fake::core().onLookup = [channelIndex, channelLookups = 0](const std::string &ifName) mutable {
         if (ifName != kChannelIfName) {
             return;
         }
-        auto &ifIndexes = fake::Core().IfIndexes;
+        auto &ifIndexes = fake::core().ifIndexes;
         switch (++channelLookups) {
         case 2: ifIndexes.erase(kChannelIfName); break;
         case 3: ifIndexes[kChannelIfName] = channelIndex; break;
@@ -92,7 +92,7 @@ class RequestBuffer : public testing::TestWithParam<OverflowCase> {
   protected:
     void SetUp() override
     {
-        fake::Reset();
+        fake::reset();
     }
 };
 
@@ -129,9 +129,9 @@ INSTANTIATE_TEST_SUITE_P(Overflow, RequestBuffer, testing::ValuesIn(kCases),
 // The build's namespace puts the edge where the cases above expect it.
 TEST(OverflowEdge, ChannelUpRequestIs4095And4096Characters)
 {
-    fake::Reset();
-    EXPECT_EQ(ExpectedRequest(kChannelUp, 5, kLongNs).size(), 4095U);
-    EXPECT_EQ(ExpectedRequest(kChannelUp, 10, kLongNs).size(), 4096U);
+    fake::reset();
+    EXPECT_EQ(expectedRequest(kChannelUp, 5, kLongNs).size(), 4095U);
+    EXPECT_EQ(expectedRequest(kChannelUp, 10, kLongNs).size(), 4096U);
 }
 
 } // namespace

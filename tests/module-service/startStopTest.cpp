@@ -30,9 +30,9 @@ void PrintTo(const StartStopCase &testCase, std::ostream *out)
 std::function<void()> channelGoneAfter(const char *request)
 {
     return [request] {
-        fake::Core().OnSend = [request](const fake::SentRequest &sent) {
-            if (sent.Xml == GoldenText(request)) {
-                fake::Core().IfIndexes.erase(kChannelIfName);
+        fake::core().onSend = [request](const fake::SentRequest &sent) {
+            if (sent.xml == goldenText(request)) {
+                fake::core().ifIndexes.erase(kChannelIfName);
             }
         };
     };
@@ -126,7 +126,7 @@ class ActivationOnInitializedRouter : public testing::TestWithParam<StartStopCas
   protected:
     void SetUp() override
     {
-        fake::Reset();
+        fake::reset();
         scriptLsusb(kOtherLsusb);
     }
 };

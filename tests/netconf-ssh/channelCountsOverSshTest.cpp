@@ -73,8 +73,8 @@ TEST_P(ChannelCountsOverSsh, TellRefusedFromUnanswered)
     uint32_t ifIndex = QX_ComwareGetIfIndexByName("Cellular1/0/0");
     EXPECT_EQ(ifIndex != 0, row.lastLookup == QX_COMWARE_LOOKUP_FOUND);
     if (row.steps == Steps::LookupThenSend) {
-        std::string request = row.refusedRequest ? qx::lte::test::ExpectedRequest(qx::lte::test::kDdrInit, 99)
-                                                 : qx::lte::test::GoldenText(qx::lte::test::kCellularInit);
+        std::string request = row.refusedRequest ? qx::lte::test::expectedRequest(qx::lte::test::kDdrInit, 99)
+                                                 : qx::lte::test::goldenText(qx::lte::test::kCellularInit);
         (void)QX_ComwareNetconfSendRequestSyncXml(request.c_str(), QX_NETCONF_EDIT_CONFIG, QX_NETCONF_EDIT_MERGE, 0);
     }
 

@@ -206,8 +206,8 @@ TEST_F(ChannelOverSsh, LogLinesHoldNoKeyMaterial)
     startServer();
     QX_NETCONF_SSH_SETTINGS settings = server->settings();
     ASSERT_EQ(use(settings), 0) << reasonText();
-    EXPECT_EQ(send(qx::lte::test::GoldenText(qx::lte::test::kCellularInit)), 0);
-    EXPECT_EQ(send(qx::lte::test::GoldenText(qx::lte::test::kCellularInit)), -EEXIST);
+    EXPECT_EQ(send(qx::lte::test::goldenText(qx::lte::test::kCellularInit)), 0);
+    EXPECT_EQ(send(qx::lte::test::goldenText(qx::lte::test::kCellularInit)), -EEXIST);
     QX_ComwareChannelClose();
     const std::string host = server->dir() + "/host_key";
     settings.IdentityFile = host.c_str();
@@ -239,14 +239,14 @@ const std::string kRpcStart = "<rpc message-id='101' xmlns='urn:ietf:params:xml:
 std::vector<RefusedRequest> refusedRequests()
 {
     return {
-        {"Applied", qx::lte::test::GoldenText(qx::lte::test::kCellularInit), 0},
-        {"DataExists", qx::lte::test::GoldenText(qx::lte::test::kCellularInit), -EEXIST},
+        {"Applied", qx::lte::test::goldenText(qx::lte::test::kCellularInit), 0},
+        {"DataExists", qx::lte::test::goldenText(qx::lte::test::kCellularInit), -EEXIST},
         {"MalformedMessage", kRpcStart + "<edit-config>", -EPROTO},
         {"UnknownElement",
          kRpcStart + "<edit-config><target><running/></target><config><top xmlns='" + qx::lte::test::kDefaultComwareNs +
              "'><NoSuchModule/></top></config></edit-config></rpc>",
          -ENOENT},
-        {"InvalidValue", qx::lte::test::ExpectedRequest(qx::lte::test::kDdrInit, 99), -EINVAL},
+        {"InvalidValue", qx::lte::test::expectedRequest(qx::lte::test::kDdrInit, 99), -EINVAL},
         {"OperationNotSupported", kRpcStart + "<lock><target><running/></target></lock></rpc>", -EPERM},
     };
 }
@@ -287,7 +287,7 @@ TEST_F(ChannelOverSsh, SessionServerKilledBetweenCallsIsReplacedByTheNextCall)
 
     server->killSessionServers();
     EXPECT_EQ(lookup("Cellular1/0/0"), 7U);
-    EXPECT_EQ(send(qx::lte::test::GoldenText(qx::lte::test::kCellularInit)), 0);
+    EXPECT_EQ(send(qx::lte::test::goldenText(qx::lte::test::kCellularInit)), 0);
     EXPECT_EQ(lookup(qx::lte::test::kChannelIfName), 5U);
 }
 
@@ -298,7 +298,7 @@ TEST_F(ChannelOverSsh, DroppedConnectionIsReplacedByTheNextCall)
     ASSERT_EQ(lookup("Cellular1/0/0"), 7U);
 
     server->dropConnections();
-    EXPECT_EQ(send(qx::lte::test::GoldenText(qx::lte::test::kCellularInit)), 0);
+    EXPECT_EQ(send(qx::lte::test::goldenText(qx::lte::test::kCellularInit)), 0);
     EXPECT_EQ(lookup(qx::lte::test::kChannelIfName), 5U);
 }
 
@@ -352,12 +352,12 @@ TEST_P(MisbehavingRouter, FailsTheCallAndTheNextCallOpensANewSession)
     ASSERT_EQ(use(settings), 0) << reasonText();
     ASSERT_EQ(lookup("Cellular1/0/0"), 7U);
 
-    EXPECT_EQ(send(qx::lte::test::GoldenText(qx::lte::test::kCellularInit)), GetParam().expected);
+    EXPECT_EQ(send(qx::lte::test::goldenText(qx::lte::test::kCellularInit)), GetParam().expected);
     EXPECT_EQ(log.count(GetParam().logged), 1U) << log.all();
     const size_t rpcsSoFar = server->receivedRpcs().size();
 
     QX_ComwareChannelResetCounts();
-    EXPECT_EQ(send(qx::lte::test::GoldenText(qx::lte::test::kCellularInit)), -EAGAIN) << "held off";
+    EXPECT_EQ(send(qx::lte::test::goldenText(qx::lte::test::kCellularInit)), -EAGAIN) << "held off";
     EXPECT_EQ(lookup("Cellular1/0/0"), 7U) << "the index the router confirmed";
     EXPECT_EQ(lookup(qx::lte::test::kChannelIfName), 0U) << "never confirmed";
     QX_COMWARE_CHANNEL_COUNTS counts;
@@ -388,12 +388,12 @@ TEST_F(ChannelOverSsh, LateReplyIsNeverTakenForTheNextRequest)
     ASSERT_EQ(QX_ComwareChannelSetHoldOff(0), 0); // the next request goes out at once
     ASSERT_EQ(lookup("Cellular1/0/0"), 7U);
 
-    EXPECT_EQ(send(qx::lte::test::GoldenText(qx::lte::test::kCellularInit)), -ETIMEDOUT)
+    EXPECT_EQ(send(qx::lte::test::goldenText(qx::lte::test::kCellularInit)), -ETIMEDOUT)
         << "applied, answered <ok/> too late";
-    EXPECT_EQ(send(qx::lte::test::GoldenText(qx::lte::test::kCellularInit)), -EAGAIN)
+    EXPECT_EQ(send(qx::lte::test::goldenText(qx::lte::test::kCellularInit)), -EAGAIN)
         << "held back until a lookup is answered again";
     ASSERT_EQ(QX_ComwareChannelSetHoldOff(0), 0); // ends the hold-off without a lookup, which would be rpc 2
-    EXPECT_EQ(send(qx::lte::test::GoldenText(qx::lte::test::kCellularInit)), -EEXIST)
+    EXPECT_EQ(send(qx::lte::test::goldenText(qx::lte::test::kCellularInit)), -EEXIST)
         << "its own reply, not the late <ok/>";
 }
 
@@ -419,9 +419,9 @@ TEST_F(ChannelOverSsh, RpcErrorLogLineCarriesInfoAndAPathOnlyWhenGiven)
 {
     startServer({"--misbehave", "refuse-at=2:in-use"});
     ASSERT_EQ(use(server->settings()), 0) << reasonText();
-    ASSERT_EQ(send(qx::lte::test::GoldenText(qx::lte::test::kCellularInit)), 0);
-    EXPECT_EQ(send(qx::lte::test::GoldenText(qx::lte::test::kCellularInit)), -EBUSY);
-    EXPECT_EQ(send(qx::lte::test::GoldenText(qx::lte::test::kCellularInit)), -EEXIST)
+    ASSERT_EQ(send(qx::lte::test::goldenText(qx::lte::test::kCellularInit)), 0);
+    EXPECT_EQ(send(qx::lte::test::goldenText(qx::lte::test::kCellularInit)), -EBUSY);
+    EXPECT_EQ(send(qx::lte::test::goldenText(qx::lte::test::kCellularInit)), -EEXIST)
         << "not applied when refused; session kept";
     EXPECT_EQ(log.count("rpc-error from 127.0.0.1:" + std::to_string(server->port()) +
                         ": tag in-use, severity error: refused by --misbehave (error-info: bad-element=edit-config)"),
@@ -442,7 +442,7 @@ TEST_F(ChannelOverSsh, TheDecidingRpcErrorIsLoggedAfterAnyWarnings)
     startServer({"--misbehave", "warnings-at=1:20"});
     ASSERT_EQ(use(server->settings()), 0) << reasonText();
     QX_ComwareChannelResetRecord();
-    EXPECT_EQ(send(qx::lte::test::GoldenText(qx::lte::test::kCellularInit)), -EBUSY);
+    EXPECT_EQ(send(qx::lte::test::goldenText(qx::lte::test::kCellularInit)), -EBUSY);
     EXPECT_EQ(log.count("tag operation-failed, severity warning"), 4U) << log.all();
     EXPECT_EQ(log.count("tag in-use, severity error: held by another session"), 1U) << log.all();
     EXPECT_EQ(log.count("21 rpc-errors from 127.0.0.1:" + std::to_string(server->port()) +
@@ -462,7 +462,7 @@ TEST_F(ChannelOverSsh, RequestWithoutMessageIdIsRefusedUnsent)
 {
     startServer();
     ASSERT_EQ(use(server->settings()), 0) << reasonText();
-    std::string request = qx::lte::test::GoldenText(qx::lte::test::kCellularInit);
+    std::string request = qx::lte::test::goldenText(qx::lte::test::kCellularInit);
     const std::string id = "message-id='101' ";
     ASSERT_NE(request.find(id), std::string::npos);
     std::string withoutId = request;

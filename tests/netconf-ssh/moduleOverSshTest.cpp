@@ -76,7 +76,7 @@ class ModuleOverSsh : public qx::lte::test::SimulatedRouter, public testing::Wit
             {"channel interface removed on the device",
              [] {
                  std::string removal =
-                     qx::lte::test::ExpectedRequest(qx::lte::test::kCellularDel, qx::lte::test::kGoldenCellularIndex);
+                     qx::lte::test::expectedRequest(qx::lte::test::kCellularDel, qx::lte::test::kGoldenCellularIndex);
                  return QX_ComwareNetconfSendRequestSyncXml(removal.c_str(), QX_NETCONF_EDIT_CONFIG,
                                                             QX_NETCONF_EDIT_REMOVE, 0);
              }},

@@ -20,8 +20,8 @@ namespace {
 std::vector<const char *> goldenOrder()
 {
     std::vector<const char *> order;
-    for (const qx::lte::test::RequestInfo &request : qx::lte::test::Requests()) {
-        order.push_back(request.Name);
+    for (const qx::lte::test::RequestInfo &request : qx::lte::test::requests()) {
+        order.push_back(request.name);
     }
     return order;
 }
@@ -59,10 +59,10 @@ TEST(IndependentClient, GoldenRequestsFromNcclientEndInTheInProcessRoutersState)
     std::string error;
     ASSERT_TRUE(qx::sim::parseBootText(kServedBoot, boot, error)) << error;
     qx::sim::Router inProcess(boot);
-    for (const qx::lte::test::RequestInfo &request : qx::lte::test::Requests()) {
-        auto result = inProcess.editConfig(qx::lte::test::GoldenText(request.Name),
-                                           qx::lte::test::simEditOp(request.EditOperation));
-        ASSERT_TRUE(result.ok()) << request.Name << ": " << qx::sim::describe(result);
+    for (const qx::lte::test::RequestInfo &request : qx::lte::test::requests()) {
+        auto result = inProcess.editConfig(qx::lte::test::goldenText(request.name),
+                                           qx::lte::test::simEditOp(request.editOperation));
+        ASSERT_TRUE(result.ok()) << request.name << ": " << qx::sim::describe(result);
     }
     EXPECT_EQ(server->servedStateJson(), inProcess.stateJson());
 }

@@ -40,8 +40,8 @@ pid_t spawnQxlte(const std::vector<std::string> &args, const std::vector<std::st
 {
     std::vector<std::string> argv = {QXLTE_BINARY};
     argv.insert(argv.end(), args.begin(), args.end());
-    options.Environment = &env;
-    pid_t pid = qx::test::SpawnChild(QXLTE_BINARY, argv, options);
+    options.environment = &env;
+    pid_t pid = qx::test::spawnChild(QXLTE_BINARY, argv, options);
     if (pid < 0) {
         throw std::runtime_error(std::string("cannot start qxlte: ") + std::strerror(errno));
     }
@@ -57,11 +57,11 @@ constexpr auto kExitBound = std::chrono::seconds(60);
 int reap(pid_t pid)
 {
     int waitStatus = 0;
-    if (!qx::test::WaitChildFor(pid, kExitBound, waitStatus)) {
+    if (!qx::test::waitChildFor(pid, kExitBound, waitStatus)) {
         ADD_FAILURE() << "qxlte still ran after closing its output; killed";
-        waitStatus = qx::test::KillAndReapChild(pid);
+        waitStatus = qx::test::killAndReapChild(pid);
     }
-    return qx::test::ExitStatusOf(waitStatus);
+    return qx::test::exitStatusOf(waitStatus);
 }
 
 // No run comes near it; it only keeps a blocked one from hanging the suite.
@@ -170,9 +170,9 @@ Outcome Qxlte::run(const std::vector<std::string> &args, const std::string &inpu
     setCloexecPipe(err);
     std::vector<std::string> env = environment(extraEnv);
     qx::test::SpawnOptions options;
-    options.Stdin = in[0];
-    options.Stdout = out[1];
-    options.Stderr = err[1];
+    options.stdinFd = in[0];
+    options.stdoutFd = out[1];
+    options.stderrFd = err[1];
     pid_t pid = spawnQxlte(args, env, options);
     close(in[0]);
     close(out[1]);
@@ -234,9 +234,9 @@ Qxlte::Background Qxlte::start(const std::vector<std::string> &args) const
     std::vector<std::string> env = environment({});
     Background process;
     qx::test::SpawnOptions options;
-    options.Stdin = qx::test::kNullStream;
-    options.Stdout = out[1];
-    options.Stderr = qx::test::kNullStream;
+    options.stdinFd = qx::test::kNullStream;
+    options.stdoutFd = out[1];
+    options.stderrFd = qx::test::kNullStream;
     process.pid = spawnQxlte(args, env, options);
     close(out[1]);
     process.outFd = out[0];

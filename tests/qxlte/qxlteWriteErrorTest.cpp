@@ -41,11 +41,11 @@ Outcome runToFullDevice(const std::vector<std::string> &args, const std::string 
     std::vector<std::string> argv = {QXLTE_BINARY};
     argv.insert(argv.end(), args.begin(), args.end());
     qx::test::SpawnOptions options;
-    options.Stdin = qx::test::kNullStream;
-    options.Stdout = full;
-    options.Stderr = err[1];
-    options.Environment = &env;
-    pid_t pid = qx::test::SpawnChild(QXLTE_BINARY, argv, options);
+    options.stdinFd = qx::test::kNullStream;
+    options.stdoutFd = full;
+    options.stderrFd = err[1];
+    options.environment = &env;
+    pid_t pid = qx::test::spawnChild(QXLTE_BINARY, argv, options);
     close(full);
     close(err[1]);
     Outcome outcome;
@@ -61,11 +61,11 @@ Outcome runToFullDevice(const std::vector<std::string> &args, const std::string 
     }
     close(err[0]);
     int waitStatus = 0;
-    if (!qx::test::WaitChildFor(pid, kRunBound, waitStatus)) {
+    if (!qx::test::waitChildFor(pid, kRunBound, waitStatus)) {
         ADD_FAILURE() << "qxlte still ran after closing its standard error; killed";
-        waitStatus = qx::test::KillAndReapChild(pid);
+        waitStatus = qx::test::killAndReapChild(pid);
     }
-    outcome.status = qx::test::ExitStatusOf(waitStatus);
+    outcome.status = qx::test::exitStatusOf(waitStatus);
     return outcome;
 }
 

@@ -14,11 +14,11 @@ namespace {
 
 constexpr auto kPollStep = std::chrono::milliseconds(5);
 
-std::vector<char *> PointersOf(const std::vector<std::string> &Strings)
+std::vector<char *> pointersOf(const std::vector<std::string> &strings)
 {
     std::vector<char *> pointers;
-    pointers.reserve(Strings.size() + 1);
-    for (const std::string &text : Strings) {
+    pointers.reserve(strings.size() + 1);
+    for (const std::string &text : strings) {
         pointers.push_back(const_cast<char *>(text.c_str()));
     }
     pointers.push_back(nullptr);
@@ -26,58 +26,59 @@ std::vector<char *> PointersOf(const std::vector<std::string> &Strings)
 }
 
 // In the child between fork and exec: async-signal-safe calls only.
-bool SetStream(int Fd, int Target, int NullFd)
+bool setStream(int fd, int target, int nullFd)
 {
-    if (Fd == kInheritStream) {
+    if (fd == kInheritStream) {
         return true;
     }
-    return dup2(Fd == kNullStream ? NullFd : Fd, Target) >= 0;
+    return dup2(fd == kNullStream ? nullFd : fd, target) >= 0;
 }
 
-[[noreturn]] void ExecChild(const char *Program, char *const Argv[], char *const Envp[], const SpawnOptions &Options,
-                            pid_t Parent, int NullFd, int ErrorFd)
+[[noreturn]] void execChild(const char *program, char *const argv[], char *const envp[], const SpawnOptions &options,
+                            pid_t parent, int nullFd, int errorFd)
 {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    for (int signalNumber : Options.DefaultSignals) {
+    for (int signalNumber : options.defaultSignals) {
         (void)signal(signalNumber, SIG_DFL);
     }
-    for (int signalNumber : Options.IgnoredSignals) {
+    for (int signalNumber : options.ignoredSignals) {
         (void)signal(signalNumber, SIG_IGN);
     }
     int error = 0;
-    if (Options.DieWithParent && (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != Parent)) {
+    if (options.dieWithParent && (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent)) {
         error = ECHILD;
-    } else if (!SetStream(Options.Stdin, STDIN_FILENO, NullFd) || !SetStream(Options.Stdout, STDOUT_FILENO, NullFd) ||
-               !SetStream(Options.Stderr, STDERR_FILENO, NullFd)) {
+    } else if (!setStream(options.stdinFd, STDIN_FILENO, nullFd) ||
+               !setStream(options.stdoutFd, STDOUT_FILENO, nullFd) ||
+               !setStream(options.stderrFd, STDERR_FILENO, nullFd)) {
         error = errno;
     } else {
-        if (Options.SearchPath) {
-            execvpe(Program, Argv, Envp);
+        if (options.searchPath) {
+            execvpe(program, argv, envp);
         } else {
-            execve(Program, Argv, Envp);
+            execve(program, argv, envp);
         }
         error = errno;
     }
-    (void)!write(ErrorFd, &error, sizeof(error));
+    (void)!write(errorFd, &error, sizeof(error));
     _exit(127);
 }
 
 } // namespace
 
-pid_t SpawnChild(const std::string &Program, const std::vector<std::string> &Argv, const SpawnOptions &Options)
+pid_t spawnChild(const std::string &program, const std::vector<std::string> &args, const SpawnOptions &options)
 {
-    if (Argv.empty()) {
+    if (args.empty()) {
         errno = EINVAL;
         return -1;
     }
-    std::vector<char *> argv = PointersOf(Argv);
+    std::vector<char *> argv = pointersOf(args);
     std::vector<char *> envp;
-    if (Options.Environment != nullptr) {
-        envp = PointersOf(*Options.Environment);
+    if (options.environment != nullptr) {
+        envp = pointersOf(*options.environment);
     }
-    char *const *env = Options.Environment != nullptr ? envp.data() : environ;
+    char *const *env = options.environment != nullptr ? envp.data() : environ;
 
     int nullFd = open("/dev/null", O_RDWR | O_CLOEXEC);
     int errorPipe[2];
@@ -92,7 +93,7 @@ pid_t SpawnChild(const std::string &Program, const std::vector<std::string> &Arg
     pid_t parent = getpid();
     pid_t pid = fork();
     if (pid == 0) {
-        ExecChild(Program.c_str(), argv.data(), env, Options, parent, nullFd, errorPipe[1]);
+        execChild(program.c_str(), argv.data(), env, options, parent, nullFd, errorPipe[1]);
     }
     int forkError = errno;
     close(nullFd);
@@ -111,28 +112,28 @@ pid_t SpawnChild(const std::string &Program, const std::vector<std::string> &Arg
     close(errorPipe[0]);
     if (got > 0) {
         int status = 0;
-        (void)WaitChild(pid, status);
+        (void)waitChild(pid, status);
         errno = execError;
         return -1;
     }
     return pid;
 }
 
-pid_t WaitChild(pid_t Pid, int &WaitStatus, int Options)
+pid_t waitChild(pid_t pid, int &waitStatus, int options)
 {
     pid_t got;
     do {
-        got = waitpid(Pid, &WaitStatus, Options);
+        got = waitpid(pid, &waitStatus, options);
     } while (got < 0 && errno == EINTR);
     return got;
 }
 
-bool WaitChildFor(pid_t Pid, std::chrono::milliseconds Bound, int &WaitStatus)
+bool waitChildFor(pid_t pid, std::chrono::milliseconds bound, int &waitStatus)
 {
-    const auto giveUp = std::chrono::steady_clock::now() + Bound;
+    const auto giveUp = std::chrono::steady_clock::now() + bound;
     for (;;) {
-        pid_t got = WaitChild(Pid, WaitStatus, WNOHANG);
-        if (got == Pid) {
+        pid_t got = waitChild(pid, waitStatus, WNOHANG);
+        if (got == pid) {
             return true;
         }
         if (got < 0 || std::chrono::steady_clock::now() >= giveUp) {
@@ -142,20 +143,20 @@ bool WaitChildFor(pid_t Pid, std::chrono::milliseconds Bound, int &WaitStatus)
     }
 }
 
-int KillAndReapChild(pid_t Pid)
+int killAndReapChild(pid_t pid)
 {
-    kill(Pid, SIGKILL);
+    kill(pid, SIGKILL);
     int status = 0;
-    (void)WaitChild(Pid, status);
+    (void)waitChild(pid, status);
     return status;
 }
 
-int ExitStatusOf(int WaitStatus)
+int exitStatusOf(int waitStatus)
 {
-    if (WIFEXITED(WaitStatus)) {
-        return WEXITSTATUS(WaitStatus);
+    if (WIFEXITED(waitStatus)) {
+        return WEXITSTATUS(waitStatus);
     }
-    return WIFSIGNALED(WaitStatus) ? 128 + WTERMSIG(WaitStatus) : -1;
+    return WIFSIGNALED(waitStatus) ? 128 + WTERMSIG(waitStatus) : -1;
 }
 
 } // namespace qx::test

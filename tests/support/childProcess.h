@@ -16,35 +16,35 @@ inline constexpr int kInheritStream = -1;
 inline constexpr int kNullStream = -2; // /dev/null
 
 struct SpawnOptions {
-    int Stdin = kInheritStream; // or a descriptor the child gets as this stream
-    int Stdout = kInheritStream;
-    int Stderr = kInheritStream;
+    int stdinFd = kInheritStream; // or a descriptor the child gets as this stream
+    int stdoutFd = kInheritStream;
+    int stderrFd = kInheritStream;
     // The whole environment; the program's own when not given.
-    const std::vector<std::string> *Environment = nullptr;
-    bool SearchPath = false;    // Program looked up on PATH
-    bool DieWithParent = false; // SIGKILL when the program ends, even by a crash
+    const std::vector<std::string> *environment = nullptr;
+    bool searchPath = false;    // Program looked up on PATH
+    bool dieWithParent = false; // SIGKILL when the program ends, even by a crash
     // The child starts with no signal blocked, these at their default action
     // and these ignored (an ignored signal stays ignored across exec).
-    std::vector<int> DefaultSignals;
-    std::vector<int> IgnoredSignals;
+    std::vector<int> defaultSignals;
+    std::vector<int> ignoredSignals;
 };
 
-// Starts Program with Argv (Argv[0] is the name it runs under); the child's
+// Starts program with argv (argv[0] is the name it runs under); the child's
 // other descriptors are those of the
 // program not marked close-on-exec. -1 with errno set (the exec's own error
 // when the program could not be run).
-pid_t SpawnChild(const std::string &Program, const std::vector<std::string> &Argv, const SpawnOptions &Options = {});
+pid_t spawnChild(const std::string &program, const std::vector<std::string> &argv, const SpawnOptions &options = {});
 
 // waitpid with EINTR retried.
-pid_t WaitChild(pid_t Pid, int &WaitStatus, int Options = 0);
+pid_t waitChild(pid_t pid, int &waitStatus, int options = 0);
 
-// Reaps Pid once it ended, waiting at most Bound; false while it runs on.
-bool WaitChildFor(pid_t Pid, std::chrono::milliseconds Bound, int &WaitStatus);
+// Reaps pid once it ended, waiting at most bound; false while it runs on.
+bool waitChildFor(pid_t pid, std::chrono::milliseconds bound, int &waitStatus);
 
 // SIGKILL for a child of the program, and reaps it.
-int KillAndReapChild(pid_t Pid);
+int killAndReapChild(pid_t pid);
 
 // As a shell reports it: the exit code, or 128 + the signal that ended it.
-int ExitStatusOf(int WaitStatus);
+int exitStatusOf(int waitStatus);
 
 } // namespace qx::test

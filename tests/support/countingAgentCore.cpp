@@ -28,172 +28,172 @@ uint32_t g_logThreshold = 2;
 constexpr uint32_t kLogOff = 5;
 
 // Takes the line's arguments and drops them.
-void DiscardLine(const char *Tag, uint32_t Level, const char *Format, ...)
+void discardLine(const char *tag, uint32_t level, const char *format, ...)
 {
-    (void)Tag;
-    (void)Level;
-    (void)Format;
-    ++g_count.LinesPrinted;
+    (void)tag;
+    (void)level;
+    (void)format;
+    ++g_count.linesPrinted;
 }
 
-const char *LevelName(uint32_t Level)
+const char *levelName(uint32_t level)
 {
-    (void)Level;
+    (void)level;
     return "";
 }
 
-const QX_LOG_IMPL_ITEM kLogItem = {DiscardLine, nullptr, LevelName};
+const QX_LOG_IMPL_ITEM kLogItem = {discardLine, nullptr, levelName};
 
 } // namespace
 
-void SetRouter(RouterState State)
+void setRouter(RouterState state)
 {
-    g_channelIndex = State == RouterState::Initialized ? kChannelIndex : 0;
+    g_channelIndex = state == RouterState::Initialized ? kChannelIndex : 0;
 }
 
-void SetLogThreshold(uint32_t Threshold)
+void setLogThreshold(uint32_t threshold)
 {
-    g_logThreshold = Threshold;
+    g_logThreshold = threshold;
 }
 
-Counters &Count()
+Counters &count()
 {
     return g_count;
 }
 
-void ResetCount()
+void resetCount()
 {
     g_count = Counters{};
 }
 
 namespace services {
 
-void *MemZeroAlloc(size_t Size)
+void *memZeroAlloc(size_t size)
 {
-    ++g_count.AgentAllocs;
-    g_count.AgentAllocBytes += Size;
-    return calloc(1, Size);
+    ++g_count.agentAllocs;
+    g_count.agentAllocBytes += size;
+    return calloc(1, size);
 }
 
-void MemFree(void *Block)
+void memFree(void *block)
 {
-    free(Block);
+    free(block);
 }
 
-size_t VSNPrintf(char *Buf, size_t Size, const char *Format, va_list Args)
+size_t vsnPrintf(char *buf, size_t size, const char *format, va_list args)
 {
-    int needed = vsnprintf(Buf, Size, Format, Args);
-    return needed < 0 ? Size : static_cast<size_t>(needed);
+    int needed = vsnprintf(buf, size, format, args);
+    return needed < 0 ? size : static_cast<size_t>(needed);
 }
 
-size_t SafeStrCopy(char *Dst, size_t DstSize, const char *Src)
+size_t safeStrCopy(char *dst, size_t dstSize, const char *src)
 {
-    size_t length = strlen(Src);
-    if (length >= DstSize) {
-        if (DstSize > 0) {
-            Dst[0] = '\0';
+    size_t length = strlen(src);
+    if (length >= dstSize) {
+        if (dstSize > 0) {
+            dst[0] = '\0';
         }
         return length;
     }
-    memcpy(Dst, Src, length + 1);
+    memcpy(dst, src, length + 1);
     return length;
 }
 
-int SafeStrCmp(const char *S1, const char *S2, size_t Bound)
+int safeStrCmp(const char *s1, const char *s2, size_t bound)
 {
-    return strncmp(S1, S2, Bound);
+    return strncmp(s1, s2, bound);
 }
 
-QX_ERR_T Open(QX_FILE *Fd, const char *Path, int Flags, unsigned int Mode)
+QX_ERR_T openFd(QX_FILE *fd, const char *path, int flags, unsigned int mode)
 {
-    int fd = open(Path, Flags | O_CLOEXEC, static_cast<mode_t>(Mode));
-    if (fd < 0) {
+    int opened = open(path, flags | O_CLOEXEC, static_cast<mode_t>(mode));
+    if (opened < 0) {
         return -errno;
     }
-    *Fd = fd;
+    *fd = opened;
     return 0;
 }
 
-QX_LEN_ERR_T Read(QX_FILE Fd, void *Buf, size_t Count)
+QX_LEN_ERR_T readFd(QX_FILE fd, void *buf, size_t count)
 {
-    ssize_t got = read(Fd, Buf, Count);
+    ssize_t got = read(fd, buf, count);
     return got < 0 ? -errno : static_cast<QX_LEN_ERR_T>(got);
 }
 
-QX_ERR_T Close(QX_FILE Fd)
+QX_ERR_T closeFd(QX_FILE fd)
 {
-    return close(Fd) == 0 ? 0 : -errno;
+    return close(fd) == 0 ? 0 : -errno;
 }
 
 // Nothing is ended from a benchmark.
-QX_ERR_T KillPid(pid_t Pid)
+QX_ERR_T killPid(pid_t pid)
 {
-    (void)Pid;
+    (void)pid;
     return 0;
 }
 
 // Every command prints the same lsusb listing of a router without a TM22
 // module, as if it had run.
-int ExecCmd(const char *CmdLine, char *OutBuf, size_t OutSize)
+int execCmd(const char *cmdLine, char *outBuf, size_t outSize)
 {
     static const char kLsusbListing[] = "Bus 001 Device 001: ID 1d6b:0002 Linux Foundation 2.0 root hub\n";
-    (void)CmdLine;
-    (void)SafeStrCopy(OutBuf, OutSize, kLsusbListing);
+    (void)cmdLine;
+    (void)safeStrCopy(outBuf, outSize, kLsusbListing);
     return 1;
 }
 
-int ThreadGetName(char *Buf, size_t Size)
+int threadGetName(char *buf, size_t size)
 {
-    return pthread_getname_np(pthread_self(), Buf, Size);
+    return pthread_getname_np(pthread_self(), buf, size);
 }
 
-int LogTest(uint32_t ModuleId, uint32_t Level, uint32_t Direct, const char *FuncName)
+int logTest(uint32_t moduleId, uint32_t level, uint32_t direct, const char *funcName)
 {
-    (void)ModuleId;
-    (void)Direct;
-    (void)FuncName;
-    return g_logThreshold != kLogOff && Level >= g_logThreshold ? 1 : 0;
+    (void)moduleId;
+    (void)direct;
+    (void)funcName;
+    return g_logThreshold != kLogOff && level >= g_logThreshold ? 1 : 0;
 }
 
-const QX_LOG_IMPL_ITEM *LogGetImplItem(uint32_t ModuleId)
+const QX_LOG_IMPL_ITEM *logGetImplItem(uint32_t moduleId)
 {
-    (void)ModuleId;
+    (void)moduleId;
     return &kLogItem;
 }
 
-const char *LogGetTag()
+const char *logGetTag()
 {
     return "cpe-agent";
 }
 
-const char *LogGetModuleName(uint32_t ModuleId)
+const char *logGetModuleName(uint32_t moduleId)
 {
-    (void)ModuleId;
+    (void)moduleId;
     return "LTE";
 }
 
 // The trail is not kept: an error's dump shows an empty one.
-const char *FlexLogGetFormatBuff()
+const char *flexLogGetFormatBuff()
 {
     return "";
 }
 
-uint32_t GetIfIndexByName(const char *IfName)
+uint32_t getIfIndexByName(const char *ifName)
 {
-    ++g_count.Lookups;
-    if (strcmp(IfName, QXCTRL_LTE_CHANNEL_IF_NAME) == 0) {
+    ++g_count.lookups;
+    if (strcmp(ifName, QXCTRL_LTE_CHANNEL_IF_NAME) == 0) {
         return g_channelIndex;
     }
     return kCellularIndex;
 }
 
-QX_ERR_T SendRequest(const char *XmlRequest, QX_COMWARE_NETCONF_EDIT_OPT_E EditOperation)
+QX_ERR_T sendRequest(const char *xmlRequest, QX_COMWARE_NETCONF_EDIT_OPT_E editOperation)
 {
-    ++g_count.Sent;
-    g_count.SentBytes += strlen(XmlRequest);
+    ++g_count.sent;
+    g_count.sentBytes += strlen(xmlRequest);
     // Creating channel 0 of the cellular interface brings the channel
     // interface into existence.
-    if (g_channelIndex == 0 && EditOperation == QX_NETCONF_EDIT_CREATE) {
+    if (g_channelIndex == 0 && editOperation == QX_NETCONF_EDIT_CREATE) {
         g_channelIndex = kChannelIndex;
     }
     return 0;

@@ -18,23 +18,23 @@ extern "C" {
 
 namespace qx::lte::test::fake::counting::services {
 
-void *MemZeroAlloc(size_t Size);
-void MemFree(void *Block);
-__attribute__((format(printf, 3, 0))) size_t VSNPrintf(char *Buf, size_t Size, const char *Format, va_list Args);
-size_t SafeStrCopy(char *Dst, size_t DstSize, const char *Src);
-int SafeStrCmp(const char *S1, const char *S2, size_t Bound);
-QX_ERR_T Open(QX_FILE *Fd, const char *Path, int Flags, unsigned int Mode);
-QX_LEN_ERR_T Read(QX_FILE Fd, void *Buf, size_t Count);
-QX_ERR_T Close(QX_FILE Fd);
-QX_ERR_T KillPid(pid_t Pid);
-int ExecCmd(const char *CmdLine, char *OutBuf, size_t OutSize);
-int ThreadGetName(char *Buf, size_t Size);
-int LogTest(uint32_t ModuleId, uint32_t Level, uint32_t Direct, const char *FuncName);
-const QX_LOG_IMPL_ITEM *LogGetImplItem(uint32_t ModuleId);
-const char *LogGetTag();
-const char *LogGetModuleName(uint32_t ModuleId);
-const char *FlexLogGetFormatBuff();
-uint32_t GetIfIndexByName(const char *IfName);
-QX_ERR_T SendRequest(const char *XmlRequest, QX_COMWARE_NETCONF_EDIT_OPT_E EditOperation);
+void *memZeroAlloc(size_t size);
+void memFree(void *block);
+__attribute__((format(printf, 3, 0))) size_t vsnPrintf(char *buf, size_t size, const char *format, va_list args);
+size_t safeStrCopy(char *dst, size_t dstSize, const char *src);
+int safeStrCmp(const char *s1, const char *s2, size_t bound);
+QX_ERR_T openFd(QX_FILE *fd, const char *path, int flags, unsigned int mode);
+QX_LEN_ERR_T readFd(QX_FILE fd, void *buf, size_t count);
+QX_ERR_T closeFd(QX_FILE fd);
+QX_ERR_T killPid(pid_t pid);
+int execCmd(const char *cmdLine, char *outBuf, size_t outSize);
+int threadGetName(char *buf, size_t size);
+int logTest(uint32_t moduleId, uint32_t level, uint32_t direct, const char *funcName);
+const QX_LOG_IMPL_ITEM *logGetImplItem(uint32_t moduleId);
+const char *logGetTag();
+const char *logGetModuleName(uint32_t moduleId);
+const char *flexLogGetFormatBuff();
+uint32_t getIfIndexByName(const char *ifName);
+QX_ERR_T sendRequest(const char *xmlRequest, QX_COMWARE_NETCONF_EDIT_OPT_E editOperation);
 
 } // namespace qx::lte::test::fake::counting::services

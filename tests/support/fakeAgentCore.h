@@ -1,6 +1,6 @@
 // The fake agent core of the programs that host the module without the real
 // one (tests, fuzz targets, benchmarks): the program defines every QX_ service
-// the module imports. Three modes, chosen by Reset:
+// the module imports. Three modes, chosen by reset:
 //  - Record (the tests): records what the module asked of it and answers as
 //    the test scripted;
 //  - NoStrings (the fuzz targets): answers as scripted, records pids, open
@@ -32,90 +32,90 @@ namespace qx::lte::test::fake {
 enum class Mode { Record, NoStrings, Count };
 
 struct LogLine {
-    std::string Tag;
-    uint32_t Level = 0;
-    std::string Format; // the format the module handed to the log function
-    std::string Text;   // the line as printed
+    std::string tag;
+    uint32_t level = 0;
+    std::string format; // the format the module handed to the log function
+    std::string text;   // the line as printed
 };
 
 struct SentRequest {
-    std::string Xml;
-    QX_COMWARE_NETCONF_OPT_E Operation = QX_NETCONF_GET;
-    QX_COMWARE_NETCONF_EDIT_OPT_E EditOperation = QX_NETCONF_EDIT_INVALID;
-    uint32_t Flags = 0;
+    std::string xml;
+    QX_COMWARE_NETCONF_OPT_E operation = QX_NETCONF_GET;
+    QX_COMWARE_NETCONF_EDIT_OPT_E editOperation = QX_NETCONF_EDIT_INVALID;
+    uint32_t flags = 0;
 };
 
 struct AgentCore {
     // Every service call in order, by name ("QX_Open", "QX_ComwareGetIfIndexByName", ...);
-    // in NoStrings mode only CallCount grows.
-    std::vector<std::string> Calls;
-    long CallCount = 0;
-    // When >= 0, the call with this position in Calls (in CallCount's count in
+    // in NoStrings mode only callCount grows.
+    std::vector<std::string> calls;
+    long callCount = 0;
+    // When >= 0, the call with this position in calls (in callCount's count in
     // NoStrings mode) fails with the service's own failure (NULL, a negative
     // errno, 0 for a lookup).
-    long FailCallAt = -1;
-    // When set, FailCallAt also fails the services whose failure the module
+    long failCallAt = -1;
+    // When set, failCallAt also fails the services whose failure the module
     // only tolerates: QX_LogTest answers 0, QX_LogGetImplItem gives an item
     // without functions, QX_FlexLogSetFormatData refuses, QX_ThreadGetName
     // finds no name, QX_Close reports -EIO (the file is closed all the same).
-    bool FailToleratedCalls = false;
+    bool failToleratedCalls = false;
 
     // Logging.
-    std::vector<LogLine> Lines;
-    std::function<int(uint32_t ModuleId, uint32_t Level, uint32_t Selector, const char *Func)> LogTest;
-    bool HasLogFn = true;
-    bool HasLevelName = true;
-    int FlexRefuse = 0; // result of QX_FlexLogSetFormatData when nonzero
-    std::vector<std::string> FlexRecords;
-    std::string FlexText;
-    int FlexResets = 0;
-    bool ThreadNameFound = true;
-    std::string ThreadName = "qxtest";
+    std::vector<LogLine> lines;
+    std::function<int(uint32_t moduleId, uint32_t level, uint32_t selector, const char *func)> logTest;
+    bool hasLogFn = true;
+    bool hasLevelName = true;
+    int flexRefuse = 0; // result of QX_FlexLogSetFormatData when nonzero
+    std::vector<std::string> flexRecords;
+    std::string flexText;
+    int flexResets = 0;
+    bool threadNameFound = true;
+    std::string threadName = "qxtest";
 
     // Memory.
-    int Allocs = 0;
-    int Frees = 0;
-    std::vector<size_t> AllocSizes;
-    std::set<void *> Live;
-    std::set<void *> Freed;
-    int DoubleFrees = 0;
-    std::function<bool(size_t Size)> AllocFails;
+    int allocs = 0;
+    int frees = 0;
+    std::vector<size_t> allocSizes;
+    std::set<void *> live;
+    std::set<void *> freed;
+    int doubleFrees = 0;
+    std::function<bool(size_t size)> allocFails;
 
     // Comware channel.
-    std::map<std::string, uint32_t> IfIndexes;
-    std::vector<std::string> Lookups;
-    // Called before a lookup is answered; it may change IfIndexes, e.g. to make
+    std::map<std::string, uint32_t> ifIndexes;
+    std::vector<std::string> lookups;
+    // Called before a lookup is answered; it may change ifIndexes, e.g. to make
     // an interface vanish or appear between two lookups of one sequence.
-    std::function<void(const std::string &IfName)> OnLookup;
-    std::vector<SentRequest> Sent;
-    std::function<QX_ERR_T(const SentRequest &)> SendResult; // default: 0
-    std::function<void(const SentRequest &)> OnSend;
+    std::function<void(const std::string &ifName)> onLookup;
+    std::vector<SentRequest> sent;
+    std::function<QX_ERR_T(const SentRequest &)> sendResult; // default: 0
+    std::function<void(const SentRequest &)> onSend;
 
-    // Files: a path in Files is served from memory; any other path is opened
-    // for real when PassThroughFiles is set, else refused with -ENOENT.
-    std::map<std::string, std::string> Files;
-    std::map<std::string, QX_ERR_T> OpenFails;
-    std::map<std::string, QX_LEN_ERR_T> ReadFails;
-    bool PassThroughFiles = false;
-    std::vector<std::string> Opened;
-    std::vector<QX_FILE> Closed;
-    std::set<QX_FILE> OpenFds;
+    // Files: a path in files is served from memory; any other path is opened
+    // for real when passThroughFiles is set, else refused with -ENOENT.
+    std::map<std::string, std::string> files;
+    std::map<std::string, QX_ERR_T> openFails;
+    std::map<std::string, QX_LEN_ERR_T> readFails;
+    bool passThroughFiles = false;
+    std::vector<std::string> opened;
+    std::vector<QX_FILE> closed;
+    std::set<QX_FILE> openFds;
 
     // Processes and commands.
-    std::vector<pid_t> Killed;
-    std::function<QX_ERR_T(pid_t)> KillResult; // default: 0
-    std::vector<std::string> Commands;
-    std::function<int(const char *CmdLine, char *Out, size_t Size)> ExecResult; // default: fails, ENOENT
+    std::vector<pid_t> killed;
+    std::function<QX_ERR_T(pid_t)> killResult; // default: 0
+    std::vector<std::string> commands;
+    std::function<int(const char *cmdLine, char *out, size_t size)> execResult; // default: fails, ENOENT
 };
 
-AgentCore &Core();
+AgentCore &core();
 // Forgets everything scripted and recorded (blocks still live are freed) and
 // sets the mode; every test starts with it.
-void Reset(Mode NewMode = Mode::Record);
+void reset(Mode newMode = Mode::Record);
 
 // Helpers for tests.
-std::vector<std::string> LineTexts();
-std::vector<std::string> SentXml();
+std::vector<std::string> lineTexts();
+std::vector<std::string> sentXml();
 
 namespace counting {
 
@@ -129,20 +129,20 @@ enum class RouterState {
 };
 
 struct Counters {
-    uint64_t Sent = 0;        // requests handed to the channel
-    uint64_t SentBytes = 0;   // their characters
-    uint64_t Lookups = 0;     // interface-index lookups
-    uint64_t AgentAllocs = 0; // blocks taken with QX_AgentMemZeroAlloc
-    uint64_t AgentAllocBytes = 0;
-    uint64_t LinesPrinted = 0; // lines handed to the log function
+    uint64_t sent = 0;        // requests handed to the channel
+    uint64_t sentBytes = 0;   // their characters
+    uint64_t lookups = 0;     // interface-index lookups
+    uint64_t agentAllocs = 0; // blocks taken with QX_AgentMemZeroAlloc
+    uint64_t agentAllocBytes = 0;
+    uint64_t linesPrinted = 0; // lines handed to the log function
 };
 
-void SetRouter(RouterState State);
-// Lines at or above Threshold are printed (to a function that discards them):
+void setRouter(RouterState state);
+// Lines at or above threshold are printed (to a function that discards them):
 // 0 prints all, 5 none. The agent's default is 2 (notice).
-void SetLogThreshold(uint32_t Threshold);
-Counters &Count();
-void ResetCount();
+void setLogThreshold(uint32_t threshold);
+Counters &count();
+void resetCount();
 
 } // namespace counting
 } // namespace qx::lte::test::fake

@@ -12,13 +12,13 @@ extern "C" {
 namespace qx::test {
 
 // Apn is cut to the record's field, always NUL-terminated.
-inline QXCTRL_LTE_CONF SinglePdnRecord(BOOL Enable, const char *Apn = "")
+inline QXCTRL_LTE_CONF singlePdnRecord(BOOL enable, const char *apn = "")
 {
     QXCTRL_LTE_CONF conf;
     memset(&conf, 0, sizeof(conf)); // padding too: records are compared bytewise
     conf.LteType = QXCTRL_LTE_TYPE_SINGLE_PDN;
-    conf.SinglePdnConf.Enable = Enable;
-    (void)snprintf(conf.SinglePdnConf.Apn, sizeof(conf.SinglePdnConf.Apn), "%s", Apn);
+    conf.SinglePdnConf.Enable = enable;
+    (void)snprintf(conf.SinglePdnConf.Apn, sizeof(conf.SinglePdnConf.Apn), "%s", apn);
     return conf;
 }
 

@@ -1,9 +1,9 @@
-// The processes behind EnterPrivateProcessTable, each a fork of the caller:
+// The processes behind enterPrivateProcessTable, each a fork of the caller:
 //
 //   caller   waits for the program's status and ends with it
 //   starter  makes the PID namespace (with a user namespace when not root)
 //   reaper   PID 1 of the namespace: mounts its /proc, reaps every orphan
-//   program  PID 2, returns from EnterPrivateProcessTable and runs the tests
+//   program  PID 2, returns from enterPrivateProcessTable and runs the tests
 //
 // The caller itself never enters a namespace, so that it can still run the
 // program when no namespace can be made. The starter and the reaper report to
@@ -47,30 +47,30 @@ const int kForwardedSignals[] = {SIGTERM, SIGINT};
 std::string g_refusal = "the program did not ask for a process table of its own";
 volatile sig_atomic_t g_forwardTo = 0;
 
-std::string Errno(const char *What)
+std::string withErrno(const char *what)
 {
-    return std::string(What) + ": " + strerror(errno);
+    return std::string(what) + ": " + strerror(errno);
 }
 
-std::string PidNamespaceId()
+std::string pidNamespaceId()
 {
     char link[64] = {0};
     ssize_t got = readlink(kPidNamespaceLink, link, sizeof(link) - 1);
     return got > 0 ? std::string(link, static_cast<size_t>(got)) : "";
 }
 
-bool InsideAlready()
+bool insideAlready()
 {
     const char *inside = getenv(kInsideVariable);
-    return inside != nullptr && *inside != '\0' && PidNamespaceId() == inside;
+    return inside != nullptr && *inside != '\0' && pidNamespaceId() == inside;
 }
 
-void Report(int Fd, char Kind, const std::string &Text)
+void report(int fd, char kind, const std::string &text)
 {
-    std::string line = Kind + Text + '\n';
+    std::string line = kind + text + '\n';
     size_t done = 0;
     while (done < line.size()) {
-        ssize_t put = write(Fd, line.data() + done, line.size() - done);
+        ssize_t put = write(fd, line.data() + done, line.size() - done);
         if (put < 0 && errno == EINTR) {
             continue;
         }
@@ -81,29 +81,29 @@ void Report(int Fd, char Kind, const std::string &Text)
     }
 }
 
-bool WriteFile(const char *Path, const std::string &Text)
+bool writeFile(const char *path, const std::string &text)
 {
-    int fd = open(Path, O_WRONLY | O_CLOEXEC);
+    int fd = open(path, O_WRONLY | O_CLOEXEC);
     if (fd < 0) {
         return false;
     }
-    bool written = write(fd, Text.data(), Text.size()) == static_cast<ssize_t>(Text.size());
+    bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     close(fd);
     return written;
 }
 
-void ForwardSignal(int Signal)
+void forwardSignal(int signal)
 {
     if (g_forwardTo > 0) {
-        (void)kill(g_forwardTo, Signal);
+        (void)kill(g_forwardTo, signal);
     }
 }
 
-void ForwardEndingSignalsTo(pid_t Pid)
+void forwardEndingSignalsTo(pid_t pid)
 {
-    g_forwardTo = Pid;
+    g_forwardTo = pid;
     struct sigaction forward {};
-    forward.sa_handler = ForwardSignal;
+    forward.sa_handler = forwardSignal;
     forward.sa_flags = SA_RESTART;
     sigemptyset(&forward.sa_mask);
     for (int signal : kForwardedSignals) {
@@ -111,17 +111,17 @@ void ForwardEndingSignalsTo(pid_t Pid)
     }
 }
 
-void SetEndingSignals(void (*Handler)(int))
+void setEndingSignals(void (*handler)(int))
 {
     for (int signal : kForwardedSignals) {
-        (void)::signal(signal, Handler);
+        (void)::signal(signal, handler);
     }
 }
 
-// Dies when Parent does; at once when it is gone already.
-void DieWith(pid_t Parent)
+// Dies when parent does; at once when it is gone already.
+void dieWith(pid_t parent)
 {
-    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != Parent) {
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) {
         _exit(1);
     }
 }
@@ -129,49 +129,49 @@ void DieWith(pid_t Parent)
 // The starter's children are made in a new PID namespace. Root gets one
 // outright; anyone else in a user namespace of their own, mapped to their
 // own ids.
-std::string UnsharePidNamespace(bool &WithUserNamespace)
+std::string unsharePidNamespace(bool &withUserNamespace)
 {
-    WithUserNamespace = false;
+    withUserNamespace = false;
     if (unshare(CLONE_NEWPID) == 0) {
         return "";
     }
     if (errno != EPERM) {
-        return Errno("unshare(CLONE_NEWPID)");
+        return withErrno("unshare(CLONE_NEWPID)");
     }
     const std::string uid = std::to_string(geteuid());
     const std::string gid = std::to_string(getegid());
     if (unshare(CLONE_NEWUSER | CLONE_NEWPID) != 0) {
-        return Errno("unshare(CLONE_NEWPID) is not permitted, nor with a user namespace (unshare(CLONE_NEWUSER))");
+        return withErrno("unshare(CLONE_NEWPID) is not permitted, nor with a user namespace (unshare(CLONE_NEWUSER))");
     }
-    if (!WriteFile("/proc/self/setgroups", "deny") || !WriteFile("/proc/self/uid_map", uid + " " + uid + " 1\n") ||
-        !WriteFile("/proc/self/gid_map", gid + " " + gid + " 1\n")) {
-        return Errno("mapping the ids into the user namespace");
+    if (!writeFile("/proc/self/setgroups", "deny") || !writeFile("/proc/self/uid_map", uid + " " + uid + " 1\n") ||
+        !writeFile("/proc/self/gid_map", gid + " " + gid + " 1\n")) {
+        return withErrno("mapping the ids into the user namespace");
     }
-    WithUserNamespace = true;
+    withUserNamespace = true;
     return "";
 }
 
 // In the reaper: a mount namespace whose /proc shows the new PID namespace.
-std::string MountPrivateProc()
+std::string mountPrivateProc()
 {
     if (getpid() != 1) {
         return "the new PID namespace did not make the reaper its PID 1";
     }
     if (unshare(CLONE_NEWNS) != 0) {
-        return Errno("unshare(CLONE_NEWNS)");
+        return withErrno("unshare(CLONE_NEWNS)");
     }
     if (mount("none", "/", "none", MS_REC | MS_PRIVATE, nullptr) != 0) {
-        return Errno("making the mounts private");
+        return withErrno("making the mounts private");
     }
     if (mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0) {
-        return Errno("mounting a private /proc");
+        return withErrno("mounting a private /proc");
     }
     return "";
 }
 
 // A program in a user namespace of its own has every capability there; it is
 // given back the caller's, none.
-void DropCapabilities()
+void dropCapabilities()
 {
     __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3] = {};
@@ -180,14 +180,14 @@ void DropCapabilities()
 
 // PID 1: reaps every process of the namespace until the program ends, then
 // reports its status and ends, which ends whatever is left in the namespace.
-[[noreturn]] void Reap(pid_t Program, int ReportFd)
+[[noreturn]] void reap(pid_t program, int reportFd)
 {
-    ForwardEndingSignalsTo(Program);
+    forwardEndingSignalsTo(program);
     int status = 0;
     for (;;) {
         int reaped = 0;
         pid_t pid = wait(&reaped);
-        if (pid == Program) {
+        if (pid == program) {
             status = reaped;
             break;
         }
@@ -195,55 +195,55 @@ void DropCapabilities()
             _exit(1); // no status: the caller says it was lost
         }
     }
-    Report(ReportFd, kStatus, std::to_string(status));
+    report(reportFd, kStatus, std::to_string(status));
     _exit(0);
 }
 
 // In the starter. Returns only in the program, inside the namespace.
-void StartNamespace(pid_t Caller, int ReportFd, void (*const CallerDispositions[])(int))
+void startNamespace(pid_t caller, int reportFd, void (*const callerDispositions[])(int))
 {
     // Ctrl-C reaches every process of the terminal's group: the starter lets
     // the reaper, which forwards signals, decide.
-    SetEndingSignals(SIG_IGN);
+    setEndingSignals(SIG_IGN);
     bool withUserNamespace = false;
-    std::string why = UnsharePidNamespace(withUserNamespace);
+    std::string why = unsharePidNamespace(withUserNamespace);
     if (!why.empty()) {
-        Report(ReportFd, kRefused, why);
+        report(reportFd, kRefused, why);
         _exit(0);
     }
-    DieWith(Caller);
+    dieWith(caller);
     pid_t reaper = fork();
     if (reaper < 0) {
-        Report(ReportFd, kRefused, Errno("fork of the reaper"));
+        report(reportFd, kRefused, withErrno("fork of the reaper"));
         _exit(0);
     }
     if (reaper == 0) {
         // PID 1 sees no parent: the starter waits for it and cannot go first
         // unless killed.
         (void)prctl(PR_SET_PDEATHSIG, SIGKILL);
-        why = MountPrivateProc();
+        why = mountPrivateProc();
         if (!why.empty()) {
-            Report(ReportFd, kRefused, why);
+            report(reportFd, kRefused, why);
             _exit(0);
         }
-        (void)setenv(kInsideVariable, PidNamespaceId().c_str(), 1);
-        Report(ReportFd, kStarting, "");
+        (void)setenv(kInsideVariable, pidNamespaceId().c_str(), 1);
+        report(reportFd, kStarting, "");
         pid_t program = fork();
         if (program < 0) {
             _exit(1); // the caller says the status was lost
         }
         if (program == 0) {
             for (size_t i = 0; i < sizeof(kForwardedSignals) / sizeof(kForwardedSignals[0]); ++i) {
-                (void)signal(kForwardedSignals[i], CallerDispositions[i]);
+                (void)signal(kForwardedSignals[i], callerDispositions[i]);
             }
             if (withUserNamespace) {
-                DropCapabilities();
+                dropCapabilities();
             }
             return;
         }
-        Reap(program, ReportFd);
+        reap(program, reportFd);
     }
-    Report(ReportFd, kReaperPid, std::to_string(reaper));
+    report(reportFd, kReaperPid, std::to_string(reaper));
     int status = 0;
     while (waitpid(reaper, &status, 0) < 0 && errno == EINTR) {
     }
@@ -252,44 +252,44 @@ void StartNamespace(pid_t Caller, int ReportFd, void (*const CallerDispositions[
 
 // What the starter and the reaper said.
 struct Reports {
-    bool Started = false;
-    bool HasStatus = false;
-    int Status = 0;
-    std::string Refusal;
+    bool started = false;
+    bool hasStatus = false;
+    int status = 0;
+    std::string refusal;
 
     // One line; the reaper's pid is where the ending signals go from now on.
-    void Take(const std::string &Line)
+    void take(const std::string &line)
     {
-        if (Line.empty() || (Started && Line[0] == kRefused)) {
+        if (line.empty() || (started && line[0] == kRefused)) {
             return;
         }
-        const std::string text = Line.substr(1);
-        switch (Line[0]) {
-        case kReaperPid: ForwardEndingSignalsTo(static_cast<pid_t>(atoi(text.c_str()))); break;
-        case kRefused: Refusal = text; break;
-        case kStarting: Started = true; break;
+        const std::string text = line.substr(1);
+        switch (line[0]) {
+        case kReaperPid: forwardEndingSignalsTo(static_cast<pid_t>(atoi(text.c_str()))); break;
+        case kRefused: refusal = text; break;
+        case kStarting: started = true; break;
         case kStatus:
-            HasStatus = true;
-            Status = atoi(text.c_str());
+            hasStatus = true;
+            status = atoi(text.c_str());
             break;
         default: break;
         }
     }
 };
 
-std::string Describe(int Status)
+std::string describe(int status)
 {
-    if (WIFSIGNALED(Status)) {
-        return "by signal " + std::to_string(WTERMSIG(Status)) + " (" + strsignal(WTERMSIG(Status)) + ")";
+    if (WIFSIGNALED(status)) {
+        return "by signal " + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")";
     }
-    return "with exit status " + std::to_string(WIFEXITED(Status) ? WEXITSTATUS(Status) : -1);
+    return "with exit status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
 }
 
 // Ends the caller as the program ended.
-[[noreturn]] void EndAs(int Status)
+[[noreturn]] void endAs(int status)
 {
-    if (WIFSIGNALED(Status)) {
-        int signal = WTERMSIG(Status);
+    if (WIFSIGNALED(status)) {
+        int signal = WTERMSIG(status);
         (void)::signal(signal, SIG_DFL);
         sigset_t only;
         sigemptyset(&only);
@@ -298,19 +298,19 @@ std::string Describe(int Status)
         (void)raise(signal);
         _exit(128 + signal);
     }
-    _exit(WIFEXITED(Status) ? WEXITSTATUS(Status) : 1);
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 1);
 }
 
 } // namespace
 
-const std::string &PrivateProcessTableRefusal()
+const std::string &privateProcessTableRefusal()
 {
     return g_refusal;
 }
 
-void EnterPrivateProcessTable()
+void enterPrivateProcessTable()
 {
-    if (InsideAlready()) {
+    if (insideAlready()) {
         g_refusal.clear();
         return;
     }
@@ -323,21 +323,21 @@ void EnterPrivateProcessTable()
 
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) {
-        g_refusal = Errno("pipe2");
+        g_refusal = withErrno("pipe2");
         return;
     }
     (void)fflush(nullptr);
     pid_t caller = getpid();
     pid_t starter = fork();
     if (starter < 0) {
-        g_refusal = Errno("fork of the starter");
+        g_refusal = withErrno("fork of the starter");
         close(report[0]);
         close(report[1]);
         return;
     }
     if (starter == 0) {
         close(report[0]);
-        StartNamespace(caller, report[1], callerDispositions);
+        startNamespace(caller, report[1], callerDispositions);
         close(report[1]);
         g_refusal.clear();
         return;
@@ -358,7 +358,7 @@ void EnterPrivateProcessTable()
         }
         pending.append(chunk, static_cast<size_t>(got));
         for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
-            reports.Take(pending.substr(0, end));
+            reports.take(pending.substr(0, end));
         }
         if (pending.size() > kReportLimit) {
             pending.clear();
@@ -370,17 +370,17 @@ void EnterPrivateProcessTable()
     while (waitpid(starter, &starterStatus, 0) < 0 && errno == EINTR) {
     }
 
-    if (reports.HasStatus) {
-        EndAs(reports.Status);
+    if (reports.hasStatus) {
+        endAs(reports.status);
     }
-    if (reports.Started) {
+    if (reports.started) {
         // The program ran, but the reaper ended without its status (killed).
         (void)fprintf(stderr, "private process table: the program's status was lost\n");
         _exit(1);
     }
-    g_refusal = reports.Refusal.empty() ? "the process making the namespace ended " + Describe(starterStatus) +
+    g_refusal = reports.refusal.empty() ? "the process making the namespace ended " + describe(starterStatus) +
                                               " before the program started"
-                                        : reports.Refusal;
+                                        : reports.refusal;
 }
 
 } // namespace qx::test

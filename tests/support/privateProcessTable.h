@@ -11,14 +11,14 @@ namespace qx::test {
 
 // Call first thing in main, before any thread or child exists. Returns in the
 // process that is to run the program: inside the namespace, or, when none can
-// be made, in the calling process with PrivateProcessTableRefusal() saying
+// be made, in the calling process with privateProcessTableRefusal() saying
 // why. The processes in between end with the program's status (a signal that
 // ended it is raised again) and pass SIGTERM and SIGINT on to it. A program
 // started from inside the namespace stays in it.
-void EnterPrivateProcessTable();
+void enterPrivateProcessTable();
 
 // Empty inside the namespace; else why the process table is the machine's.
-const std::string &PrivateProcessTableRefusal();
+const std::string &privateProcessTableRefusal();
 
 } // namespace qx::test
 
@@ -26,9 +26,9 @@ const std::string &PrivateProcessTableRefusal();
 // the program's own.
 #define QX_SKIP_UNLESS_PRIVATE_PROCESS_TABLE()                                                                         \
     do {                                                                                                               \
-        if (!::qx::test::PrivateProcessTableRefusal().empty()) {                                                       \
+        if (!::qx::test::privateProcessTableRefusal().empty()) {                                                       \
             GTEST_SKIP() << "needs a process table of its own (the dialer scan ends every ECM_DEMO process it sees), " \
                             "and none could be made: "                                                                 \
-                         << ::qx::test::PrivateProcessTableRefusal();                                                  \
+                         << ::qx::test::privateProcessTableRefusal();                                                  \
         }                                                                                                              \
     } while (0)

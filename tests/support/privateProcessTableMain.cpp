@@ -6,7 +6,7 @@
 
 int main(int argc, char **argv)
 {
-    qx::test::EnterPrivateProcessTable();
+    qx::test::enterPrivateProcessTable();
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

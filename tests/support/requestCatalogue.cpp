@@ -13,25 +13,25 @@
 namespace qx::lte::test {
 namespace {
 
-size_t ReplaceAll(std::string &Text, const std::string &From, const std::string &To)
+size_t replaceAll(std::string &text, const std::string &from, const std::string &to)
 {
     size_t count = 0;
-    for (size_t pos = Text.find(From); pos != std::string::npos; pos = Text.find(From, pos + To.size())) {
-        Text.replace(pos, From.size(), To);
+    for (size_t pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size())) {
+        text.replace(pos, from.size(), to);
         count++;
     }
     return count;
 }
 
-std::string IfIndexElement(uint32_t Index)
+std::string ifIndexElement(uint32_t index)
 {
     // The module prints the unsigned index with "%d".
-    return "<IfIndex>" + std::to_string(static_cast<int32_t>(Index)) + "</IfIndex>";
+    return "<IfIndex>" + std::to_string(static_cast<int32_t>(index)) + "</IfIndex>";
 }
 
 } // namespace
 
-const std::vector<RequestInfo> &Requests()
+const std::vector<RequestInfo> &requests()
 {
     static const std::vector<RequestInfo> requests = {
         {kCellularDel, QX_NETCONF_EDIT_REMOVE, "remove", IndexKind::Cellular, 1},
@@ -47,24 +47,24 @@ const std::vector<RequestInfo> &Requests()
     return requests;
 }
 
-void PrintTo(const RequestInfo &Value, std::ostream *Out)
+void PrintTo(const RequestInfo &value, std::ostream *out)
 {
-    *Out << Value.Name;
+    *out << value.name;
 }
 
-const RequestInfo &Request(const std::string &Name)
+const RequestInfo &requestInfo(const std::string &name)
 {
-    for (const RequestInfo &request : Requests()) {
-        if (Name == request.Name) {
+    for (const RequestInfo &request : requests()) {
+        if (name == request.name) {
             return request;
         }
     }
-    throw std::invalid_argument("no such request: " + Name);
+    throw std::invalid_argument("no such request: " + name);
 }
 
-std::string GoldenText(const std::string &Name)
+std::string goldenText(const std::string &name)
 {
-    const std::string path = std::string(QX_TEST_GOLDEN_DIR) + "/" + Name + ".xml";
+    const std::string path = std::string(QX_TEST_GOLDEN_DIR) + "/" + name + ".xml";
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         ADD_FAILURE() << "cannot read golden file " << path;
@@ -75,17 +75,17 @@ std::string GoldenText(const std::string &Name)
     return text.str();
 }
 
-std::string ExpectedRequest(const std::string &Name, uint32_t Index, const std::string &ComwareNs)
+std::string expectedRequest(const std::string &name, uint32_t index, const std::string &comwareNs)
 {
-    const RequestInfo &request = Request(Name);
-    const uint32_t goldenIndex = request.Index == IndexKind::Channel ? kGoldenChannelIndex : kGoldenCellularIndex;
-    std::string text = GoldenText(Name);
+    const RequestInfo &request = requestInfo(name);
+    const uint32_t goldenIndex = request.index == IndexKind::Channel ? kGoldenChannelIndex : kGoldenCellularIndex;
+    std::string text = goldenText(name);
     // Replace the namespace before the index: a long namespace could hold index text.
-    EXPECT_EQ(ReplaceAll(text, std::string("xmlns='") + kDefaultComwareNs + "'", "xmlns='" + ComwareNs + "'"), 1U)
-        << Name;
-    EXPECT_EQ(ReplaceAll(text, IfIndexElement(goldenIndex), IfIndexElement(Index)),
-              static_cast<size_t>(request.Placeholders))
-        << Name;
+    EXPECT_EQ(replaceAll(text, std::string("xmlns='") + kDefaultComwareNs + "'", "xmlns='" + comwareNs + "'"), 1U)
+        << name;
+    EXPECT_EQ(replaceAll(text, ifIndexElement(goldenIndex), ifIndexElement(index)),
+              static_cast<size_t>(request.placeholders))
+        << name;
     return text;
 }
 

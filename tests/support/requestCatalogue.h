@@ -36,24 +36,24 @@ inline constexpr uint32_t kGoldenCellularIndex = 7;
 enum class IndexKind { Channel, Cellular };
 
 struct RequestInfo {
-    const char *Name;
-    QX_COMWARE_NETCONF_EDIT_OPT_E EditOperation; // passed to the channel
-    const char *TopOperation;                    // web:operation of top
-    IndexKind Index;
-    int Placeholders;
+    const char *name;
+    QX_COMWARE_NETCONF_EDIT_OPT_E editOperation; // passed to the channel
+    const char *topOperation;                    // web:operation of top
+    IndexKind index;
+    int placeholders;
 };
-void PrintTo(const RequestInfo &Value, std::ostream *Out);
+void PrintTo(const RequestInfo &value, std::ostream *out);
 
 // The eight, in the order a full initialization by event sends them.
-const std::vector<RequestInfo> &Requests();
-const RequestInfo &Request(const std::string &Name);
+const std::vector<RequestInfo> &requests();
+const RequestInfo &requestInfo(const std::string &name);
 
 // The golden file's bytes.
-std::string GoldenText(const std::string &Name);
+std::string goldenText(const std::string &name);
 
 // The request as it must go out for another index or Comware namespace: the
 // golden text with each index placeholder's text (printed as "%d" prints an
 // unsigned 32-bit index) and the namespace replaced.
-std::string ExpectedRequest(const std::string &Name, uint32_t Index, const std::string &ComwareNs = kDefaultComwareNs);
+std::string expectedRequest(const std::string &name, uint32_t index, const std::string &comwareNs = kDefaultComwareNs);
 
 } // namespace qx::lte::test

@@ -15,10 +15,10 @@ using GoldenOnRouter = SimulatedRouter;
 void applyRequests(qx::sim::Router &router, const std::vector<const char *> &requests)
 {
     for (const char *name : requests) {
-        const RequestInfo &request = Request(name);
+        const RequestInfo &request = requestInfo(name);
         const uint32_t index =
-            router.lookupIfIndex(request.Index == IndexKind::Channel ? kChannelIfName : kCellularIfName);
-        const auto result = router.editConfig(ExpectedRequest(name, index), simEditOp(request.EditOperation));
+            router.lookupIfIndex(request.index == IndexKind::Channel ? kChannelIfName : kCellularIfName);
+        const auto result = router.editConfig(expectedRequest(name, index), simEditOp(request.editOperation));
         EXPECT_TRUE(result.ok()) << name << ": " << qx::sim::describe(result);
     }
 }

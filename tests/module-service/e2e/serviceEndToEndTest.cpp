@@ -32,8 +32,8 @@ TEST_F(ServiceEndToEnd, FreshRouterIsInitializedByTheNextCallback)
     ASSERT_EQ(received.size(), order.size());
     for (size_t i = 0; i < order.size(); i++) {
         SCOPED_TRACE(order[i]);
-        EXPECT_EQ(received[i].xml, GoldenText(order[i]));
-        EXPECT_EQ(received[i].defaultOp, simEditOp(Request(order[i]).EditOperation));
+        EXPECT_EQ(received[i].xml, goldenText(order[i]));
+        EXPECT_EQ(received[i].defaultOp, simEditOp(requestInfo(order[i]).editOperation));
         EXPECT_TRUE(received[i].result.ok()) << qx::sim::describe(received[i].result);
     }
 
@@ -61,7 +61,7 @@ TEST_F(ServiceEndToEnd, ChannelRemovedOnTheDeviceIsBuiltAgain)
     initializeService();
     const uint32_t cellular = router->lookupIfIndex(kCellularIfName);
     const auto removal =
-        router->editConfig(ExpectedRequest(kCellularDel, cellular), simEditOp(Request(kCellularDel).EditOperation));
+        router->editConfig(expectedRequest(kCellularDel, cellular), simEditOp(requestInfo(kCellularDel).editOperation));
     ASSERT_TRUE(removal.ok()) << qx::sim::describe(removal);
     ASSERT_FALSE(observe(*router).channel);
 

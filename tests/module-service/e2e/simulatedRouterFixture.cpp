@@ -107,7 +107,7 @@ void SimulatedRouter::scriptLsusb(const std::string &output)
 
 QX_ERR_T SimulatedRouter::activate(BOOL enable)
 {
-    const QXCTRL_LTE_CONF conf = qx::test::SinglePdnRecord(enable, "internet");
+    const QXCTRL_LTE_CONF conf = qx::test::singlePdnRecord(enable, "internet");
     return QXCtrl_LteEnableIpv4(kChannelIfName, &conf);
 }
 

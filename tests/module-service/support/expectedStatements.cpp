@@ -159,7 +159,7 @@ std::vector<Send> expectedSends(const std::vector<const char *> &requests)
     std::vector<Send> sends;
     sends.reserve(requests.size());
     for (const char *name : requests) {
-        sends.push_back({name, Request(name).EditOperation});
+        sends.push_back({name, requestInfo(name).editOperation});
     }
     return sends;
 }

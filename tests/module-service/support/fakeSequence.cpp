@@ -12,10 +12,10 @@ namespace {
 
 std::string identifyRequest(const RouterScript &script, const std::string &xml)
 {
-    for (const RequestInfo &request : Requests()) {
-        const uint32_t index = request.Index == IndexKind::Channel ? script.channelIndex : script.cellularIndex;
-        if (xml == ExpectedRequest(request.Name, index, script.comwareNs)) {
-            return request.Name;
+    for (const RequestInfo &request : requests()) {
+        const uint32_t index = request.index == IndexKind::Channel ? script.channelIndex : script.cellularIndex;
+        if (xml == expectedRequest(request.name, index, script.comwareNs)) {
+            return request.name;
         }
     }
     return "?" + xml;
@@ -23,7 +23,7 @@ std::string identifyRequest(const RouterScript &script, const std::string &xml)
 
 void applyToDevice(const RouterScript &script, const std::string &request)
 {
-    auto &ifIndexes = fake::Core().IfIndexes;
+    auto &ifIndexes = fake::core().ifIndexes;
     if (request == kCellularInit && script.cellularInitCreatesChannel) {
         ifIndexes[kChannelIfName] = script.channelIndex;
     } else if (request == kCellularDel) {
@@ -35,16 +35,16 @@ void applyToDevice(const RouterScript &script, const std::string &request)
 
 void installRouter(const RouterScript &script)
 {
-    auto &core = fake::Core();
-    core.IfIndexes.clear();
+    auto &core = fake::core();
+    core.ifIndexes.clear();
     if (script.hasChannel) {
-        core.IfIndexes[kChannelIfName] = script.channelIndex;
+        core.ifIndexes[kChannelIfName] = script.channelIndex;
     }
     if (script.hasCellular) {
-        core.IfIndexes[kCellularIfName] = script.cellularIndex;
+        core.ifIndexes[kCellularIfName] = script.cellularIndex;
     }
-    core.SendResult = [script](const fake::SentRequest &sent) {
-        const std::string request = identifyRequest(script, sent.Xml);
+    core.sendResult = [script](const fake::SentRequest &sent) {
+        const std::string request = identifyRequest(script, sent.xml);
         auto scripted = script.results.find(request);
         const QX_ERR_T result = scripted == script.results.end() ? 0 : scripted->second;
         if (result >= 0) {
@@ -57,11 +57,11 @@ void installRouter(const RouterScript &script)
 std::vector<Send> recordedSends(const RouterScript &script)
 {
     std::vector<Send> sends;
-    for (const fake::SentRequest &sent : fake::Core().Sent) {
-        const std::string request = identifyRequest(script, sent.Xml);
-        EXPECT_EQ(sent.Operation, QX_NETCONF_EDIT_CONFIG) << request;
-        EXPECT_EQ(sent.Flags, 0U) << request;
-        sends.push_back({request, sent.EditOperation});
+    for (const fake::SentRequest &sent : fake::core().sent) {
+        const std::string request = identifyRequest(script, sent.xml);
+        EXPECT_EQ(sent.operation, QX_NETCONF_EDIT_CONFIG) << request;
+        EXPECT_EQ(sent.flags, 0U) << request;
+        sends.push_back({request, sent.editOperation});
     }
     return sends;
 }
@@ -69,10 +69,10 @@ std::vector<Send> recordedSends(const RouterScript &script)
 std::vector<Statement> recordedStatements()
 {
     std::vector<Statement> statements;
-    for (const fake::LogLine &line : fake::Core().Lines) {
+    for (const fake::LogLine &line : fake::core().lines) {
         Statement statement;
-        if (!parseStatement(line.Level, line.Text, &statement)) {
-            ADD_FAILURE() << "log line without the statement prefix: " << line.Text;
+        if (!parseStatement(line.level, line.text, &statement)) {
+            ADD_FAILURE() << "log line without the statement prefix: " << line.text;
             continue;
         }
         if (!isFlexLogDump(statement)) {
@@ -84,34 +84,34 @@ std::vector<Statement> recordedStatements()
 
 void expectBuffersReleasedOnce(size_t bufferRequests)
 {
-    EXPECT_EQ(fake::Core().AllocSizes.size(), bufferRequests) << "buffer requests";
+    EXPECT_EQ(fake::core().allocSizes.size(), bufferRequests) << "buffer requests";
     expectBuffersReleasedOnce();
 }
 
 void expectBuffersReleasedOnce()
 {
-    const auto &core = fake::Core();
-    EXPECT_TRUE(std::all_of(core.AllocSizes.begin(), core.AllocSizes.end(), [](size_t Size) { return Size == 4096; }))
+    const auto &core = fake::core();
+    EXPECT_TRUE(std::all_of(core.allocSizes.begin(), core.allocSizes.end(), [](size_t Size) { return Size == 4096; }))
         << "every request buffer is 4096 bytes";
-    EXPECT_EQ(core.Frees, core.Allocs) << "buffers released";
-    EXPECT_TRUE(core.Live.empty()) << "buffers still held";
-    EXPECT_EQ(core.DoubleFrees, 0) << "buffers released twice";
+    EXPECT_EQ(core.frees, core.allocs) << "buffers released";
+    EXPECT_TRUE(core.live.empty()) << "buffers still held";
+    EXPECT_EQ(core.doubleFrees, 0) << "buffers released twice";
 }
 
 size_t countCalls(const std::string &service)
 {
-    const auto &calls = fake::Core().Calls;
+    const auto &calls = fake::core().calls;
     return static_cast<size_t>(std::count(calls.begin(), calls.end(), service));
 }
 
 void failNthAllocation(int nth)
 {
-    fake::Core().AllocFails = [nth, count = 0](size_t) mutable { return ++count == nth; };
+    fake::core().allocFails = [nth, count = 0](size_t) mutable { return ++count == nth; };
 }
 
 void scriptLsusb(const std::string &output)
 {
-    fake::Core().ExecResult = [output](const char *, char *out, size_t size) {
+    fake::core().execResult = [output](const char *, char *out, size_t size) {
         (void)snprintf(out, size, "%s", output.c_str());
         return 1;
     };
@@ -119,7 +119,7 @@ void scriptLsusb(const std::string &output)
 
 void scriptLsusbFailure(const std::string &partialOutput, int errorNumber)
 {
-    fake::Core().ExecResult = [partialOutput, errorNumber](const char *, char *out, size_t size) {
+    fake::core().execResult = [partialOutput, errorNumber](const char *, char *out, size_t size) {
         (void)snprintf(out, size, "%s", partialOutput.c_str());
         errno = errorNumber;
         return 0;
@@ -128,19 +128,19 @@ void scriptLsusbFailure(const std::string &partialOutput, int errorNumber)
 
 QXCTRL_LTE_CONF singlePdnConf(uint32_t enableValue)
 {
-    return qx::test::SinglePdnRecord(static_cast<BOOL>(enableValue), "internet");
+    return qx::test::singlePdnRecord(static_cast<BOOL>(enableValue), "internet");
 }
 
 namespace {
 
 void activateWithoutInterfaces(BOOL enable, const std::string &lsusb)
 {
-    fake::Reset();
+    fake::reset();
     scriptLsusb(lsusb);
     const QXCTRL_LTE_CONF conf = singlePdnConf(enable);
     ASSERT_EQ(QXCtrl_LteEnableIpv4(kChannelIfName, &conf), 0);
-    ASSERT_TRUE(fake::Core().Sent.empty());
-    fake::Reset();
+    ASSERT_TRUE(fake::core().sent.empty());
+    fake::reset();
 }
 
 } // namespace

@@ -107,8 +107,8 @@ int runProgram(const std::vector<std::string> &argv, std::string &output)
         return -1;
     }
     qx::test::SpawnOptions options;
-    options.Stdout = pipeFds[1];
-    pid_t pid = qx::test::SpawnChild(argv.at(0), argv, options);
+    options.stdoutFd = pipeFds[1];
+    pid_t pid = qx::test::spawnChild(argv.at(0), argv, options);
     close(pipeFds[1]);
     output.clear();
     if (pid >= 0) {
@@ -119,8 +119,8 @@ int runProgram(const std::vector<std::string> &argv, std::string &output)
         return -1;
     }
     int status = 0;
-    if (!qx::test::WaitChildFor(pid, kProgramExitBound, status)) {
-        status = qx::test::KillAndReapChild(pid);
+    if (!qx::test::waitChildFor(pid, kProgramExitBound, status)) {
+        status = qx::test::killAndReapChild(pid);
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
