@@ -219,8 +219,8 @@ constexpr size_t kSpecBytes = 64;
 // One conversion with its '*' values and its argument.
 template <typename Value> class Piece {
   public:
-    Piece(const char *spec, const StarValues &stars, Value v, int callerErrno)
-        : spec_(spec), stars_(stars), value_(v), callerErrno_(callerErrno)
+    Piece(const char *conversionText, const StarValues &stars, Value v, int callerErrno)
+        : conversionText_(conversionText), stars_(stars), value_(v), callerErrno_(callerErrno)
     {
     }
 
@@ -235,18 +235,18 @@ template <typename Value> class Piece {
         const int *star = stars_.values;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-        // spec_ is one conversion parsed from the caller's format, whose '*'
+        // conversionText_ is one conversion parsed from the caller's format, whose '*'
         // values and argument were read with the types it names.
         switch (stars_.count) {
-        case 0: return snprintf(buf, size, spec_, value_);
-        case 1: return snprintf(buf, size, spec_, star[0], value_);
-        default: return snprintf(buf, size, spec_, star[0], star[1], value_);
+        case 0: return snprintf(buf, size, conversionText_, value_);
+        case 1: return snprintf(buf, size, conversionText_, star[0], value_);
+        default: return snprintf(buf, size, conversionText_, star[0], star[1], value_);
         }
 #pragma GCC diagnostic pop
     }
 
   private:
-    const char *spec_;
+    const char *conversionText_;
     const StarValues &stars_;
     Value value_;
     int callerErrno_;
@@ -290,15 +290,15 @@ template <typename Value> void appendPiece(BoundedText &out, const Piece<Value> 
 }
 
 template <typename Value>
-void appendConversion(BoundedText &out, const char *spec, const StarValues &stars, Value v, int callerErrno,
+void appendConversion(BoundedText &out, const char *conversionText, const StarValues &stars, Value v, int callerErrno,
                       bool trusted = false)
 {
-    appendPiece(out, Piece<Value>(spec, stars, v, callerErrno), trusted);
+    appendPiece(out, Piece<Value>(conversionText, stars, v, callerErrno), trusted);
 }
 
 // Reads the conversion's '*' values and argument and appends its text.
-void formatConversion(BoundedText &out, const Conversion &conv, const char *spec, va_list *ap, const char *trustedText,
-                      int callerErrno)
+void formatConversion(BoundedText &out, const Conversion &conv, const char *conversionText, va_list *ap,
+                      const char *trustedText, int callerErrno)
 {
     StarValues stars;
     stars.count = conv.starCount;
@@ -309,57 +309,57 @@ void formatConversion(BoundedText &out, const Conversion &conv, const char *spec
     const int e = callerErrno;
     // NOLINTBEGIN(bugprone-branch-clone): one type on one ABI, not on another
     switch (conv.type) {
-    case AT::Int: appendConversion(out, spec, stars, va_arg(*ap, int), e); break;
-    case AT::Long: appendConversion(out, spec, stars, va_arg(*ap, long), e); break;
-    case AT::LongLong: appendConversion(out, spec, stars, va_arg(*ap, long long), e); break;
-    case AT::IntMax: appendConversion(out, spec, stars, va_arg(*ap, intmax_t), e); break;
-    case AT::SignedSize: appendConversion(out, spec, stars, va_arg(*ap, ssize_t), e); break;
-    case AT::PtrDiff: appendConversion(out, spec, stars, va_arg(*ap, ptrdiff_t), e); break;
-    case AT::UnsignedInt: appendConversion(out, spec, stars, va_arg(*ap, unsigned int), e); break;
-    case AT::UnsignedLong: appendConversion(out, spec, stars, va_arg(*ap, unsigned long), e); break;
-    case AT::UnsignedLongLong: appendConversion(out, spec, stars, va_arg(*ap, unsigned long long), e); break;
-    case AT::UintMax: appendConversion(out, spec, stars, va_arg(*ap, uintmax_t), e); break;
-    case AT::Size: appendConversion(out, spec, stars, va_arg(*ap, size_t), e); break;
-    case AT::Double: appendConversion(out, spec, stars, va_arg(*ap, double), e); break;
-    case AT::LongDouble: appendConversion(out, spec, stars, va_arg(*ap, long double), e); break;
-    case AT::Char: appendConversion(out, spec, stars, va_arg(*ap, int), e); break;
-    case AT::WideChar: appendConversion(out, spec, stars, va_arg(*ap, wint_t), e); break;
+    case AT::Int: appendConversion(out, conversionText, stars, va_arg(*ap, int), e); break;
+    case AT::Long: appendConversion(out, conversionText, stars, va_arg(*ap, long), e); break;
+    case AT::LongLong: appendConversion(out, conversionText, stars, va_arg(*ap, long long), e); break;
+    case AT::IntMax: appendConversion(out, conversionText, stars, va_arg(*ap, intmax_t), e); break;
+    case AT::SignedSize: appendConversion(out, conversionText, stars, va_arg(*ap, ssize_t), e); break;
+    case AT::PtrDiff: appendConversion(out, conversionText, stars, va_arg(*ap, ptrdiff_t), e); break;
+    case AT::UnsignedInt: appendConversion(out, conversionText, stars, va_arg(*ap, unsigned int), e); break;
+    case AT::UnsignedLong: appendConversion(out, conversionText, stars, va_arg(*ap, unsigned long), e); break;
+    case AT::UnsignedLongLong: appendConversion(out, conversionText, stars, va_arg(*ap, unsigned long long), e); break;
+    case AT::UintMax: appendConversion(out, conversionText, stars, va_arg(*ap, uintmax_t), e); break;
+    case AT::Size: appendConversion(out, conversionText, stars, va_arg(*ap, size_t), e); break;
+    case AT::Double: appendConversion(out, conversionText, stars, va_arg(*ap, double), e); break;
+    case AT::LongDouble: appendConversion(out, conversionText, stars, va_arg(*ap, long double), e); break;
+    case AT::Char: appendConversion(out, conversionText, stars, va_arg(*ap, int), e); break;
+    case AT::WideChar: appendConversion(out, conversionText, stars, va_arg(*ap, wint_t), e); break;
     case AT::Text: {
         // A text that is trustedText itself (the same pointer) was built by
         // the agent core from escaped pieces.
         const char *text = va_arg(*ap, const char *);
-        appendConversion(out, spec, stars, text != nullptr ? text : "(null)", e,
+        appendConversion(out, conversionText, stars, text != nullptr ? text : "(null)", e,
                          text != nullptr && text == trustedText);
         break;
     }
     case AT::WideText: {
         const wchar_t *text = va_arg(*ap, const wchar_t *);
-        appendConversion(out, spec, stars, text != nullptr ? text : L"(null)", e);
+        appendConversion(out, conversionText, stars, text != nullptr ? text : L"(null)", e);
         break;
     }
-    case AT::Pointer: appendConversion(out, spec, stars, va_arg(*ap, void *), e); break;
+    case AT::Pointer: appendConversion(out, conversionText, stars, va_arg(*ap, void *), e); break;
     case AT::Unwritten: (void)va_arg(*ap, void *); break;
-    case AT::None: appendConversion(out, spec, stars, 0, e); break; // %m reads no argument
+    case AT::None: appendConversion(out, conversionText, stars, 0, e); break; // %m reads no argument
     }
     // NOLINTEND(bugprone-branch-clone)
 }
 
 // The conversion as a format of its own, terminated: in small, or in large
 // when longer; nullptr when no memory could be had.
-const char *specText(const Conversion &conv, char (&small)[kSpecBytes], std::unique_ptr<char[]> &large)
+const char *copyConversionText(const Conversion &conv, char (&small)[kSpecBytes], std::unique_ptr<char[]> &large)
 {
     const auto length = static_cast<size_t>(conv.end - conv.begin);
-    char *spec = small;
+    char *conversionText = small;
     if (length >= sizeof(small)) {
         large.reset(new (std::nothrow) char[length + 1]);
-        spec = large.get();
-        if (spec == nullptr) {
+        conversionText = large.get();
+        if (conversionText == nullptr) {
             return nullptr;
         }
     }
-    memcpy(spec, conv.begin, length);
-    spec[length] = '\0';
-    return spec;
+    memcpy(conversionText, conv.begin, length);
+    conversionText[length] = '\0';
+    return conversionText;
 }
 
 } // namespace
@@ -388,12 +388,12 @@ void safeVFormat(BoundedText &out, const char *format, va_list args, const char 
         }
         char small[kSpecBytes];
         std::unique_ptr<char[]> large;
-        const char *spec = specText(conv, small, large);
-        if (spec == nullptr) {
+        const char *conversionText = copyConversionText(conv, small, large);
+        if (conversionText == nullptr) {
             out.markTruncated();
             break;
         }
-        formatConversion(out, conv, spec, &ap, trustedText, callerErrno);
+        formatConversion(out, conv, conversionText, &ap, trustedText, callerErrno);
         p = conv.end;
     }
     va_end(ap);

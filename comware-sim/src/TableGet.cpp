@@ -81,13 +81,13 @@ Result refuseFilter(ErrorTag tag, const std::string &path, std::string message)
     return refuse(tag, kProtocolLayer, path, std::move(message));
 }
 
-void readMatch(const LeafSpec &spec, const std::string &text, RowFilter &filter)
+void readMatch(const LeafSpec &leafRule, const std::string &text, RowFilter &filter)
 {
     std::string canonical;
     std::string reason;
-    std::string name(spec.name);
+    std::string name(leafRule.name);
     auto earlier = filter.match.find(name);
-    if (!canonicalValue(spec, text, canonical, reason) ||
+    if (!canonicalValue(leafRule, text, canonical, reason) ||
         (earlier != filter.match.end() && earlier->second != canonical)) {
         filter.matchesNothing = true; // no row holds such a value
         return;
@@ -122,9 +122,9 @@ Result readRowFilter(const NamedTable &named, RowFilter &filter)
     }
     for (const xmlNode *leaf : leaves) {
         std::string name(netconf::localName(leaf));
-        const LeafSpec *spec = def.leaf(name);
+        const LeafSpec *leafRule = def.leaf(name);
         std::string text;
-        if (spec == nullptr || !netconf::leafText(leaf, text)) {
+        if (leafRule == nullptr || !netconf::leafText(leaf, text)) {
             std::string leafPath = path;
             leafPath.append("/").append(name);
             return refuseFilter(ErrorTag::UnknownElement, leafPath, std::string(def.row) + " has no leaf " + name);
@@ -132,7 +132,7 @@ Result readRowFilter(const NamedTable &named, RowFilter &filter)
         if (text.empty()) {
             filter.select.push_back(name);
         } else {
-            readMatch(*spec, text, filter);
+            readMatch(*leafRule, text, filter);
         }
     }
     return {};
@@ -165,11 +165,11 @@ bool wanted(const std::string &leaf, const RowFilter &filter)
 void appendRow(std::string &text, const TableSpec &def, const Row &row, const RowFilter &filter)
 {
     text += "<" + std::string(def.row) + ">";
-    for (const LeafSpec &spec : def.leaves) {
-        std::string leaf(spec.name);
+    for (const LeafSpec &leafRule : def.leaves) {
+        std::string leaf(leafRule.name);
         auto value = row.find(leaf);
         if (value != row.end() && wanted(leaf, filter)) {
-            text += netconf::textElement(spec.name, value->second);
+            text += netconf::textElement(leafRule.name, value->second);
         }
     }
     text += "</" + std::string(def.row) + ">";

@@ -42,14 +42,14 @@ constexpr char kAbout[] = "The simulated Comware router as a NETCONF server on s
 
 const std::vector<const cli::OptionSpec *> &optionSpecs()
 {
-    static const std::vector<const cli::OptionSpec *> specs = [] {
+    static const std::vector<const cli::OptionSpec *> rows = [] {
         std::vector<const cli::OptionSpec *> list;
         for (const cli::OptionSpec &entry : kOptions) {
             list.push_back(&entry);
         }
         return list;
     }();
-    return specs;
+    return rows;
 }
 
 // "usage: qxcomware-sim [--state FILE] [--boot TEXT] ...", each option whole
