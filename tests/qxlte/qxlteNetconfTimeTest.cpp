@@ -14,6 +14,7 @@
 #include "qxComwareSim/Options.h"
 #include "qxComwareSim/Router.h"
 #include "qxlteProcess.h"
+#include "servedRouter.h"
 #include "sshdServer.h"
 
 namespace qx::cli::test {
@@ -22,17 +23,6 @@ namespace {
 // A monitor stopped during a router's silence ends within this: the stop signal
 // cancels the wait, so it must not wait for the 30 s reply time-out.
 constexpr std::chrono::milliseconds kShutdownBound{2000};
-
-std::vector<std::string> deviceArgs(const qx::agent::test::SshdServer &server, const std::vector<std::string> &args)
-{
-    const passwd *user = getpwuid(getuid());
-    std::string target = std::string("netconf://") + (user != nullptr ? user->pw_name : "") +
-                         "@127.0.0.1:" + std::to_string(server.port());
-    std::vector<std::string> full = {
-        "--device", target, "--identity", server.identityFile(), "--known-hosts", server.knownHostsFile()};
-    full.insert(full.end(), args.begin(), args.end());
-    return full;
-}
 
 size_t editsIn(const std::vector<std::string> &rpcs)
 {
@@ -68,20 +58,6 @@ TEST(QxlteMonitorStop, SigtermDuringASilentRoutersWaitEndsMonitorAtOnce)
         << describe(args, stopped);
     EXPECT_EQ(stopped.status, 128 + SIGTERM) << "the tick's lookup was cut short: " << describe(args, stopped);
     EXPECT_EQ(editsIn(server->receivedRpcs()), 0U);
-}
-
-// The served router's state file holds a router fully set up (the LTE
-// interfaces and the service), made on the simulated router in Scratch.
-void setUpServedRouter(const qx::agent::test::SshdServer &server, const Qxlte &scratch)
-{
-    qx::sim::BootOptions boot;
-    std::string error;
-    ASSERT_TRUE(qx::sim::parseBootText(qx::agent::test::kServedBoot, boot, error)) << error;
-    ASSERT_EQ(scratch.run({"--sim-boot", qx::agent::test::kServedBoot, "apply", "--enable"}).status, 0);
-    ASSERT_EQ(scratch.run({"monitor", "--count", "1", "--interval", "1"}).status, 0);
-    qx::sim::Router router(boot);
-    ASSERT_TRUE(router.loadState(scratch.stateDir() + "/router.json", error)) << error;
-    ASSERT_TRUE(router.saveState(server.stateFile(), error)) << error;
 }
 
 // Every rpc answered a little under the reply bound: the deadline ends the
