@@ -10,13 +10,21 @@ packages=(
   clang libclang-rt-14-dev clang-format clang-tidy valgrind
   usbutils procps strace time util-linux binutils
   help2man groff-base
+  libyang2-tools libyuma-base
 )
+# Independent NETCONF clients for the interoperability tests; each test skips
+# with its reason where its client cannot be installed.
+optional_packages=(libnetconf2-dev yangcli)
 
 missing=()
 for pkg in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+missing_optional=()
+for pkg in "${optional_packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing_optional+=("$pkg")
+done
+[ ${#missing[@]} -eq 0 ] && [ ${#missing_optional[@]} -eq 0 ] && exit 0
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
@@ -36,4 +44,8 @@ trap cleanup EXIT
 # shellcheck source=apt-wait.sh
 source "$(dirname "$0")/apt-wait.sh"
 apt_get_update
-apt_get_install -y -qq --no-install-recommends "${missing[@]}"
+[ ${#missing[@]} -eq 0 ] || apt_get_install -y -qq --no-install-recommends "${missing[@]}"
+for pkg in "${missing_optional[@]}"; do
+  apt_get_install -y -qq --no-install-recommends "$pkg" ||
+    echo "install-deps: $pkg could not be installed; the tests that use it will say so and skip" >&2
+done
