@@ -10,7 +10,9 @@ set(QX_VALGRIND_SKIPPED
     stress_test
     "its stress and soak loops are sized for native speed (minutes under valgrind, which runs one thread at a time), and they run under ThreadSanitizer (scripts/tsan.sh) and in the AddressSanitizer suite, whose leak check covers the same paths"
     qx_hostile_router_test
-    "each row runs qxlte natively and bounds its peak resident size, which the children's figure read under valgrind does not measure, and the program itself only starts processes and reads their output")
+    "each row runs qxlte natively and bounds its peak resident size, which the children's figure read under valgrind does not measure, and the program itself only starts processes and reads their output"
+    interop_test
+    "its work is done by the independent clients and the served router it starts, which valgrind does not follow, and the in-process router it compares with runs under valgrind in the comware-sim tests")
 # Test cases left out under valgrind (a gtest filter), with the reason.
 set(QX_VALGRIND_FILTERED
     agentcore_test

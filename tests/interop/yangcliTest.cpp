@@ -1,0 +1,63 @@
+// yangcli in batch mode runs a script: it reads the running configuration,
+// sends an edit whose config comes from a file, and closes the session. A
+// script stops at its first refused command, yet yangcli still exits 0: the
+// replies it printed are the outcome.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "servedEdit.h"
+
+namespace qx::sim::test {
+namespace {
+
+// Seconds yangcli waits for each reply.
+constexpr char kReplyTimeout[] = "10";
+
+// yangcli's line before each reply, "RPC <kind> Reply <n> for session
+// <id>:", up to the session id (the served router's pid).
+std::vector<std::string> replyLines(const std::string &output)
+{
+    std::vector<std::string> replies;
+    for (const std::string &line : linesOf(output)) {
+        if (line.rfind("RPC ", 0) == 0) {
+            replies.push_back(line.substr(0, line.find(" for session")));
+        }
+    }
+    return replies;
+}
+
+class YangcliBatch : public ServedEditTest {
+  protected:
+    std::string writeScript() const
+    {
+        const std::string path = server_->dir() + "/sequence.yangcli";
+        std::ofstream script(path);
+        script << "get-config source=running\n"
+               << "edit-config target=running config=@" << editContentFile() << "\n"
+               << "close-session\n";
+        EXPECT_TRUE(script.good()) << "cannot write " << path;
+        return path;
+    }
+};
+
+TEST_F(YangcliBatch, ReadsEditsFromAFileAndClosesTheSession)
+{
+    if (std::string(QX_TEST_YANGCLI).empty()) {
+        GTEST_SKIP() << QX_TEST_YANGCLI_MISSING;
+    }
+    const ClientRun run =
+        runClient({QX_TEST_YANGCLI, "--batch-mode", "--server=127.0.0.1", "--ncport=" + std::to_string(server_->port()),
+                   "--user=" + userName(), "--private-key=" + server_->identityFile(),
+                   "--public-key=" + server_->identityFile() + ".pub", std::string("--timeout=") + kReplyTimeout,
+                   "--run-script=" + writeScript()});
+    const std::vector<std::string> expected = {"RPC Data Reply 1", "RPC OK Reply 2", "RPC OK Reply 3"};
+    EXPECT_EQ(replyLines(run.output), expected) << run;
+    EXPECT_EQ(run.exitStatus, 0) << run;
+    expectServedStateIsTheInProcessEdit();
+}
+
+} // namespace
+} // namespace qx::sim::test
