@@ -114,8 +114,8 @@ void threadTagCallsAndConversions(benchmark::State &state)
         (void)pthread_getname_np(pthread_self(), name, sizeof(name));
         (void)snprintf(tag, sizeof(tag), "[%lu:%lu:%s]", static_cast<unsigned long>(pid),
                        static_cast<unsigned long>(tid), name);
-        size_t used = static_cast<size_t>(snprintf(line, sizeof(line), "%s", ifName));
-        used = static_cast<size_t>(snprintf(line, sizeof(line), "%s", "WARN:"));
+        (void)snprintf(line, sizeof(line), "%s", ifName); // the flex-log record's
+        size_t used = static_cast<size_t>(snprintf(line, sizeof(line), "%s", "WARN:"));
         used += static_cast<size_t>(snprintf(line + used, sizeof(line) - used, "%s", "LTE"));
         used += static_cast<size_t>(snprintf(line + used, sizeof(line) - used, "%s", tag));
         used += static_cast<size_t>(snprintf(line + used, sizeof(line) - used, "%s", function));
