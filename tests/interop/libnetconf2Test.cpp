@@ -24,7 +24,7 @@ TEST_F(Libnetconf2Client, RunsItsSequenceWithTheServedModulesOnly)
                                      server_->knownHostsFile(), emptyFolder("schemas"), editContentFile()});
     const std::vector<std::string> expected = {
         "connect: ok",
-        "get: ok qx-comware-data:top ietf-netconf-monitoring:netconf-state",
+        "get: ok ietf-netconf-monitoring:netconf-state qx-comware-data:top",
         "get-config: ok qx-comware-config:top",
         "lock: ok",
         "edit-config: ok",

@@ -20,6 +20,9 @@ enum {
     /* A reply read may return a notification first; none is expected. */
     kMaxReadsPerReply = 8,
     kMaxEditBytes = 64 * 1024,
+    /* A reply's data has a top node per module. */
+    kMaxListedNodes = 16,
+    kMaxNodeNameBytes = 256,
     kExitFailed = 1,
     kExitUsage = 2,
 };
@@ -92,6 +95,13 @@ static void printRpcError(const struct lyd_node *error)
            message != NULL ? lyd_get_value(message) : "");
 }
 
+static int compareNames(const void *left, const void *right)
+{
+    return strcmp(*(const char *const *)left, *(const char *const *)right);
+}
+
+/* The data's top-level nodes as module:name, sorted: the server may put the
+ * modules' trees in any order. */
 static void printDataNodes(const struct lyd_node *op)
 {
     const struct lyd_node *data = childNamed(op, "data");
@@ -104,8 +114,21 @@ static void printDataNodes(const struct lyd_node *op)
         printf(" (data not parsed)");
         return;
     }
-    for (const struct lyd_node *node = any->value.tree; node != NULL; node = node->next) {
-        printf(" %s:%s", node->schema != NULL ? lyd_owner_module(node)->name : "?", LYD_NAME(node));
+    char names[kMaxListedNodes][kMaxNodeNameBytes];
+    const char *sorted[kMaxListedNodes];
+    size_t count = 0;
+    const struct lyd_node *node = any->value.tree;
+    for (; node != NULL && count < kMaxListedNodes; node = node->next, count++) {
+        snprintf(names[count], sizeof names[count], "%s:%s", node->schema != NULL ? lyd_owner_module(node)->name : "?",
+                 LYD_NAME(node));
+        sorted[count] = names[count];
+    }
+    qsort(sorted, count, sizeof sorted[0], compareNames);
+    for (size_t at = 0; at < count; at++) {
+        printf(" %s", sorted[at]);
+    }
+    if (node != NULL) {
+        printf(" (and more)");
     }
 }
 
@@ -151,22 +174,16 @@ static int runStep(struct nc_session *session, const char *step, struct nc_rpc *
     return succeeded;
 }
 
-static int runSequence(struct nc_session *session, char *editContent)
+static int runSequence(struct nc_session *session, const char *editContent)
 {
-    if (!runStep(session, "get", nc_rpc_get(NULL, NC_WD_UNKNOWN, NC_PARAMTYPE_CONST)) ||
-        !runStep(session, "get-config",
-                 nc_rpc_getconfig(NC_DATASTORE_RUNNING, NULL, NC_WD_UNKNOWN, NC_PARAMTYPE_CONST)) ||
-        !runStep(session, "lock", nc_rpc_lock(NC_DATASTORE_RUNNING))) {
-        free(editContent);
-        return 0;
-    }
-    /* The rpc frees the content. */
-    struct nc_rpc *edit = nc_rpc_edit(NC_DATASTORE_RUNNING, NC_RPC_EDIT_DFLTOP_UNKNOWN, NC_RPC_EDIT_TESTOPT_UNKNOWN,
-                                      NC_RPC_EDIT_ERROPT_UNKNOWN, editContent, NC_PARAMTYPE_FREE);
-    if (edit == NULL) {
-        free(editContent);
-    }
-    return runStep(session, "edit-config", edit) && runStep(session, "unlock", nc_rpc_unlock(NC_DATASTORE_RUNNING));
+    return runStep(session, "get", nc_rpc_get(NULL, NC_WD_UNKNOWN, NC_PARAMTYPE_CONST)) &&
+           runStep(session, "get-config",
+                   nc_rpc_getconfig(NC_DATASTORE_RUNNING, NULL, NC_WD_UNKNOWN, NC_PARAMTYPE_CONST)) &&
+           runStep(session, "lock", nc_rpc_lock(NC_DATASTORE_RUNNING)) &&
+           runStep(session, "edit-config",
+                   nc_rpc_edit(NC_DATASTORE_RUNNING, NC_RPC_EDIT_DFLTOP_UNKNOWN, NC_RPC_EDIT_TESTOPT_UNKNOWN,
+                               NC_RPC_EDIT_ERROPT_UNKNOWN, editContent, NC_PARAMTYPE_CONST)) &&
+           runStep(session, "unlock", nc_rpc_unlock(NC_DATASTORE_RUNNING));
 }
 
 int main(int argc, char **argv)
@@ -206,9 +223,8 @@ int main(int argc, char **argv)
         /* Sends close-session and waits for its reply. */
         nc_session_free(session, NULL);
         printf("close: done\n");
-    } else {
-        free(editContent);
     }
+    free(editContent);
     nc_client_destroy();
     return succeeded ? EXIT_SUCCESS : kExitFailed;
 }

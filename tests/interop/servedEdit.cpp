@@ -62,7 +62,10 @@ std::string configContent(const std::string &rpc)
         return "";
     }
     begin += openTag.size();
+    // Clients take the content from its first element on.
     std::string content = rpc.substr(begin, end - begin);
+    content.erase(0, content.find_first_not_of(' '));
+    content.erase(content.find_last_not_of(' ') + 1);
     const size_t top = content.find("<top ");
     EXPECT_NE(top, std::string::npos) << content;
     if (top != std::string::npos) {

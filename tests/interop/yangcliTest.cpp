@@ -17,16 +17,19 @@ namespace {
 constexpr char kReplyTimeout[] = "10";
 
 // yangcli's line before each reply, "RPC <kind> Reply <n> for session
-// <id>:", up to the session id (the served router's pid).
-std::vector<std::string> replyLines(const std::string &output)
+// <id>:", up to its number: the numbers count yangcli's own get-schema rpcs
+// too.
+std::vector<std::string> replyKinds(const std::string &output)
 {
-    std::vector<std::string> replies;
+    const std::string reply = " Reply ";
+    std::vector<std::string> kinds;
     for (const std::string &line : linesOf(output)) {
-        if (line.rfind("RPC ", 0) == 0) {
-            replies.push_back(line.substr(0, line.find(" for session")));
+        const size_t end = line.find(reply);
+        if (line.rfind("RPC ", 0) == 0 && end != std::string::npos) {
+            kinds.push_back(line.substr(0, end + reply.size() - 1));
         }
     }
-    return replies;
+    return kinds;
 }
 
 class YangcliBatch : public ServedEditTest {
@@ -53,8 +56,8 @@ TEST_F(YangcliBatch, ReadsEditsFromAFileAndClosesTheSession)
                    "--user=" + userName(), "--private-key=" + server_->identityFile(),
                    "--public-key=" + server_->identityFile() + ".pub", std::string("--timeout=") + kReplyTimeout,
                    "--run-script=" + writeScript()});
-    const std::vector<std::string> expected = {"RPC Data Reply 1", "RPC OK Reply 2", "RPC OK Reply 3"};
-    EXPECT_EQ(replyLines(run.output), expected) << run;
+    const std::vector<std::string> expected = {"RPC Data Reply", "RPC OK Reply", "RPC OK Reply"};
+    EXPECT_EQ(replyKinds(run.output), expected) << run;
     EXPECT_EQ(run.exitStatus, 0) << run;
     expectServedStateIsTheInProcessEdit();
 }
