@@ -43,7 +43,7 @@ static void printLibraryMessage(const struct nc_session *session, NC_VERB_LEVEL 
 {
     (void)session;
     (void)level;
-    fprintf(stderr, "libnetconf2: %s\n", message);
+    (void)fprintf(stderr, "libnetconf2: %s\n", message);
 }
 
 /* The content of FILE (at most kMaxEditBytes), NUL-terminated; NULL when it
@@ -57,7 +57,7 @@ static char *readEditContent(const char *path)
     char *text = malloc(kMaxEditBytes + 1);
     size_t length = text != NULL ? fread(text, 1, kMaxEditBytes + 1, file) : 0;
     int failed = text == NULL || ferror(file) || length == 0 || length > kMaxEditBytes;
-    fclose(file);
+    (void)fclose(file);
     if (failed) {
         free(text);
         return NULL;
@@ -119,8 +119,8 @@ static void printDataNodes(const struct lyd_node *op)
     size_t count = 0;
     const struct lyd_node *node = any->value.tree;
     for (; node != NULL && count < kMaxListedNodes; node = node->next, count++) {
-        snprintf(names[count], sizeof names[count], "%s:%s", node->schema != NULL ? lyd_owner_module(node)->name : "?",
-                 LYD_NAME(node));
+        (void)snprintf(names[count], sizeof names[count], "%s:%s",
+                       node->schema != NULL ? lyd_owner_module(node)->name : "?", LYD_NAME(node));
         sorted[count] = names[count];
     }
     qsort(sorted, count, sizeof sorted[0], compareNames);
@@ -170,7 +170,7 @@ static int runStep(struct nc_session *session, const char *step, struct nc_rpc *
         lyd_free_all(op);
     }
     nc_rpc_free(rpc);
-    fflush(stdout);
+    (void)fflush(stdout);
     return succeeded;
 }
 
@@ -189,14 +189,14 @@ static int runSequence(struct nc_session *session, const char *editContent)
 int main(int argc, char **argv)
 {
     if (argc != 9) {
-        fputs(kUsage, stderr);
+        (void)fputs(kUsage, stderr);
         return kExitUsage;
     }
     const char *host = argv[1];
     char *portEnd = NULL;
     long port = strtol(argv[2], &portEnd, 10);
     if (*portEnd != '\0' || port <= 0 || port > 65535) {
-        fputs(kUsage, stderr);
+        (void)fputs(kUsage, stderr);
         return kExitUsage;
     }
     char *editContent = readEditContent(argv[8]);
@@ -216,7 +216,7 @@ int main(int argc, char **argv)
 
     struct nc_session *session = ready ? nc_connect_ssh(host, (uint16_t)port, NULL) : NULL;
     printf("connect: %s\n", session != NULL ? "ok" : "failed: no NETCONF session (see the library's messages)");
-    fflush(stdout);
+    (void)fflush(stdout);
     int succeeded = 0;
     if (session != NULL) {
         succeeded = runSequence(session, editContent);

@@ -17,8 +17,6 @@
 #include "qxPosix/RegularFile.h"
 #include "requestCatalogue.h"
 
-extern char **environ;
-
 namespace qx::sim::test {
 namespace {
 
@@ -131,7 +129,7 @@ std::string ServedEditTest::editContentFile() const
 
 std::string ServedEditTest::emptyFolder(const std::string &name) const
 {
-    const std::string path = server_->dir() + "/" + name;
+    std::string path = server_->dir() + "/" + name;
     EXPECT_EQ(mkdir(path.c_str(), 0700), 0) << path << ": " << std::strerror(errno);
     return path;
 }

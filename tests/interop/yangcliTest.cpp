@@ -36,7 +36,7 @@ class YangcliBatch : public ServedEditTest {
   protected:
     std::string writeScript() const
     {
-        const std::string path = server_->dir() + "/sequence.yangcli";
+        std::string path = server_->dir() + "/sequence.yangcli";
         std::ofstream script(path);
         script << "get-config source=running\n"
                << "edit-config target=running config=@" << editContentFile() << "\n"
