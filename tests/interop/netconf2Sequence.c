@@ -1,8 +1,9 @@
 /* A NETCONF client on libnetconf2, as an agent developer would write one: it
  * connects over SSH with a key, checks the host against a known_hosts file,
  * builds its YANG context from what the server serves (the schema folder
- * given is empty: every module must come from get-schema), then runs get,
- * get-config, lock, edit-config, unlock and closes the session.
+ * given is empty, and the client runs in it: every module comes from
+ * get-schema or is built into the libraries), then runs get, get-config,
+ * lock, edit-config, unlock and closes the session.
  *
  * Each step prints one line on standard output: "STEP: ok", with the
  * top-level data nodes of a reply that holds data as module:name ("?" for a
@@ -14,6 +15,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 enum {
     kReplyTimeoutMs = 10000,
@@ -205,6 +207,12 @@ int main(int argc, char **argv)
         return kExitFailed;
     }
 
+    /* libyang also looks for modules in the working folder. */
+    if (chdir(argv[7]) != 0) {
+        printf("schema folder: failed: cannot enter %s\n", argv[7]);
+        free(editContent);
+        return kExitFailed;
+    }
     nc_client_init();
     nc_verbosity(NC_VERB_WARNING);
     nc_set_print_clb_session(printLibraryMessage);
