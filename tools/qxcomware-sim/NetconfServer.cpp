@@ -76,8 +76,8 @@ bool isCloseSession(const std::string &rpc, std::string &messageId)
         !netconf::isElement(netconf::firstElementChild(root), "close-session", netconf::kBaseNamespace)) {
         return false;
     }
-    netconf::attributeValue(root, "message-id", messageId);
-    return true;
+    // One without a message-id is the router's to refuse, as any other rpc.
+    return netconf::attributeValue(root, "message-id", messageId) && !messageId.empty();
 }
 
 } // namespace
@@ -188,7 +188,6 @@ std::string NetconfServer::answer(const std::string &rpc, bool &closeSession)
 {
     std::string messageId;
     closeSession = isCloseSession(rpc, messageId);
-    // close-session is answered with the rpc's message-id, empty when it has none.
     return closeSession ? netconf::okReply(messageId) : router_.handleRpc(rpc);
 }
 

@@ -10,11 +10,15 @@
 
 namespace qx::netconf {
 
-// MessageId nullopt: the reply carries no message-id attribute.
-std::string okReply(std::optional<std::string_view> messageId);
+// MessageId nullopt: the reply carries no message-id attribute. RpcAttributes
+// is the rpc's other attributes as the reply returns them (RFC 6241 4.1),
+// written out whole: " a='1' xmlns:ex='urn:ex' ex:b='2'".
+std::string okReply(std::optional<std::string_view> messageId, std::string_view rpcAttributes = {});
 // One rpc-error of severity error; a Result without an error reads as operation-failed.
-std::string errorReply(std::optional<std::string_view> messageId, const Result &result);
+std::string errorReply(std::optional<std::string_view> messageId, const Result &result,
+                       std::string_view rpcAttributes = {});
 // Data is the whole data element.
-std::string dataReply(std::optional<std::string_view> messageId, std::string_view data);
+std::string dataReply(std::optional<std::string_view> messageId, std::string_view data,
+                      std::string_view rpcAttributes = {});
 
 } // namespace qx::netconf
