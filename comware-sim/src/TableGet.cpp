@@ -150,7 +150,7 @@ std::string selectedData(const Selection &selection, const Model &model, const D
             modules += "<" + std::string(openModule) + ">";
         }
         std::string table(def->table);
-        modules += "<" + table + ">" + rows + "</" + table + ">";
+        modules.append("<").append(table).append(">").append(rows).append("</").append(table).append(">");
     }
     if (modules.empty()) {
         return "<data/>";

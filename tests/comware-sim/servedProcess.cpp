@@ -20,6 +20,7 @@ ServedProcess startServed(const std::vector<std::string> &args, const std::strin
     std::vector<std::string> argv = {"qxcomware-sim", "--base10-only"};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char *> pointers;
+    pointers.reserve(argv.size() + 1);
     for (std::string &arg : argv) {
         pointers.push_back(arg.data());
     }
