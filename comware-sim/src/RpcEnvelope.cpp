@@ -1,47 +1,21 @@
 #include "RpcEnvelope.h"
 
-#include <set>
 #include <vector>
 
 #include "Refusal.h"
 #include "qxNetconf/ReplyReading.h"
+#include "qxNetconf/ReplyText.h"
 
 namespace qx::sim {
 namespace {
 
-constexpr std::string_view kMessageId = "message-id";
+constexpr const char *kMessageId = "message-id";
 constexpr std::string_view kOneOperation = "rpc must hold exactly one operation";
-// Bound to its namespace by XML itself: never declared.
-constexpr std::string_view kXmlPrefix = "xml";
-
-// The attribute as the reply writes it, with the declaration of its prefix
-// the first time that prefix is seen.
-void appendEchoed(const xmlAttr *attr, std::set<std::string> &declared, std::string &text)
-{
-    std::string name = reinterpret_cast<const char *>(attr->name);
-    if (attr->ns != nullptr && attr->ns->prefix != nullptr) {
-        std::string prefix = reinterpret_cast<const char *>(attr->ns->prefix);
-        if (prefix != kXmlPrefix && declared.insert(prefix).second) {
-            std::string href = attr->ns->href != nullptr ? reinterpret_cast<const char *>(attr->ns->href) : "";
-            text += " xmlns:" + prefix + "='" + netconf::xmlEscape(href) + "'";
-        }
-        name = prefix + ":" + name;
-    }
-    text += " " + name + "='" + netconf::xmlEscape(netconf::attributeValue(attr)) + "'";
-}
 
 Result readAttributes(const xmlNode *rpc, RpcCall &call)
 {
-    bool hasMessageId = false;
-    std::set<std::string> declared;
-    for (const xmlAttr *attr = rpc->properties; attr != nullptr; attr = attr->next) {
-        if (attr->ns == nullptr && reinterpret_cast<const char *>(attr->name) == kMessageId) {
-            call.messageId = netconf::attributeValue(attr);
-            hasMessageId = true;
-        } else {
-            appendEchoed(attr, declared, call.otherAttributes);
-        }
-    }
+    bool hasMessageId = netconf::attributeValue(rpc, kMessageId, call.messageId);
+    call.otherAttributes = netconf::otherRpcAttributes(rpc);
     if (!hasMessageId || call.messageId.empty()) {
         return refuseAttribute(ErrorTag::MissingAttribute, kRpcLayer, "/rpc", kMessageId, "rpc needs a message-id");
     }

@@ -1,9 +1,31 @@
 #include "qxNetconf/ReplyText.h"
 
+#include <set>
+
 #include "qxNetconf/Xml.h"
 
 namespace qx::netconf {
 namespace {
+
+constexpr std::string_view kMessageId = "message-id";
+// Bound to its namespace by XML itself: never declared.
+constexpr std::string_view kXmlPrefix = "xml";
+
+// The attribute as a reply writes it, with the declaration of its prefix the
+// first time that prefix is seen.
+void appendAttribute(const xmlAttr *attr, std::set<std::string> &declared, std::string &text)
+{
+    std::string name = reinterpret_cast<const char *>(attr->name);
+    if (attr->ns != nullptr && attr->ns->prefix != nullptr) {
+        std::string prefix = reinterpret_cast<const char *>(attr->ns->prefix);
+        if (prefix != kXmlPrefix && declared.insert(prefix).second) {
+            std::string href = attr->ns->href != nullptr ? reinterpret_cast<const char *>(attr->ns->href) : "";
+            text += " xmlns:" + prefix + "='" + xmlEscape(href) + "'";
+        }
+        name = prefix + ":" + name;
+    }
+    text += " " + name + "='" + xmlEscape(attributeValue(attr)) + "'";
+}
 
 std::string replyStart(std::optional<std::string_view> messageId, std::string_view rpcAttributes)
 {
@@ -46,6 +68,18 @@ std::string errorReply(std::optional<std::string_view> messageId, const Result &
 std::string dataReply(std::optional<std::string_view> messageId, std::string_view data, std::string_view rpcAttributes)
 {
     return replyStart(messageId, rpcAttributes) + std::string(data) + "</rpc-reply>";
+}
+
+std::string otherRpcAttributes(const xmlNode *rpc)
+{
+    std::string text;
+    std::set<std::string> declared;
+    for (const xmlAttr *attr = rpc->properties; attr != nullptr; attr = attr->next) {
+        if (attr->ns != nullptr || reinterpret_cast<const char *>(attr->name) != kMessageId) {
+            appendAttribute(attr, declared, text);
+        }
+    }
+    return text;
 }
 
 } // namespace qx::netconf

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include <libxml/tree.h>
+
 #include "qxNetconf/Result.h"
 
 namespace qx::netconf {
@@ -20,5 +22,10 @@ std::string errorReply(std::optional<std::string_view> messageId, const Result &
 // Data is the whole data element.
 std::string dataReply(std::optional<std::string_view> messageId, std::string_view data,
                       std::string_view rpcAttributes = {});
+
+// The RpcAttributes above for the rpc element Rpc: its attributes but the
+// message-id (no namespace), each namespaced one with the declaration of its
+// prefix (once per prefix).
+std::string otherRpcAttributes(const xmlNode *rpc);
 
 } // namespace qx::netconf
