@@ -3,7 +3,9 @@
 #include <map>
 #include <vector>
 
+#include "Datastore.h"
 #include "Refusal.h"
+#include "RpcEnvelope.h"
 #include "qxNetconf/Xml.h"
 
 namespace qx::sim {
@@ -12,6 +14,12 @@ namespace {
 using Children = std::vector<const xmlNode *>;
 
 constexpr std::string_view kEditConfigPath = "/rpc/edit-config";
+constexpr std::string_view kOperationAttribute = "operation";
+
+constexpr std::string_view kParameters = "edit-config takes target, default-operation, error-option and config only";
+constexpr std::string_view kOneTop = "config must hold exactly one top element";
+constexpr std::string_view kAtomicErrorOptions[] = {"stop-on-error", "rollback-on-error"};
+constexpr std::string_view kContinueOnError = "continue-on-error";
 
 struct OpName {
     std::string_view name;
@@ -51,15 +59,9 @@ Result refuseEnvelope(ErrorTag tag, const std::string &path, std::string message
     return refuse(tag, kProtocolLayer, path, std::move(message));
 }
 
-// Attributes of an envelope element: none are taken.
-Result noAttributes(const xmlNode *node, const std::string &path)
+Result refuseBadOperation(const std::string &path, std::string message)
 {
-    if (node->properties != nullptr) {
-        return refuseEnvelope(ErrorTag::UnknownAttribute, path,
-                              std::string(netconf::localName(node)) + " takes no attribute " +
-                                  reinterpret_cast<const char *>(node->properties->name));
-    }
-    return {};
+    return refuseAttribute(ErrorTag::BadAttribute, kApplicationLayer, path, kOperationAttribute, std::move(message));
 }
 
 // The operation in force at an element, and whether an operation attribute
@@ -77,21 +79,20 @@ Result readOperation(const xmlNode *node, const std::string &path, bool isKey, O
         std::string_view name = reinterpret_cast<const char *>(attr->name);
         bool inBase = attr->ns != nullptr && attr->ns->href != nullptr &&
                       reinterpret_cast<const char *>(attr->ns->href) == netconf::kBaseNamespace;
-        if (name != "operation" || !inBase) {
-            return refuseConfig(ErrorTag::UnknownAttribute, path,
-                                std::string(netconf::localName(node)) + " takes no attribute " + std::string(name));
+        if (name != kOperationAttribute || !inBase) {
+            return refuseAttribute(ErrorTag::UnknownAttribute, kApplicationLayer, path, name,
+                                   std::string(netconf::localName(node)) + " takes no attribute " + std::string(name));
         }
         if (isKey) {
-            return refuseConfig(ErrorTag::BadAttribute, path, "a key leaf takes no operation");
+            return refuseBadOperation(path, "a key leaf takes no operation");
         }
         std::string value = netconf::attributeValue(attr);
         EditOp given = EditOp::Merge;
         if (!lookupOp(kOperationNames, value, given)) {
-            return refuseConfig(ErrorTag::BadAttribute, path, "unknown operation \"" + value + "\"");
+            return refuseBadOperation(path, "unknown operation \"" + value + "\"");
         }
         if (op.fromAttribute && dropsData(op.op) && !dropsData(given)) {
-            return refuseConfig(ErrorTag::BadAttribute, path,
-                                "operation " + value + " inside data being " + editOpName(op.op) + "d");
+            return refuseBadOperation(path, "operation " + value + " inside data being " + editOpName(op.op) + "d");
         }
         op = {given, true};
     }
@@ -109,9 +110,9 @@ Result containerChildren(const xmlNode *node, const std::string &path, Children 
 Result checkNamespace(const xmlNode *node, const std::string &path, std::string_view configNamespace)
 {
     if (netconf::namespaceOf(node) != configNamespace) {
-        return refuseConfig(ErrorTag::UnknownNamespace, path,
-                            std::string(netconf::localName(node)) + " is not in the namespace " +
-                                std::string(configNamespace));
+        return refuseNamespace(kApplicationLayer, path, netconf::namespaceOf(node),
+                               std::string(netconf::localName(node)) + " is not in the namespace " +
+                                   std::string(configNamespace));
     }
     return {};
 }
@@ -182,8 +183,8 @@ struct ConfigWalker {
         }
         for (std::string_view key : table.keys) {
             if (row.keys.count(std::string(key)) == 0) {
-                return refuseConfig(ErrorTag::MissingElement, path,
-                                    std::string(table.row) + " needs its key leaf " + std::string(key));
+                return refuseMissing(kApplicationLayer, path, key,
+                                     std::string(table.row) + " needs its key leaf " + std::string(key));
             }
         }
         plan.rows.push_back(std::move(row));
@@ -268,31 +269,6 @@ struct ConfigWalker {
     }
 };
 
-Result checkTarget(const xmlNode *target, const std::string &path)
-{
-    Children children;
-    if (!netconf::elementChildren(target, children)) {
-        return refuseEnvelope(ErrorTag::BadElement, path, "target holds text");
-    }
-    if (Result result = noAttributes(target, path); !result.ok()) {
-        return result;
-    }
-    if (children.size() != 1) {
-        return refuseEnvelope(children.empty() ? ErrorTag::MissingElement : ErrorTag::BadElement, path,
-                              "target must name one datastore");
-    }
-    const xmlNode *datastore = children[0];
-    std::string datastorePath = path + "/" + std::string(netconf::localName(datastore));
-    if (netconf::namespaceOf(datastore) != netconf::kBaseNamespace || netconf::localName(datastore) != "running") {
-        return refuseEnvelope(ErrorTag::InvalidValue, datastorePath, "the router has only the running datastore");
-    }
-    Children inner;
-    if (!netconf::elementChildren(datastore, inner) || !inner.empty()) {
-        return refuseEnvelope(ErrorTag::BadElement, datastorePath, "running must be empty");
-    }
-    return noAttributes(datastore, datastorePath);
-}
-
 Result readDefaultOperation(const xmlNode *node, const std::string &path, EditOp &op)
 {
     std::string text;
@@ -303,7 +279,29 @@ Result readDefaultOperation(const xmlNode *node, const std::string &path, EditOp
         return refuseEnvelope(ErrorTag::InvalidValue, path,
                               "default-operation \"" + text + "\" is not merge, replace or none");
     }
-    return noAttributes(node, path);
+    return checkNoAttributes(node, path);
+}
+
+// The router applies a request whole or not at all, so both options that
+// stop at the first error leave nothing of it applied; continuing past an
+// error would apply part of it, which the router never does.
+Result checkErrorOption(const xmlNode *node, const std::string &path)
+{
+    std::string text;
+    if (!netconf::leafText(node, text)) {
+        return refuseEnvelope(ErrorTag::BadElement, path, "error-option holds elements");
+    }
+    for (std::string_view atomic : kAtomicErrorOptions) {
+        if (text == atomic) {
+            return checkNoAttributes(node, path);
+        }
+    }
+    if (text == kContinueOnError) {
+        return refuseEnvelope(ErrorTag::OperationNotSupported, path,
+                              "the router applies a request whole or not at all, never in part");
+    }
+    return refuseEnvelope(ErrorTag::InvalidValue, path,
+                          "error-option \"" + text + "\" is not stop-on-error, continue-on-error or rollback-on-error");
 }
 
 Result findTop(const xmlNode *config, const std::string &path, std::string_view configNamespace, const xmlNode *&top)
@@ -312,12 +310,14 @@ Result findTop(const xmlNode *config, const std::string &path, std::string_view 
     if (!netconf::elementChildren(config, children)) {
         return refuseEnvelope(ErrorTag::BadElement, path, "config holds text");
     }
-    if (Result result = noAttributes(config, path); !result.ok()) {
+    if (Result result = checkNoAttributes(config, path); !result.ok()) {
         return result;
     }
+    if (children.empty()) {
+        return refuseMissing(kProtocolLayer, path, "top", std::string(kOneTop));
+    }
     if (children.size() != 1) {
-        return refuseEnvelope(children.empty() ? ErrorTag::MissingElement : ErrorTag::BadElement, path,
-                              "config must hold exactly one top element");
+        return refuseEnvelope(ErrorTag::BadElement, path, std::string(kOneTop));
     }
     top = children[0];
     std::string topPath = path + "/" + std::string(netconf::localName(top));
@@ -332,7 +332,7 @@ Result findTop(const xmlNode *config, const std::string &path, std::string_view 
 Result parseEditConfig(const xmlNode *editConfig, std::string_view configNamespace, EditOp defaultOp, EditPlan &plan)
 {
     const std::string path(kEditConfigPath);
-    if (Result result = noAttributes(editConfig, path); !result.ok()) {
+    if (Result result = checkNoAttributes(editConfig, path); !result.ok()) {
         return result;
     }
     Children children;
@@ -342,16 +342,20 @@ Result parseEditConfig(const xmlNode *editConfig, std::string_view configNamespa
     const xmlNode *target = nullptr;
     const xmlNode *config = nullptr;
     const xmlNode *defaultOperation = nullptr;
+    const xmlNode *errorOption = nullptr;
     for (const xmlNode *child : children) {
         std::string_view name = netconf::localName(child);
         std::string childPath = path + "/" + std::string(name);
         const xmlNode **slot = name == "target"              ? &target
                                : name == "config"            ? &config
                                : name == "default-operation" ? &defaultOperation
+                               : name == "error-option"      ? &errorOption
                                                              : nullptr;
-        if (slot == nullptr || netconf::namespaceOf(child) != netconf::kBaseNamespace) {
-            return refuseEnvelope(slot == nullptr ? ErrorTag::UnknownElement : ErrorTag::UnknownNamespace, childPath,
-                                  "edit-config takes target, default-operation and config only");
+        if (slot == nullptr) {
+            return refuseEnvelope(ErrorTag::UnknownElement, childPath, std::string(kParameters));
+        }
+        if (netconf::namespaceOf(child) != netconf::kBaseNamespace) {
+            return refuseNamespace(kProtocolLayer, childPath, netconf::namespaceOf(child), std::string(kParameters));
         }
         if (*slot != nullptr) {
             return refuseEnvelope(ErrorTag::BadElement, childPath, std::string(name) + " given twice");
@@ -359,11 +363,16 @@ Result parseEditConfig(const xmlNode *editConfig, std::string_view configNamespa
         *slot = child;
     }
     if (target == nullptr || config == nullptr) {
-        return refuseEnvelope(ErrorTag::MissingElement, path,
-                              std::string("edit-config needs ") + (target == nullptr ? "a target" : "a config"));
+        return refuseMissing(kProtocolLayer, path, target == nullptr ? "target" : "config",
+                             std::string("edit-config needs ") + (target == nullptr ? "a target" : "a config"));
     }
-    if (Result result = checkTarget(target, path + "/target"); !result.ok()) {
+    if (Result result = checkRunning(target, path + "/target"); !result.ok()) {
         return result;
+    }
+    if (errorOption != nullptr) {
+        if (Result result = checkErrorOption(errorOption, path + "/error-option"); !result.ok()) {
+            return result;
+        }
     }
     EditOp op = defaultOp;
     if (defaultOperation != nullptr) {

@@ -1,8 +1,8 @@
 // Checks an edit-config operation element and turns its config into an
-// EditPlan: target running, a config whose top is in the Comware
-// configuration namespace, known tables and leaves, well-formed values, and
-// the edit operation of every row and leaf (attribute, else inherited, else
-// the default operation).
+// EditPlan: target running, an error-option the router can honour, a config
+// whose top is in the Comware configuration namespace, known tables and
+// leaves, well-formed values, and the edit operation of every row and leaf
+// (attribute, else inherited, else the default operation).
 #pragma once
 
 #include <string_view>

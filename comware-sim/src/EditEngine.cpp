@@ -177,7 +177,7 @@ class RowEditor {
                               "IfIndex " + row.at("IfIndex") + " is " + carrierName + ", not a cellular interface");
         }
         if (row.count("CreateMode") == 0) {
-            return refuseEdit(ErrorTag::MissingElement, edit_.path, "a channel needs its CreateMode");
+            return refuseMissing(kApplicationLayer, edit_.path, "CreateMode", "a channel needs its CreateMode");
         }
         if (existing != nullptr) {
             auto mode = existing->find("CreateMode");

@@ -7,6 +7,7 @@
 #include "EditConfigParser.h"
 #include "EditEngine.h"
 #include "Faults.h"
+#include "GetConfig.h"
 #include "Model.h"
 #include "Refusal.h"
 #include "RpcEnvelope.h"
@@ -146,6 +147,13 @@ struct Router::Impl {
         }
     }
 
+    Result getConfig(const RpcCall &call, std::string &data)
+    {
+        std::string ignored; // a state file that does not load: answer from the model we have
+        refresh(ignored);
+        return getConfigData(call.operation, model, boot.configNamespace, data);
+    }
+
     uint32_t lookup(const std::string &name)
     {
         std::string ignored; // a state file that does not load: answer from the model we have
@@ -197,7 +205,7 @@ std::string Router::handleRpc(std::string_view rpcXml)
     RpcCall call;
     Result opened = openRpc(rpcXml, call);
     if (!opened.ok()) {
-        return errorReply(call.messageId, opened);
+        return errorReply(call, opened);
     }
     std::string_view operation = netconf::localName(call.operation);
     if (operation == "edit-config") {
@@ -208,7 +216,7 @@ std::string Router::handleRpc(std::string_view rpcXml)
             result = impl_->editConfig(checked, EditOp::Merge);
         }
         impl_->record(rpcXml, EditOp::Merge, result);
-        return result.ok() ? okReply(call.messageId) : errorReply(call.messageId, result);
+        return result.ok() ? okReply(call) : errorReply(call, result);
     }
     if (operation == "get") {
         std::string ignored;
@@ -218,11 +226,15 @@ std::string Router::handleRpc(std::string_view rpcXml)
         Result result = getData(
             call.operation, impl.model, impl.boot.dataNamespace,
             [&impl](const std::string &name) { return !impl.faults.lookupMisses(name); }, data);
-        return result.ok() ? dataReply(call.messageId, data) : errorReply(call.messageId, result);
+        return result.ok() ? dataReply(call, data) : errorReply(call, result);
     }
-    return errorReply(call.messageId,
-                      refuse(ErrorTag::OperationNotSupported, kProtocolLayer, "/rpc/" + std::string(operation),
-                             "the router serves edit-config and get only"));
+    if (operation == "get-config") {
+        std::string data;
+        Result result = impl_->getConfig(call, data);
+        return result.ok() ? dataReply(call, data) : errorReply(call, result);
+    }
+    return errorReply(call, refuse(ErrorTag::OperationNotSupported, kProtocolLayer, "/rpc/" + std::string(operation),
+                                   "the router serves edit-config, get and get-config only"));
 }
 
 uint32_t Router::lookupIfIndex(std::string_view ifName)

@@ -3,12 +3,41 @@
 #include <vector>
 
 #include "Refusal.h"
+#include "qxNetconf/ReplyReading.h"
+#include "qxNetconf/ReplyText.h"
 
 namespace qx::sim {
+namespace {
+
+constexpr const char *kMessageId = "message-id";
+constexpr std::string_view kOneOperation = "rpc must hold exactly one operation";
+
+Result readAttributes(const xmlNode *rpc, RpcCall &call)
+{
+    bool hasMessageId = netconf::attributeValue(rpc, kMessageId, call.messageId);
+    call.otherAttributes = netconf::otherRpcAttributes(rpc);
+    if (!hasMessageId || call.messageId.empty()) {
+        return refuseAttribute(ErrorTag::MissingAttribute, kRpcLayer, "/rpc", kMessageId, "rpc needs a message-id");
+    }
+    return {};
+}
+
+} // namespace
+
+Result checkNoAttributes(const xmlNode *node, const std::string &path)
+{
+    if (node->properties != nullptr) {
+        std::string attribute = reinterpret_cast<const char *>(node->properties->name);
+        return refuseAttribute(ErrorTag::UnknownAttribute, kProtocolLayer, path, attribute,
+                               std::string(netconf::localName(node)) + " takes no attribute " + attribute);
+    }
+    return {};
+}
 
 Result openRpc(std::string_view text, RpcCall &call)
 {
     if (text.size() > kMaxRequestSize) {
+        call.messageId = netconf::requestMessageId(text.substr(0, kMaxOpeningTagScan)).value_or("");
         return refuse(ErrorTag::TooBig, kRpcLayer, "",
                       "request of " + std::to_string(text.size()) + " bytes, the router takes at most " +
                           std::to_string(kMaxRequestSize));
@@ -23,35 +52,28 @@ Result openRpc(std::string_view text, RpcCall &call)
         return refuse(ErrorTag::MalformedMessage, kRpcLayer, "", "the document is not an rpc");
     }
     if (netconf::namespaceOf(rpc) != netconf::kBaseNamespace) {
-        return refuse(ErrorTag::UnknownNamespace, kProtocolLayer, "/rpc",
-                      "rpc must be in the namespace " + std::string(netconf::kBaseNamespace));
+        return refuseNamespace(kProtocolLayer, "/rpc", netconf::namespaceOf(rpc),
+                               "rpc must be in the namespace " + std::string(netconf::kBaseNamespace));
     }
-    bool hasMessageId = false;
-    for (const xmlAttr *attr = rpc->properties; attr != nullptr; attr = attr->next) {
-        std::string_view name = reinterpret_cast<const char *>(attr->name);
-        if (name != "message-id" || attr->ns != nullptr) {
-            return refuse(ErrorTag::UnknownAttribute, kProtocolLayer, "/rpc",
-                          "rpc takes no attribute " + std::string(name));
-        }
-        call.messageId = netconf::attributeValue(attr);
-        hasMessageId = true;
-    }
-    if (!hasMessageId || call.messageId.empty()) {
-        return refuse(ErrorTag::MissingAttribute, kRpcLayer, "/rpc", "rpc needs a message-id");
+    if (Result result = readAttributes(rpc, call); !result.ok()) {
+        return result;
     }
     std::vector<const xmlNode *> children;
     if (!netconf::elementChildren(rpc, children)) {
         return refuse(ErrorTag::BadElement, kProtocolLayer, "/rpc", "rpc holds text besides its operation");
     }
+    if (children.empty()) {
+        // The operation that is missing has no name to give in error-info.
+        return refuseWithInfo(ErrorTag::MissingElement, kProtocolLayer, "/rpc", std::string(kOneOperation), {});
+    }
     if (children.size() != 1) {
-        return refuse(children.empty() ? ErrorTag::MissingElement : ErrorTag::BadElement, kProtocolLayer, "/rpc",
-                      "rpc must hold exactly one operation");
+        return refuse(ErrorTag::BadElement, kProtocolLayer, "/rpc", std::string(kOneOperation));
     }
     call.operation = children[0];
     std::string path = "/rpc/" + std::string(netconf::localName(call.operation));
     if (netconf::namespaceOf(call.operation) != netconf::kBaseNamespace) {
-        return refuse(ErrorTag::UnknownNamespace, kProtocolLayer, path,
-                      "the operation must be in the namespace " + std::string(netconf::kBaseNamespace));
+        return refuseNamespace(kProtocolLayer, path, netconf::namespaceOf(call.operation),
+                               "the operation must be in the namespace " + std::string(netconf::kBaseNamespace));
     }
     return {};
 }

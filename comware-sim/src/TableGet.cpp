@@ -1,210 +1,203 @@
 #include "TableGet.h"
 
-#include <map>
-#include <optional>
+#include <algorithm>
 #include <vector>
 
 #include "Refusal.h"
-#include "Schema.h"
+#include "RpcEnvelope.h"
 #include "qxNetconf/Xml.h"
 
 namespace qx::sim {
 namespace {
 
-constexpr std::string_view kFilterTypeName = "type";
-constexpr std::string_view kSubtreeType = "subtree";
+constexpr std::string_view kGetPath = "/rpc/get";
+constexpr std::string_view kFilter = "filter";
+constexpr std::string_view kLookupLeaf = "Name";
 
-// The table a filter names: get/filter/top/MODULE/TABLE, each the only
-// element of its parent.
-struct NamedTable {
-    const TableSpec *def = nullptr;
-    const xmlNode *table = nullptr; // the TABLE element of the filter
-    std::string path;               // of that element, for refusals
+// The state file's order of tables: by path.
+const std::vector<const TableSpec *> &tablesByPath()
+{
+    static const std::vector<const TableSpec *> tables = [] {
+        std::vector<const TableSpec *> sorted;
+        for (const TableSpec &def : allTables()) {
+            sorted.push_back(&def);
+        }
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const TableSpec *a, const TableSpec *b) { return a->path() < b->path(); });
+        return sorted;
+    }();
+    return tables;
+}
+
+// The leaves of one row an answer holds, gathered over the row filters
+// that match it.
+struct RowAnswer {
+    bool matched = false;
+    bool whole = false;
+    std::set<std::string> leaves;
 };
 
-// What the filter asks of the table's rows.
-struct RowFilter {
-    bool matchesNothing = false;
-    std::map<std::string, std::string> match; // content-match leaves, canonical values
-    std::vector<std::string> select;          // selection leaves; empty: all
+class RowAnswers {
+  public:
+    RowAnswers(const TableSpec &def, const DataQuery &query) : def_(def), query_(query) {}
+
+    bool inView(const LeafSpec &leafRule) const
+    {
+        return query_.view == LeafView::Everything || leafRule.writable;
+    }
+
+    bool present(const Row &row, const std::string &leaf) const
+    {
+        const LeafSpec *leafRule = def_.leaf(leaf);
+        return leafRule != nullptr && inView(*leafRule) && row.count(leaf) != 0;
+    }
+
+    bool matches(const Row &row, const RowFilter &filter) const
+    {
+        if (filter.matchesNothing) {
+            return false;
+        }
+        for (const auto &[name, value] : filter.match) {
+            if (!present(row, name) || row.at(name) != value) {
+                return false;
+            }
+        }
+        auto name = filter.match.find(std::string(kLookupLeaf));
+        return def_.id != TableId::Interfaces || name == filter.match.end() || !query_.found ||
+               query_.found(name->second);
+    }
+
+    void add(const Row &row, const RowFilter &filter, RowAnswer &answer) const
+    {
+        if (!matches(row, filter)) {
+            return;
+        }
+        if (filter.wholeRow) {
+            answer.matched = answer.whole = true;
+            return;
+        }
+        // A row filter of selections alone answers the rows that hold one of them.
+        bool selectsSome = !filter.match.empty();
+        for (const std::string &leaf : filter.select) {
+            selectsSome = selectsSome || present(row, leaf);
+        }
+        if (!selectsSome) {
+            return;
+        }
+        answer.matched = true;
+        for (const auto &[name, value] : filter.match) {
+            answer.leaves.insert(name);
+        }
+        answer.leaves.insert(filter.select.begin(), filter.select.end());
+    }
+
+    void append(const Row &row, const RowAnswer &answer, std::string &text) const
+    {
+        text += "<" + std::string(def_.row) + ">";
+        for (const LeafSpec &leafRule : def_.leaves) {
+            std::string leaf(leafRule.name);
+            bool wanted = answer.whole || def_.isKey(leaf) || answer.leaves.count(leaf) != 0;
+            auto value = row.find(leaf);
+            if (wanted && inView(leafRule) && value != row.end()) {
+                text += netconf::textElement(leafRule.name, value->second);
+            }
+        }
+        text += "</" + std::string(def_.row) + ">";
+    }
+
+  private:
+    const TableSpec &def_;
+    const DataQuery &query_;
 };
 
-// Null unless Node holds exactly one element and no text.
-const xmlNode *onlyChild(const xmlNode *node)
+std::string tableRows(const TableSpec &def, const std::vector<RowFilter> &filters, const Model &model,
+                      const DataQuery &query)
 {
-    std::vector<const xmlNode *> children;
-    if (!netconf::elementChildren(node, children) || children.size() != 1) {
-        return nullptr;
-    }
-    return children.front();
-}
-
-bool isSubtreeFilter(const xmlNode *filter)
-{
-    if (!netconf::isElement(filter, "filter", netconf::kBaseNamespace)) {
-        return false;
-    }
-    for (const xmlAttr *attr = filter->properties; attr != nullptr; attr = attr->next) {
-        if (std::string_view(reinterpret_cast<const char *>(attr->name)) != kFilterTypeName ||
-            netconf::attributeValue(attr) != kSubtreeType) {
-            return false;
+    RowAnswers answers(def, query);
+    std::string rows;
+    for (const auto &[key, row] : model.table(def.id)) {
+        RowAnswer answer;
+        for (const RowFilter &filter : filters) {
+            answers.add(row, filter, answer);
+        }
+        if (answer.matched) {
+            answers.append(row, answer, rows);
         }
     }
-    return true;
-}
-
-// Nullopt for a filter that names no single table, or the interface table.
-std::optional<NamedTable> namedTable(const xmlNode *get, std::string_view dataNamespace)
-{
-    const xmlNode *filter = onlyChild(get);
-    if (filter == nullptr || !isSubtreeFilter(filter)) {
-        return std::nullopt;
-    }
-    const xmlNode *top = onlyChild(filter);
-    if (top == nullptr || !netconf::isElement(top, "top", dataNamespace)) {
-        return std::nullopt;
-    }
-    const xmlNode *module = onlyChild(top);
-    const xmlNode *table = module != nullptr ? onlyChild(module) : nullptr;
-    if (table == nullptr) {
-        return std::nullopt;
-    }
-    const TableSpec *def = findTable(netconf::localName(module), netconf::localName(table));
-    if (def == nullptr || def->id == TableId::Interfaces) {
-        return std::nullopt;
-    }
-    return NamedTable{def, table, "/rpc/get/filter/top/" + std::string(def->module) + "/" + std::string(def->table)};
-}
-
-Result refuseFilter(ErrorTag tag, const std::string &path, std::string message)
-{
-    return refuse(tag, kProtocolLayer, path, std::move(message));
-}
-
-void readMatch(const LeafSpec &leafRule, const std::string &text, RowFilter &filter)
-{
-    std::string canonical;
-    std::string reason;
-    std::string name(leafRule.name);
-    auto earlier = filter.match.find(name);
-    if (!canonicalValue(leafRule, text, canonical, reason) ||
-        (earlier != filter.match.end() && earlier->second != canonical)) {
-        filter.matchesNothing = true; // no row holds such a value
-        return;
-    }
-    filter.match[name] = canonical;
-}
-
-Result readRowFilter(const NamedTable &named, RowFilter &filter)
-{
-    const TableSpec &def = *named.def;
-    std::vector<const xmlNode *> below;
-    if (!netconf::elementChildren(named.table, below)) {
-        return refuseFilter(ErrorTag::BadElement, named.path, "filter element holds text");
-    }
-    if (below.empty()) {
-        return {};
-    }
-    const xmlNode *row = nullptr;
-    for (const xmlNode *candidate : below) {
-        if (netconf::localName(candidate) == def.row) {
-            row = candidate;
-        }
-    }
-    if (row == nullptr) {
-        filter.matchesNothing = true;
-        return {};
-    }
-    std::string path = named.path + "/" + std::string(def.row);
-    std::vector<const xmlNode *> leaves;
-    if (!netconf::elementChildren(row, leaves)) {
-        return refuseFilter(ErrorTag::BadElement, path, std::string(def.row) + " holds text");
-    }
-    for (const xmlNode *leaf : leaves) {
-        std::string name(netconf::localName(leaf));
-        const LeafSpec *leafRule = def.leaf(name);
-        std::string text;
-        if (leafRule == nullptr || !netconf::leafText(leaf, text)) {
-            std::string leafPath = path;
-            leafPath.append("/").append(name);
-            return refuseFilter(ErrorTag::UnknownElement, leafPath, std::string(def.row) + " has no leaf " + name);
-        }
-        if (text.empty()) {
-            filter.select.push_back(name);
-        } else {
-            readMatch(*leafRule, text, filter);
-        }
-    }
-    return {};
-}
-
-bool rowMatches(const Row &row, const RowFilter &filter)
-{
-    for (const auto &[name, value] : filter.match) {
-        auto found = row.find(name);
-        if (found == row.end() || found->second != value) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool wanted(const std::string &leaf, const RowFilter &filter)
-{
-    if (filter.select.empty() || filter.match.count(leaf) != 0) {
-        return true;
-    }
-    for (const std::string &selected : filter.select) {
-        if (selected == leaf) {
-            return true;
-        }
-    }
-    return false;
-}
-
-void appendRow(std::string &text, const TableSpec &def, const Row &row, const RowFilter &filter)
-{
-    text += "<" + std::string(def.row) + ">";
-    for (const LeafSpec &leafRule : def.leaves) {
-        std::string leaf(leafRule.name);
-        auto value = row.find(leaf);
-        if (value != row.end() && wanted(leaf, filter)) {
-            text += netconf::textElement(leafRule.name, value->second);
-        }
-    }
-    text += "</" + std::string(def.row) + ">";
+    return rows;
 }
 
 } // namespace
 
+std::string selectedData(const Selection &selection, const Model &model, const DataQuery &query)
+{
+    std::string modules;
+    std::string_view openModule;
+    for (const TableSpec *def : tablesByPath()) {
+        auto filters = selection.find(def->id);
+        if (filters == selection.end()) {
+            continue;
+        }
+        std::string rows = tableRows(*def, filters->second, model, query);
+        if (rows.empty()) {
+            continue;
+        }
+        if (openModule != def->module) {
+            if (!openModule.empty()) {
+                modules += "</" + std::string(openModule) + ">";
+            }
+            openModule = def->module;
+            modules += "<" + std::string(openModule) + ">";
+        }
+        std::string table(def->table);
+        modules.append("<").append(table).append(">").append(rows).append("</").append(table).append(">");
+    }
+    if (modules.empty()) {
+        return "<data/>";
+    }
+    return "<data><top xmlns='" + netconf::xmlEscape(query.ns) + "'>" + modules + "</" + std::string(openModule) +
+           "></top></data>";
+}
+
+Result readFilterParameter(const xmlNode *filter, const std::string &path, std::string_view ns, Selection &selection)
+{
+    if (filter == nullptr) {
+        selection = everything();
+        return {};
+    }
+    return readSubtreeFilter(filter, path, ns, selection);
+}
+
 Result getData(const xmlNode *get, const Model &model, std::string_view dataNamespace, const LookupFilter &found,
                std::string &data)
 {
-    std::optional<NamedTable> named = namedTable(get, dataNamespace);
-    if (!named) {
-        return interfaceTableData(get, model, dataNamespace, found, data);
-    }
-    RowFilter filter;
-    if (Result result = readRowFilter(*named, filter); !result.ok()) {
+    const std::string path(kGetPath);
+    if (Result result = checkNoAttributes(get, path); !result.ok()) {
         return result;
     }
-    const TableSpec &def = *named->def;
-    std::string rows;
-    if (!filter.matchesNothing) {
-        for (const auto &[key, row] : model.table(def.id)) {
-            if (rowMatches(row, filter)) {
-                appendRow(rows, def, row, filter);
-            }
+    std::vector<const xmlNode *> children;
+    if (!netconf::elementChildren(get, children)) {
+        return refuse(ErrorTag::BadElement, kProtocolLayer, path, "get holds text");
+    }
+    const xmlNode *filter = nullptr;
+    for (const xmlNode *child : children) {
+        std::string childPath = path + "/" + std::string(netconf::localName(child));
+        if (netconf::localName(child) != kFilter) {
+            return refuse(ErrorTag::UnknownElement, kProtocolLayer, childPath, "get takes a filter only");
         }
+        if (netconf::namespaceOf(child) != netconf::kBaseNamespace) {
+            return refuseNamespace(kProtocolLayer, childPath, netconf::namespaceOf(child), "get takes a filter only");
+        }
+        if (filter != nullptr) {
+            return refuse(ErrorTag::BadElement, kProtocolLayer, childPath, "filter given twice");
+        }
+        filter = child;
     }
-    if (rows.empty()) {
-        data = "<data/>";
-        return {};
+    Selection selection;
+    if (Result result = readFilterParameter(filter, path + "/filter", dataNamespace, selection); !result.ok()) {
+        return result;
     }
-    std::string module(def.module);
-    std::string table(def.table);
-    data = "<data><top xmlns='" + netconf::xmlEscape(dataNamespace) + "'><" + module + "><" + table + ">" + rows +
-           "</" + table + "></" + module + "></top></data>";
+    data = selectedData(selection, model, DataQuery{dataNamespace, LeafView::Everything, found});
     return {};
 }
 

@@ -1,25 +1,43 @@
-// The answer to a get: the rows of the one table a subtree filter names
-// (top/MODULE/TABLE[/ROW[/leaves]]), in the data namespace as the schema
-// names the tables. A filter that names no single table of the schema but the
-// interface table is answered as interfaceTableData answers it (RpcReply.h),
-// which keeps the lookups' answers as they always were.
+// The answers to get and get-config: the tables a subtree filter selects
+// (every table without one), under top in the namespace of the operation,
+// in the state file's order: tables by path, rows by key, leaves as the
+// schema lists them. Every row answered carries its key leaves.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include <libxml/tree.h>
 
 #include "Model.h"
-#include "RpcReply.h"
+#include "SubtreeFilter.h"
 #include "qxComwareSim/NetconfErrors.h"
 
 namespace qx::sim {
 
-// Below ROW, a leaf with text matches rows by content and an empty leaf
-// selects what each row shows (none: every leaf); a filter that stops at
-// TABLE takes every row whole, and a ROW element that is not the table's
-// selects nothing.
+// Says whether a lookup of the named interface finds it (faults may say no):
+// a filter matching an interface by Name finds it only then.
+using LookupFilter = std::function<bool(const std::string &ifName)>;
+
+// get answers every leaf, state included; get-config the configuration only,
+// the schema's writable leaves (a filter on another leaf matches nothing).
+enum class LeafView { Everything, Configuration };
+
+struct DataQuery {
+    std::string_view ns; // of top
+    LeafView view = LeafView::Everything;
+    LookupFilter found;
+};
+
+// The data element holding what Selection selects; <data/> when nothing.
+std::string selectedData(const Selection &selection, const Model &model, const DataQuery &query);
+
+// The filter parameter of the operation at Path, read into Selection; no
+// filter (null) selects everything.
+Result readFilterParameter(const xmlNode *filter, const std::string &path, std::string_view ns, Selection &selection);
+
+// get: its only parameter is an optional filter.
 Result getData(const xmlNode *get, const Model &model, std::string_view dataNamespace, const LookupFilter &found,
                std::string &data);
 

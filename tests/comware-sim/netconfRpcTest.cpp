@@ -1,11 +1,14 @@
 // Whole rpcs as a NETCONF server hands them over, answered with rpc-reply
-// text: edit-config, and get of the interface table by name.
+// text: edit-config, get of the interface table by name, and the envelope
+// of RFC 6241 around every answer.
 #include "simTestSupport.h"
 
 namespace qx::sim::test {
 namespace {
 
 constexpr const char *replyStart = "<rpc-reply xmlns='urn:ietf:params:xml:ns:netconf:base:1.0' message-id='7'>";
+constexpr const char *baseNs = "urn:ietf:params:xml:ns:netconf:base:1.0";
+constexpr size_t oversize = 2 << 20; // over the largest request the router takes
 
 std::string getRpc(const std::string &filter)
 {
@@ -37,7 +40,7 @@ TEST(NetconfRpc, GetByNameAnswersThatInterfaceFromTheModel)
               interfaceData("<Interface><IfIndex>4</IfIndex><Name>Eth-channel1/0/0:0</Name></Interface>"));
 }
 
-TEST(NetconfRpc, GetWithoutAFilterAnswersTheWholeInterfaceTable)
+TEST(NetconfRpc, GetWithoutAFilterAnswersTheBootInterfacesOfARouterWithoutCellular)
 {
     Router router(qx::sim::BootOptions{false});
     EXPECT_EQ(router.handleRpc(getRpc("")),
@@ -88,6 +91,107 @@ TEST(NetconfRpc, OtherOperationsAreNotSupported)
                                          "<lock><target><running/></target></lock></rpc>");
     EXPECT_NE(reply.find("message-id='9'"), std::string::npos) << reply;
     EXPECT_NE(reply.find("<error-tag>operation-not-supported</error-tag>"), std::string::npos) << reply;
+}
+
+std::string replaced(std::string text, const std::string &from, const std::string &to)
+{
+    size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+const std::string interfaceUp = editRpc("<Ifmgr> <Interfaces> <Interface> <IfIndex>2</IfIndex> <AdminStatus>2"
+                                        "</AdminStatus> </Interface> </Interfaces> </Ifmgr>");
+
+std::string withErrorOption(const std::string &option)
+{
+    return replaced(interfaceUp, "<config>", "<error-option>" + option + "</error-option> <config>");
+}
+
+std::string replyOpening(const std::string &attributes)
+{
+    return std::string("<rpc-reply xmlns='") + baseNs + "'" + attributes + ">";
+}
+
+struct EnvelopeCase {
+    const char *what;
+    std::string request;
+    std::string opening; // the reply's opening tag
+    std::string holds;   // a part of the reply after it
+};
+
+TEST(NetconfRpc, TheReplyEnvelopeAndTheErrorInfoAreRfc6241s)
+{
+    const std::string getNothing = "<get><filter type='subtree'/></get></rpc>";
+    const std::string oversizedGet =
+        "<get><filter type='subtree'><!--" + std::string(oversize, 'x') + "--></filter></get></rpc>";
+    const EnvelopeCase cases[] = {
+        {"an attribute besides message-id comes back",
+         "<rpc message-id='7' session='1' xmlns='" + std::string(baseNs) + "'>" + getNothing,
+         replyOpening(" message-id='7' session='1'"), "<data/>"},
+        {"namespaced attributes come back with their declaration, values escaped",
+         "<rpc xmlns='" + std::string(baseNs) +
+             "' xmlns:ex='urn:example:ex' message-id='7' ex:user='a&amp;b&lt;' ex:team='x'>" + getNothing,
+         replyOpening(" message-id='7' xmlns:ex='urn:example:ex' ex:user='a&amp;b&lt;' ex:team='x'"), "<data/>"},
+        {"an error reply returns them too",
+         "<rpc message-id='7' session='1' xmlns='" + std::string(baseNs) + "'><discard-changes/></rpc>",
+         replyOpening(" message-id='7' session='1'"), "<error-tag>operation-not-supported</error-tag>"},
+        {"too big: the message-id comes from the opening tag",
+         "<rpc message-id='12' xmlns='" + std::string(baseNs) + "'>" + oversizedGet, replyOpening(" message-id='12'"),
+         "<error-tag>too-big</error-tag>"},
+        {"too big, the opening tag beyond what is read: no message-id",
+         std::string(oversize, ' ') + "<rpc message-id='12' xmlns='" + baseNs + "'>" + getNothing, replyOpening(""),
+         "<error-tag>too-big</error-tag>"},
+        {"unknown-attribute names the attribute and its element",
+         replaced(interfaceUp, "<Interface>", "<Interface evil='1'>"), replyOpening(" message-id='101'"),
+         "<error-info><bad-attribute>evil</bad-attribute><bad-element>Interface</bad-element></error-info>"},
+        {"bad-attribute names the attribute and its element", editRpc("<Ifmgr/>", "destroy"),
+         replyOpening(" message-id='101'"),
+         "<error-info><bad-attribute>operation</bad-attribute><bad-element>top</bad-element></error-info>"},
+        {"missing-attribute names the attribute and its element", replaced(interfaceUp, "message-id='101' ", ""),
+         replyOpening(""),
+         "<error-info><bad-attribute>message-id</bad-attribute><bad-element>rpc</bad-element></error-info>"},
+        {"bad-element names the element",
+         replaced(interfaceUp, "<AdminStatus>2</AdminStatus>",
+                  "<AdminStatus>2</AdminStatus><AdminStatus>1</AdminStatus>"),
+         replyOpening(" message-id='101'"), "<error-info><bad-element>AdminStatus</bad-element></error-info>"},
+        {"unknown-element names the element", replaced(interfaceUp, "<AdminStatus>2</AdminStatus>", "<Mtu>1</Mtu>"),
+         replyOpening(" message-id='101'"), "<error-info><bad-element>Mtu</bad-element></error-info>"},
+        {"missing-element names the element missing", replaced(interfaceUp, "<IfIndex>2</IfIndex>", ""),
+         replyOpening(" message-id='101'"), "<error-info><bad-element>IfIndex</bad-element></error-info>"},
+        {"unknown-namespace names the element and the namespace",
+         replaced(interfaceUp, "<Interfaces>", "<Interfaces xmlns='urn:x'>"), replyOpening(" message-id='101'"),
+         "<error-info><bad-element>Interfaces</bad-element><bad-namespace>urn:x</bad-namespace></error-info>"},
+        {"error-option stop-on-error is taken", withErrorOption("stop-on-error"), replyOpening(" message-id='101'"),
+         "<ok/>"},
+        {"error-option rollback-on-error is taken", withErrorOption("rollback-on-error"),
+         replyOpening(" message-id='101'"), "<ok/>"},
+        {"error-option continue-on-error is not: the router never applies part of a request",
+         withErrorOption("continue-on-error"), replyOpening(" message-id='101'"),
+         "<error-tag>operation-not-supported</error-tag><error-severity>error</error-severity>"
+         "<error-path>/rpc/edit-config/error-option</error-path>"},
+        {"an error-option RFC 6241 does not know", withErrorOption("ignore-errors"), replyOpening(" message-id='101'"),
+         "<error-tag>invalid-value</error-tag>"},
+    };
+    for (const EnvelopeCase &entry : cases) {
+        Router router;
+        std::string reply = router.handleRpc(entry.request);
+        EXPECT_EQ(reply.rfind(entry.opening, 0), 0u) << entry.what << "\n" << reply;
+        EXPECT_NE(reply.find(entry.holds, entry.opening.size()), std::string::npos) << entry.what << "\n" << reply;
+    }
+}
+
+TEST(NetconfRpc, AnEditRefusedUnderEitherErrorOptionLeavesNothingApplied)
+{
+    const std::string unknownInterface = "<Interface> <IfIndex>99</IfIndex> <AdminStatus>2</AdminStatus> </Interface>";
+    for (const char *option : {"stop-on-error", "rollback-on-error"}) {
+        Router router;
+        std::string before = router.stateJson();
+        std::string request = replaced(withErrorOption(option), "</Interfaces>", unknownInterface + " </Interfaces>");
+        std::string reply = router.handleRpc(request);
+        EXPECT_NE(reply.find("<error-tag>invalid-value</error-tag>"), std::string::npos) << option << "\n" << reply;
+        EXPECT_EQ(router.stateJson(), before) << option;
+    }
 }
 
 } // namespace

@@ -61,8 +61,6 @@ std::vector<RefusalCase> refusalCases()
         {"TableInAnotherNamespace", replaced(valid, "<Interfaces>", "<Interfaces xmlns='urn:x'>"),
          ErrorTag::UnknownNamespace},
         {"NoMessageId", replaced(valid, "message-id='101' ", ""), ErrorTag::MissingAttribute},
-        {"ExtraAttributeOnRpc", replaced(valid, "message-id='101'", "message-id='101' session='1'"),
-         ErrorTag::UnknownAttribute},
         {"ExtraAttributeOnARow", replaced(valid, "<Interface>", "<Interface evil='1'>"), ErrorTag::UnknownAttribute},
         {"OperationOutsideTheBaseNamespace", replaced(valid, "<Interface>", "<Interface operation='delete'>"),
          ErrorTag::UnknownAttribute},

@@ -38,6 +38,27 @@ TEST(ReplyText, ErrorCarriesItsFieldsEscapedAndThePathOnlyWhenKnown)
     EXPECT_EQ(errorReply(std::nullopt, refused).find("error-path"), std::string::npos);
 }
 
+TEST(ReplyText, ErrorInfoAndTheRpcsOtherAttributesAreWrittenAndReadBack)
+{
+    Result refused{-2, NetconfError{ErrorTag::UnknownAttribute,
+                                    kProtocolLayer,
+                                    "/rpc/get",
+                                    "no <attribute>",
+                                    {{"bad-attribute", "a&b"}, {"bad-element", "get"}}}};
+    std::string text = errorReply("5", refused, " session='1'");
+    EXPECT_EQ(text.rfind(std::string("<rpc-reply xmlns='") + kBase + "' message-id='5' session='1'><rpc-error>", 0), 0U)
+        << text;
+    EXPECT_NE(text.find("</error-message><error-info><bad-attribute>a&amp;b</bad-attribute><bad-element>get"
+                        "</bad-element></error-info></rpc-error>"),
+              std::string::npos)
+        << text;
+    RpcReply read = readRpcReply(text);
+    ASSERT_EQ(read.kind, ReplyKind::Errors) << read.problem;
+    ASSERT_EQ(read.errors.size(), 1U);
+    EXPECT_EQ(read.errors[0].tag, "unknown-attribute");
+    EXPECT_NE(read.errors[0].info.find("a&b"), std::string::npos) << read.errors[0].info;
+}
+
 TEST(ReplyText, ResultWithoutAnErrorIsAnsweredAsOperationFailedWithItsCode)
 {
     RpcReply read = readRpcReply(errorReply("3", Result{-12, std::nullopt}));

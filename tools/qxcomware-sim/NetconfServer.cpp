@@ -67,7 +67,7 @@ std::string refusal(const std::string &rpc, const std::string &tag)
            netconf::textElement("bad-element", operation) + "</error-info></rpc-error></rpc-reply>";
 }
 
-bool isCloseSession(const std::string &rpc, std::string &messageId)
+bool isCloseSession(const std::string &rpc, std::string &messageId, std::string &otherAttributes)
 {
     std::string error;
     netconf::XmlDocPtr doc = netconf::parseXml(rpc, error);
@@ -76,8 +76,9 @@ bool isCloseSession(const std::string &rpc, std::string &messageId)
         !netconf::isElement(netconf::firstElementChild(root), "close-session", netconf::kBaseNamespace)) {
         return false;
     }
-    netconf::attributeValue(root, "message-id", messageId);
-    return true;
+    otherAttributes = netconf::otherRpcAttributes(root);
+    // One without a message-id is the router's to refuse, as any other rpc.
+    return netconf::attributeValue(root, "message-id", messageId) && !messageId.empty();
 }
 
 } // namespace
@@ -187,9 +188,9 @@ bool NetconfServer::exchangeHellos()
 std::string NetconfServer::answer(const std::string &rpc, bool &closeSession)
 {
     std::string messageId;
-    closeSession = isCloseSession(rpc, messageId);
-    // close-session is answered with the rpc's message-id, empty when it has none.
-    return closeSession ? netconf::okReply(messageId) : router_.handleRpc(rpc);
+    std::string otherAttributes;
+    closeSession = isCloseSession(rpc, messageId, otherAttributes);
+    return closeSession ? netconf::okReply(messageId, otherAttributes) : router_.handleRpc(rpc);
 }
 
 // The hostile answers of Misbehaviour.h that end the session; true when one

@@ -49,8 +49,9 @@ class Router {
 
     // A whole rpc as a NETCONF server receives it, answered with the
     // rpc-reply text: edit-config (default operation merge, as RFC 6241 has
-    // it) and get: of the interface table (subtree filter on its leaves), or
-    // of any other table a subtree filter names by module and table.
+    // it), get (every table, state included, in the data namespace) and
+    // get-config of running (the writable leaves, in the configuration
+    // namespace), both narrowed by a subtree filter over any of the tables.
     std::string handleRpc(std::string_view rpcXml);
 
     // ifIndex of the interface by name; 0 when there is none (or a
