@@ -6,7 +6,7 @@
 
 namespace qx::sim {
 
-Result openRpc(std::string_view text, RpcCall &call)
+Result openRpc(std::string_view text, RpcCall &call, std::string_view serverNamespace)
 {
     if (text.size() > kMaxRequestSize) {
         return refuse(ErrorTag::TooBig, kRpcLayer, "",
@@ -49,7 +49,9 @@ Result openRpc(std::string_view text, RpcCall &call)
     }
     call.operation = children[0];
     std::string path = "/rpc/" + std::string(netconf::localName(call.operation));
-    if (netconf::namespaceOf(call.operation) != netconf::kBaseNamespace) {
+    std::string_view operationNamespace = netconf::namespaceOf(call.operation);
+    if (operationNamespace != netconf::kBaseNamespace &&
+        (serverNamespace.empty() || operationNamespace != serverNamespace)) {
         return refuse(ErrorTag::UnknownNamespace, kProtocolLayer, path,
                       "the operation must be in the namespace " + std::string(netconf::kBaseNamespace));
     }

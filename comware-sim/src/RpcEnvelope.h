@@ -19,6 +19,8 @@ struct RpcCall {
     const xmlNode *operation = nullptr; // the element inside rpc
 };
 
-Result openRpc(std::string_view text, RpcCall &call);
+// ServerNamespace: the namespace of a server's own operations, which pass
+// besides those of the base namespace (empty: none).
+Result openRpc(std::string_view text, RpcCall &call, std::string_view serverNamespace = {});
 
 } // namespace qx::sim
