@@ -52,6 +52,14 @@ std::vector<std::string> splitFeatures(std::string_view list)
     return features;
 }
 
+// "FOLDER/NAME@REVISION.yang", as YANG tools name module files.
+std::string moduleFile(const std::string &folder, const std::string &name, const std::string &revision)
+{
+    std::string path = folder;
+    path.append("/").append(name).append("@").append(revision).append(".yang");
+    return path;
+}
+
 // The file of the module's newest revision in Folder ("NAME@REV.yang"); empty when none.
 std::string newestFile(const std::string &folder, const std::string &name)
 {
@@ -140,7 +148,7 @@ bool ModuleCatalog::load(const ModuleDirs &dirs, std::string &error)
         std::string name(implemented.name);
         std::string revision(implemented.revision);
         YangModule module;
-        if (!readModule(folder + "/" + name + "@" + revision + ".yang", name, revision, module, error)) {
+        if (!readModule(moduleFile(folder, name, revision), name, revision, module, error)) {
             return false;
         }
         module.features = splitFeatures(implemented.features);

@@ -99,7 +99,9 @@ EntryFilter readFilter(const xmlNode *netconfStateFilter)
 
 bool matches(const YangModule &module, const EntryFilter &filter)
 {
-    for (const auto &[name, value] : filter.match) {
+    for (const auto &match : filter.match) {
+        const std::string &name = match.first;
+        const std::string &value = match.second;
         auto spec = std::find_if(kFields.begin(), kFields.end(), [&](const FieldSpec &f) { return f.name == name; });
         if (spec == kFields.end() || fieldValue(module, spec->field) != value) {
             return false;

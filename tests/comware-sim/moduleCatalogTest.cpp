@@ -2,7 +2,6 @@
 // each file, how it follows imports, and the files it refuses to serve.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -19,10 +18,13 @@ std::string module(const std::string &name, const std::string &body)
     return "module " + name + " {\n  namespace \"urn:test:" + name + "\";\n  prefix x;\n" + body + "\n}\n";
 }
 
-// The router's two modules in Dir, the configuration one as given.
+// The router's two modules in Dir, the configuration one as given (none
+// when empty).
 void writeOwnModules(const ScratchDir &dir, const std::string &configText)
 {
-    writeFile(dir.file("qx-comware-config@" + kRevision + ".yang"), configText);
+    if (!configText.empty()) {
+        writeFile(dir.file("qx-comware-config@" + kRevision + ".yang"), configText);
+    }
     writeFile(dir.file("qx-comware-data@" + kRevision + ".yang"),
               module("qx-comware-data", "  revision " + kRevision + ";"));
 }
@@ -82,9 +84,6 @@ TEST(ModuleCatalog, RefusesFilesItCannotServe)
         SCOPED_TRACE(c.name);
         ScratchDir dir;
         writeOwnModules(dir, c.text);
-        if (c.text.empty()) {
-            std::remove(dir.file("qx-comware-config@" + kRevision + ".yang").c_str());
-        }
         ModuleCatalog catalog;
         std::string error;
         EXPECT_FALSE(catalog.load({dir.file(""), QX_TEST_IETF_YANG_DIR}, error));

@@ -191,6 +191,7 @@ TEST(ServedGetSchema, RefusesWhatItDoesNotHave)
         {"UnknownParameter", "<identifier>ietf-netconf</identifier><depth>1</depth>", "unknown-element"},
     };
     std::vector<std::string> rpcs;
+    rpcs.reserve(cases.size());
     for (const RefusalCase &c : cases) {
         rpcs.push_back(rpc("9", getSchema(c.parameters)));
     }
@@ -274,6 +275,7 @@ TEST(ServedSchemaList, FilterNarrowsItAsSubtreeFiltersDo)
         {"ContainerNotKept", "<sessions/>", {}},
     };
     std::vector<std::string> rpcs;
+    rpcs.reserve(cases.size());
     for (const FilterCase &c : cases) {
         rpcs.push_back(rpc("1", getFiltered(kStateFilter + c.inside + "</netconf-state>")));
     }

@@ -88,7 +88,10 @@ void walk(const xmlNode *node, const std::string &path, int depth, bool config, 
     for (const xmlNode *child : netconf::elementChildrenOf(node)) {
         std::string_view kind = netconf::localName(child);
         std::string name = yinAttribute(child, "name");
-        std::string childPath = path.empty() ? name : path + "/" + name;
+        std::string childPath = path.empty() ? name : path;
+        if (!path.empty()) {
+            childPath.append("/").append(name);
+        }
         bool childConfig = configOf(child, config);
         if (kind == "container" && depth < 3 && (depth > 0 || name == "top")) {
             walk(child, depth == 0 ? "" : childPath, depth + 1, childConfig, module);
