@@ -93,10 +93,8 @@ std::string answerGet(std::string_view rpcXml, RpcCall &call, const ModuleCatalo
     if (stateFilters.empty()) {
         return router(rpcXml);
     }
-    std::string state;
-    for (const xmlNode *stateFilter : stateFilters) {
-        state += netconfState(catalog, stateFilter);
-    }
+    // One container in the reply: a second netconf-state filter element adds nothing.
+    std::string state = netconfState(catalog, stateFilters.front());
     if (!hasOtherElements(filter)) {
         return dataReply(call.messageId, state.empty() ? std::string(kEmptyData) : "<data>" + state + "</data>");
     }
