@@ -130,7 +130,8 @@ ModuleDirs defaultModuleDirs()
     ModuleDirs dirs{std::string(kBuildTreeFolder), std::string(kIetfFolder)};
     std::string program = programFolder();
     if (!program.empty()) {
-        std::string installed = program + "/" + std::string(kInstalledFromProgram);
+        std::string installed =
+            (std::filesystem::path(program) / std::string(kInstalledFromProgram)).lexically_normal().string();
         std::error_code error;
         if (std::filesystem::is_directory(installed, error)) {
             dirs.own = installed;

@@ -4,6 +4,7 @@
 // the router's data.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,36 @@ TEST(ServedHello, OffersBase11BesideTheModulesWhenItMay)
     ASSERT_TRUE(netconf::parseHello(run.out.substr(0, run.out.find(kEndOfMessage)), hello, error)) << run.out;
     EXPECT_TRUE(hello.offers(netconf::base11Capability));
     EXPECT_TRUE(hello.offers(capabilityOf(kServedModules[0])));
+}
+
+// An installed server reads the modules installed beside it, not the build
+// tree's, and one it cannot serve keeps it from starting at all.
+TEST(ServedModules, AnInstalledServerServesTheModulesBesideItOrNone)
+{
+    ScratchDir dir;
+    std::filesystem::create_directories(dir.file("bin"));
+    std::filesystem::create_directories(dir.file("share/qxctrllte/yang"));
+    const std::string program = dir.file("bin/qxcomware-sim");
+    std::filesystem::copy_file(QX_TEST_COMWARE_SIM_SERVER, program);
+    const std::string installed = dir.file("share/qxctrllte/yang/");
+    std::string config = readFile(fileOf(kServedModules[0]));
+    size_t ns = config.find(QX_COMWARE_CONFIG_NS_DEFAULT);
+    ASSERT_NE(ns, std::string::npos);
+    writeFile(installed + "qx-comware-config@" + kRevision + ".yang",
+              config.replace(ns, std::string(QX_COMWARE_CONFIG_NS_DEFAULT).size(), "urn:test:installed"));
+    writeFile(installed + "qx-comware-data@" + kRevision + ".yang", readFile(fileOf(kServedModules[1])));
+    const std::string input = std::string(kClientHello) + kEndOfMessage;
+
+    ChildRun run = runChild(program, {"qxcomware-sim", "--base10-only"}, input);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_NE(run.out.find("<capability>urn:test:installed?module=qx-comware-config&amp;"), std::string::npos)
+        << run.out;
+
+    writeFile(installed + "qx-comware-data@" + kRevision + ".yang", "module qx-comware-data {");
+    run = runChild(program, {"qxcomware-sim", "--base10-only"}, input);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.out, "") << "no hello from a server without its modules";
+    EXPECT_NE(run.err.find("YANG modules: " + installed + "qx-comware-data@"), std::string::npos) << run.err;
 }
 
 // The reply's root, for reading it.
