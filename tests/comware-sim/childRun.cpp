@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <csignal>
 
 #include "childProcess.h"
@@ -101,7 +102,9 @@ ChildRun runChild(const std::string &program, const std::vector<std::string> &ar
         return run;
     }
     qx::posix::Deadline deadline(bound);
-    bool written = qx::posix::writeAll(in.write, input) == 0;
+    // A child may end without reading its input (a server that cannot start).
+    int writeError = qx::posix::writeAll(in.write, input);
+    bool written = writeError == 0 || writeError == EPIPE;
     Pipe::closeEnd(in.write);
     bool collected = collect(out.read, err.read, run.out, run.err, deadline);
     int status = 0;
