@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "HostileReplies.h"
+#include "qxComwareSim/Monitoring.h"
 #include "qxComwareSim/Router.h"
 #include "qxNetconf/Hello.h"
 #include "qxNetconf/ReplyReading.h"
@@ -150,6 +151,9 @@ bool NetconfServer::exchangeHellos()
         }
     }
     capabilities.emplace_back(kWritableRunningCapability);
+    for (std::string &capability : catalog_.capabilities()) {
+        capabilities.push_back(std::move(capability));
+    }
     std::optional<uint32_t> sessionId;
     if (!options_.misbehaviour.noSessionId) {
         sessionId = static_cast<uint32_t>(getpid());
@@ -190,7 +194,9 @@ std::string NetconfServer::answer(const std::string &rpc, bool &closeSession)
     std::string messageId;
     std::string otherAttributes;
     closeSession = isCloseSession(rpc, messageId, otherAttributes);
-    return closeSession ? netconf::okReply(messageId, otherAttributes) : router_.handleRpc(rpc);
+    return closeSession
+               ? netconf::okReply(messageId, otherAttributes)
+               : answerServedRpc(rpc, catalog_, [this](std::string_view text) { return router_.handleRpc(text); });
 }
 
 // The hostile answers of Misbehaviour.h that end the session; true when one
@@ -221,6 +227,9 @@ bool NetconfServer::answeredHostile(unsigned rpcNumber, std::string &reply)
 
 int NetconfServer::run()
 {
+    if (std::string error; !catalog_.load(defaultModuleDirs(), error)) {
+        return broken("YANG modules: " + error);
+    }
     const Misbehaviour &misbehave = options_.misbehaviour;
     if (misbehave.noHello || misbehave.endlessHello) {
         if (misbehave.endlessHello) {
