@@ -268,6 +268,8 @@ struct ConfigWalker {
     }
 };
 
+} // namespace
+
 Result checkTarget(const xmlNode *target, const std::string &path)
 {
     Children children;
@@ -292,6 +294,8 @@ Result checkTarget(const xmlNode *target, const std::string &path)
     }
     return noAttributes(datastore, datastorePath);
 }
+
+namespace {
 
 Result readDefaultOperation(const xmlNode *node, const std::string &path, EditOp &op)
 {

@@ -5,6 +5,7 @@
 // the default operation).
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include <libxml/tree.h>
@@ -13,6 +14,10 @@
 #include "qxComwareSim/NetconfErrors.h"
 
 namespace qx::sim {
+
+// A target element (of edit-config, lock, unlock) that names running, the
+// only datastore the router has; Path is the target's.
+Result checkTarget(const xmlNode *target, const std::string &path);
 
 // A default-operation element in the request takes precedence over DefaultOp.
 Result parseEditConfig(const xmlNode *editConfig, std::string_view configNamespace, EditOp defaultOp, EditPlan &plan);

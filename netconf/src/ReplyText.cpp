@@ -33,6 +33,13 @@ std::string errorReply(std::optional<std::string_view> messageId, const Result &
         text += textElement("error-path", error.path);
     }
     text += "<error-message xml:lang='en'>" + xmlEscape(error.message) + "</error-message>";
+    if (!error.info.empty()) {
+        text += "<error-info>";
+        for (const auto &[name, value] : error.info) {
+            text += textElement(name, value);
+        }
+        text += "</error-info>";
+    }
     return text + "</rpc-error></rpc-reply>";
 }
 

@@ -188,8 +188,13 @@ std::string NetconfServer::answer(const std::string &rpc, bool &closeSession)
 {
     std::string messageId;
     closeSession = isCloseSession(rpc, messageId);
-    // close-session is answered with the rpc's message-id, empty when it has none.
-    return closeSession ? netconf::okReply(messageId) : router_.handleRpc(rpc);
+    const auto session = static_cast<uint32_t>(getpid());
+    if (closeSession) {
+        router_.closeSession(session); // its lock is free before the client hears ok
+        // close-session is answered with the rpc's message-id, empty when it has none.
+        return netconf::okReply(messageId);
+    }
+    return router_.handleRpc(rpc, session);
 }
 
 // The hostile answers of Misbehaviour.h that end the session; true when one

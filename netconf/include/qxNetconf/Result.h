@@ -4,6 +4,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "qxNetconf/ErrorTags.h"
 
@@ -19,6 +21,9 @@ struct NetconfError {
     std::string type;    // error-type: kRpcLayer, kProtocolLayer or kApplicationLayer
     std::string path;    // error-path: the offending element, e.g. "/rpc/edit-config/config/top/DDR"
     std::string message; // error-message, one line of English
+    // error-info: its elements (in the base namespace) by name and text, in
+    // order, e.g. {"session-id", "4711"} for a lock held by that session.
+    std::vector<std::pair<std::string, std::string>> info{};
 };
 
 // Code 0 when applied, else negative with the error.
