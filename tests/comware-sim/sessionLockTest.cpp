@@ -100,8 +100,8 @@ TEST_F(SharedStateFile, TheLockHolderAloneChangesRunningUntilItUnlocks)
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(step.what);
-        std::string reply = step.session == 0 ? step.router->handleRpc(step.rpc)
-                                              : step.router->handleRpc(step.rpc, step.session);
+        std::string reply =
+            step.session == 0 ? step.router->handleRpc(step.rpc) : step.router->handleRpc(step.rpc, step.session);
         EXPECT_EQ(outcomeOf(reply), step.outcome) << reply;
         EXPECT_EQ(holds(reply, "<error-info>"), step.infoSession != 0) << reply;
         if (step.infoSession != 0) {
@@ -209,8 +209,8 @@ TEST_F(SharedStateFile, AHolderWhoseLivenessFileIsNotLockedHoldsNothing)
     const auto self = static_cast<uint32_t>(getpid()); // a live process, but not the session's
     writeFile(path_ + ".session-" + std::to_string(self) + "-00ff.lock", "");
     writeFile(path_ + ".sessions", R"({"format": "qx-comware-sim-sessions", "version": 1,
-        "runningLock": )" + std::to_string(self) + R"(, "sessions": [{"id": )" +
-                                       std::to_string(self) + R"(, "token": "00ff"}]})");
+        "runningLock": )" + std::to_string(self) +
+                                       R"(, "sessions": [{"id": )" + std::to_string(self) + R"(, "token": "00ff"}]})");
     EXPECT_TRUE(succeeds(local_.editConfig(groupRuleRpc(1), EditOp::Merge)));
     std::string error;
     ASSERT_TRUE(first_.openSession(kFirst, error)) << error;
