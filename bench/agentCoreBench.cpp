@@ -95,6 +95,37 @@ void threadTagCalls(benchmark::State &state)
     }
 }
 
+// The floor with the statement's eight conversions, each one bare snprintf
+// call with its one argument into a fixed buffer: the thread tag's, the
+// flex-log record's and the line's six. What a formatter that calls snprintf
+// per conversion cannot go below; the printed line's own row adds the
+// format's walk, the escaping, the flex-log record and the sink.
+void threadTagCallsAndConversions(benchmark::State &state)
+{
+    char name[QX_THREAD_NAME_SIZE];
+    char tag[QX_LOG_THREAD_TAG_SIZE];
+    char line[4096];
+    const char *volatile ifName = QXCTRL_LTE_CHANNEL_IF_NAME;
+    const char *volatile function = "operator()";
+    int lineNumber = __LINE__;
+    for (auto _ : state) {
+        const long tid = syscall(SYS_gettid);
+        const long pid = getpid();
+        (void)pthread_getname_np(pthread_self(), name, sizeof(name));
+        (void)snprintf(tag, sizeof(tag), "[%lu:%lu:%s]", static_cast<unsigned long>(pid),
+                       static_cast<unsigned long>(tid), name);
+        (void)snprintf(line, sizeof(line), "%s", ifName); // the flex-log record's
+        size_t used = static_cast<size_t>(snprintf(line, sizeof(line), "%s", "WARN:"));
+        used += static_cast<size_t>(snprintf(line + used, sizeof(line) - used, "%s", "LTE"));
+        used += static_cast<size_t>(snprintf(line + used, sizeof(line) - used, "%s", tag));
+        used += static_cast<size_t>(snprintf(line + used, sizeof(line) - used, "%s", function));
+        used += static_cast<size_t>(snprintf(line + used, sizeof(line) - used, "%d", lineNumber));
+        used += static_cast<size_t>(snprintf(line + used, sizeof(line) - used, "%s", ifName));
+        benchmark::DoNotOptimize(used);
+        benchmark::ClobberMemory();
+    }
+}
+
 QXCTRL_LTE_CONF manualConf()
 {
     QXCTRL_LTE_CONF conf{};
@@ -300,6 +331,7 @@ void registerAll()
     benchmark::RegisterBenchmark("log_statement/printed/agent_core", logStatement, 0U);
     benchmark::RegisterBenchmark("log_statement/not_printed/agent_core", logStatement, QX_AGENT_LOG_THRESHOLD_OFF);
     benchmark::RegisterBenchmark("reference/thread_tag_calls", threadTagCalls);
+    benchmark::RegisterBenchmark("reference/thread_tag_calls_and_eight_snprintf", threadTagCallsAndConversions);
     benchmark::RegisterBenchmark("json/module_store_restore", confJsonRoundTrip);
     benchmark::RegisterBenchmark("json/floor_json_c_agent_core_calls", floorJsonRoundTrip);
     benchmark::RegisterBenchmark("json/agent_core_string_calls", agentCoreStringCalls);

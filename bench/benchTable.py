@@ -150,6 +150,12 @@ def log_rows(table, module, agent):
         if printed == "printed":
             table.row(f"log statement, {label}, agent core, discarding sink{heap_note(full)}", fmt_time(full["ns"]),
                       floor, fmt_ratio(full["ns"], tag_calls["ns"]) if tag_calls else "")
+            conversions = agent.get("reference/thread_tag_calls_and_eight_snprintf")
+            if conversions and tag_calls:
+                # What snprintf per conversion costs before any walk, escaping,
+                # flex-log record or sink: the least a printed line can cost.
+                table.row("the floor and the statement's 8 conversions, each a bare snprintf call",
+                          fmt_time(conversions["ns"]), floor, fmt_ratio(conversions["ns"], tag_calls["ns"]))
         else:
             table.row(f"log statement, {label}, agent core, flex-log trail kept{heap_note(full)}",
                       fmt_time(full["ns"]), f"budget: {fmt_time(UNPRINTED_STATEMENT_BUDGET_NS)}",
