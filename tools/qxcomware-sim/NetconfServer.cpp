@@ -194,9 +194,13 @@ std::string NetconfServer::answer(const std::string &rpc, bool &closeSession)
     std::string messageId;
     std::string otherAttributes;
     closeSession = isCloseSession(rpc, messageId, otherAttributes);
-    return closeSession
-               ? netconf::okReply(messageId, otherAttributes)
-               : answerServedRpc(rpc, catalog_, [this](std::string_view text) { return router_.handleRpc(text); });
+    const auto session = static_cast<uint32_t>(getpid());
+    if (closeSession) {
+        router_.closeSession(session); // its lock is free before the client hears ok
+        return netconf::okReply(messageId, otherAttributes);
+    }
+    return answerServedRpc(rpc, catalog_,
+                           [this, session](std::string_view text) { return router_.handleRpc(text, session); });
 }
 
 // The hostile answers of Misbehaviour.h that end the session; true when one
