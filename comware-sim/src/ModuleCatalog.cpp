@@ -24,11 +24,12 @@ struct ImplementedModule {
 
 // ietf-netconf's writable-running feature is what YANG-driven clients check
 // before they send edit-config to running; the plain capability does not
-// enable it for them.
+// enable it for them. rollback-on-error: a request is applied whole or not at
+// all, so the error-option that asks for it is true of every edit.
 constexpr std::array<ImplementedModule, 4> kImplemented = {{
     {"qx-comware-config", QX_COMWARE_YANG_REVISION, Folder::Own, ""},
     {"qx-comware-data", QX_COMWARE_YANG_REVISION, Folder::Own, ""},
-    {"ietf-netconf", "2011-06-01", Folder::Ietf, "writable-running"},
+    {"ietf-netconf", "2011-06-01", Folder::Ietf, "writable-running,rollback-on-error"},
     {"ietf-netconf-monitoring", "2010-10-04", Folder::Ietf, ""},
 }};
 

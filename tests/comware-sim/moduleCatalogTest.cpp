@@ -55,7 +55,7 @@ TEST(ModuleCatalog, ReadsNamesRevisionsNamespacesAndFollowsImports)
     EXPECT_EQ(config->ns, "urn:test:qx-comware-config");
     EXPECT_EQ(catalog.find("qx-comware-config", "2001-01-01"), nullptr);
     EXPECT_EQ(catalog.capabilities()[2], "urn:ietf:params:xml:ns:netconf:base:1.0?module=ietf-netconf&revision=2011-"
-                                         "06-01&features=writable-running");
+                                         "06-01&features=writable-running,rollback-on-error");
 }
 
 struct BadModuleCase {

@@ -37,7 +37,8 @@ struct ServedModule {
 const ServedModule kServedModules[] = {
     {"qx-comware-config", kRevision, QX_COMWARE_CONFIG_NS_DEFAULT, "", true},
     {"qx-comware-data", kRevision, QX_COMWARE_DATA_NS_DEFAULT, "", true},
-    {"ietf-netconf", "2011-06-01", "urn:ietf:params:xml:ns:netconf:base:1.0", "writable-running", false},
+    {"ietf-netconf", "2011-06-01", "urn:ietf:params:xml:ns:netconf:base:1.0", "writable-running,rollback-on-error",
+     false},
     {"ietf-netconf-monitoring", "2010-10-04", kMonitoringNs, "", false},
     {"ietf-inet-types", "2013-07-15", "urn:ietf:params:xml:ns:yang:ietf-inet-types", "", false},
     {"ietf-yang-types", "2013-07-15", "urn:ietf:params:xml:ns:yang:ietf-yang-types", "", false},
@@ -103,19 +104,21 @@ std::string capabilityOf(const ServedModule &module)
     return *module.features == '\0' ? capability : capability + "&features=" + module.features;
 }
 
-TEST(ServedHello, AdvertisesWritableRunningAndEachModuleWithRevisionAndFeatures)
+TEST(ServedHello, AdvertisesItsCapabilitiesAndEachModuleWithRevisionAndFeatures)
 {
     Session session = serve({});
     netconf::PeerHello hello;
     std::string error;
     ASSERT_TRUE(netconf::parseHello(session.hello, hello, error)) << error;
     std::vector<std::string> expected = {std::string(netconf::base10Capability),
-                                         "urn:ietf:params:netconf:capability:writable-running:1.0"};
+                                         "urn:ietf:params:netconf:capability:writable-running:1.0",
+                                         "urn:ietf:params:netconf:capability:rollback-on-error:1.0"};
     for (const ServedModule &module : kServedModules) {
         expected.push_back(capabilityOf(module));
     }
     EXPECT_EQ(hello.capabilities, expected);
-    EXPECT_NE(session.hello.find("?module=ietf-netconf&amp;revision=2011-06-01&amp;features=writable-running<"),
+    EXPECT_NE(session.hello.find(
+                  "?module=ietf-netconf&amp;revision=2011-06-01&amp;features=writable-running,rollback-on-error<"),
               std::string::npos)
         << session.hello;
 }

@@ -22,6 +22,8 @@ namespace {
 namespace netconf = qx::netconf;
 
 constexpr std::string_view kWritableRunningCapability = "urn:ietf:params:netconf:capability:writable-running:1.0";
+// The router applies a request whole or not at all (error-option rollback-on-error).
+constexpr std::string_view kRollbackOnErrorCapability = "urn:ietf:params:netconf:capability:rollback-on-error:1.0";
 // A chunk header no NETCONF peer can read, for bad-chunk-at.
 constexpr std::string_view kBrokenChunkHeader = "\n#x\n";
 constexpr size_t kReadBytes = size_t{16} * 1024;
@@ -151,6 +153,7 @@ bool NetconfServer::exchangeHellos()
         }
     }
     capabilities.emplace_back(kWritableRunningCapability);
+    capabilities.emplace_back(kRollbackOnErrorCapability);
     for (std::string &capability : catalog_.capabilities()) {
         capabilities.push_back(std::move(capability));
     }
