@@ -5,6 +5,7 @@
 // (attribute, else inherited, else the default operation).
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include <libxml/tree.h>

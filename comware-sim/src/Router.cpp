@@ -12,6 +12,8 @@
 #include "Refusal.h"
 #include "RpcEnvelope.h"
 #include "RpcReply.h"
+#include "SessionRpc.h"
+#include "SessionStore.h"
 #include "StateFile.h"
 #include "StateJson.h"
 #include "TableGet.h"
@@ -30,6 +32,7 @@ struct Router::Impl {
     // whole: a file replaced within one tick of the clock by one of the same
     // size may even reuse the inode, so no stamp tells the change reliably.
     std::optional<std::string> fileText;
+    SessionStore sessions;
 
     bool load(const std::string &path, bool &missing, std::string &error)
     {
@@ -116,7 +119,7 @@ struct Router::Impl {
 
     // Everything before the body: injected request faults, the state file
     // (locked for the rest of the request), the envelope.
-    Result openEditConfig(std::string_view text, RpcCall &call, qx::posix::FileLock &lock)
+    Result openEditConfig(std::string_view text, RpcCall &call, qx::posix::FileLock &lock, uint32_t session)
     {
         if (auto fault = faults.nextRequest()) {
             return *fault;
@@ -136,7 +139,7 @@ struct Router::Impl {
                           "/rpc/" + std::string(netconf::localName(call.operation)),
                           "the request must be an edit-config");
         }
-        return {};
+        return sessions.checkWritable(session);
     }
 
     void record(std::string_view text, EditOp defaultOp, const Result &result)
@@ -191,7 +194,7 @@ Result Router::editConfig(std::string_view rpcXml, EditOp defaultOp)
     std::lock_guard<std::mutex> lock(impl_->mutex);
     RpcCall call;
     qx::posix::FileLock stateLock;
-    Result result = impl_->openEditConfig(rpcXml, call, stateLock);
+    Result result = impl_->openEditConfig(rpcXml, call, stateLock, kNoSession);
     if (result.ok()) {
         result = impl_->editConfig(call, defaultOp);
     }
@@ -200,6 +203,11 @@ Result Router::editConfig(std::string_view rpcXml, EditOp defaultOp)
 }
 
 std::string Router::handleRpc(std::string_view rpcXml)
+{
+    return handleRpc(rpcXml, kNoSession);
+}
+
+std::string Router::handleRpc(std::string_view rpcXml, uint32_t session)
 {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     RpcCall call;
@@ -211,7 +219,7 @@ std::string Router::handleRpc(std::string_view rpcXml)
     if (operation == "edit-config") {
         RpcCall checked;
         qx::posix::FileLock stateLock;
-        Result result = impl_->openEditConfig(rpcXml, checked, stateLock);
+        Result result = impl_->openEditConfig(rpcXml, checked, stateLock, session);
         if (result.ok()) {
             result = impl_->editConfig(checked, EditOp::Merge);
         }
@@ -233,8 +241,34 @@ std::string Router::handleRpc(std::string_view rpcXml)
         Result result = impl_->getConfig(call, data);
         return result.ok() ? dataReply(call, data) : errorReply(call, result);
     }
+    if (session != kNoSession && isSessionOperation(operation)) {
+        Result result = answerSessionRpc(call.operation, session, impl_->sessions);
+        return result.ok() ? okReply(call) : errorReply(call, result);
+    }
     return errorReply(call, refuse(ErrorTag::OperationNotSupported, kProtocolLayer, "/rpc/" + std::string(operation),
                                    "the router serves edit-config, get and get-config only"));
+}
+
+bool Router::openSession(uint32_t session, std::string &error)
+{
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    Result result = impl_->sessions.open(session);
+    if (!result.ok()) {
+        error = result.error ? result.error->message : describe(result);
+    }
+    return result.ok();
+}
+
+void Router::closeSession(uint32_t session)
+{
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->sessions.close(session);
+}
+
+bool Router::sessionEnded(uint32_t session) const
+{
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->sessions.ended(session);
 }
 
 uint32_t Router::lookupIfIndex(std::string_view ifName)
@@ -305,6 +339,7 @@ bool Router::useStateFile(const std::string &path, std::string &error)
     if (path.empty()) {
         impl.statePath.clear();
         impl.fileText.reset();
+        impl.sessions.useStateFile("");
         return true;
     }
     Model before = impl.model;
@@ -315,6 +350,7 @@ bool Router::useStateFile(const std::string &path, std::string &error)
     bool missing = false;
     if (impl.load(path, missing, error) || missing) {
         error.clear();
+        impl.sessions.useStateFile(path);
         return true;
     }
     impl.model = std::move(before);

@@ -34,7 +34,7 @@ Result checkNoAttributes(const xmlNode *node, const std::string &path)
     return {};
 }
 
-Result openRpc(std::string_view text, RpcCall &call)
+Result openRpc(std::string_view text, RpcCall &call, std::string_view serverNamespace)
 {
     if (text.size() > kMaxRequestSize) {
         call.messageId = netconf::requestMessageId(text.substr(0, kMaxOpeningTagScan)).value_or("");
@@ -71,8 +71,10 @@ Result openRpc(std::string_view text, RpcCall &call)
     }
     call.operation = children[0];
     std::string path = "/rpc/" + std::string(netconf::localName(call.operation));
-    if (netconf::namespaceOf(call.operation) != netconf::kBaseNamespace) {
-        return refuseNamespace(kProtocolLayer, path, netconf::namespaceOf(call.operation),
+    std::string_view operationNamespace = netconf::namespaceOf(call.operation);
+    if (operationNamespace != netconf::kBaseNamespace &&
+        (serverNamespace.empty() || operationNamespace != serverNamespace)) {
+        return refuseNamespace(kProtocolLayer, path, operationNamespace,
                                "the operation must be in the namespace " + std::string(netconf::kBaseNamespace));
     }
     return {};

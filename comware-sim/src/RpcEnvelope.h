@@ -25,8 +25,9 @@ struct RpcCall {
 
 // Attributes of rpc besides message-id are taken and returned on the reply
 // (RFC 6241 4.1). A too-big request is not parsed: its message-id is read
-// from its opening tag.
-Result openRpc(std::string_view text, RpcCall &call);
+// from its opening tag. ServerNamespace: the namespace of a server's own
+// operations, which pass besides those of the base namespace (empty: none).
+Result openRpc(std::string_view text, RpcCall &call, std::string_view serverNamespace = {});
 
 // The operation's parameter elements (target, source, config, ...) take no
 // attribute: unknown-attribute at Path.

@@ -247,7 +247,7 @@ std::vector<RefusedRequest> refusedRequests()
              "'><NoSuchModule/></top></config></edit-config></rpc>",
          -ENOENT},
         {"InvalidValue", qx::lte::test::expectedRequest(qx::lte::test::kDdrInit, 99), -EINVAL},
-        {"OperationNotSupported", kRpcStart + "<lock><target><running/></target></lock></rpc>", -EPERM},
+        {"OperationNotSupported", kRpcStart + "<discard-changes/></rpc>", -EPERM},
     };
 }
 

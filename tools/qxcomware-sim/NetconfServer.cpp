@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "HostileReplies.h"
+#include "qxComwareSim/Monitoring.h"
 #include "qxComwareSim/Router.h"
 #include "qxNetconf/Hello.h"
 #include "qxNetconf/ReplyReading.h"
@@ -21,6 +22,8 @@ namespace {
 namespace netconf = qx::netconf;
 
 constexpr std::string_view kWritableRunningCapability = "urn:ietf:params:netconf:capability:writable-running:1.0";
+// The router applies a request whole or not at all (error-option rollback-on-error).
+constexpr std::string_view kRollbackOnErrorCapability = "urn:ietf:params:netconf:capability:rollback-on-error:1.0";
 // A chunk header no NETCONF peer can read, for bad-chunk-at.
 constexpr std::string_view kBrokenChunkHeader = "\n#x\n";
 constexpr size_t kReadBytes = size_t{16} * 1024;
@@ -150,6 +153,10 @@ bool NetconfServer::exchangeHellos()
         }
     }
     capabilities.emplace_back(kWritableRunningCapability);
+    capabilities.emplace_back(kRollbackOnErrorCapability);
+    for (std::string &capability : catalog_.capabilities()) {
+        capabilities.push_back(std::move(capability));
+    }
     std::optional<uint32_t> sessionId;
     if (!options_.misbehaviour.noSessionId) {
         sessionId = static_cast<uint32_t>(getpid());
@@ -190,7 +197,13 @@ std::string NetconfServer::answer(const std::string &rpc, bool &closeSession)
     std::string messageId;
     std::string otherAttributes;
     closeSession = isCloseSession(rpc, messageId, otherAttributes);
-    return closeSession ? netconf::okReply(messageId, otherAttributes) : router_.handleRpc(rpc);
+    const auto session = static_cast<uint32_t>(getpid());
+    if (closeSession) {
+        router_.closeSession(session); // its lock is free before the client hears ok
+        return netconf::okReply(messageId, otherAttributes);
+    }
+    return answerServedRpc(rpc, catalog_,
+                           [this, session](std::string_view text) { return router_.handleRpc(text, session); });
 }
 
 // The hostile answers of Misbehaviour.h that end the session; true when one
@@ -221,6 +234,9 @@ bool NetconfServer::answeredHostile(unsigned rpcNumber, std::string &reply)
 
 int NetconfServer::run()
 {
+    if (std::string error; !catalog_.load(defaultModuleDirs(), error)) {
+        return broken("YANG modules: " + error);
+    }
     const Misbehaviour &misbehave = options_.misbehaviour;
     if (misbehave.noHello || misbehave.endlessHello) {
         if (misbehave.endlessHello) {

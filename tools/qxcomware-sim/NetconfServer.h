@@ -8,6 +8,7 @@
 
 #include "ServerOptions.h"
 #include "StdioLink.h"
+#include "qxComwareSim/ModuleCatalog.h"
 #include "qxNetconf/Framing.h"
 
 namespace qx::sim {
@@ -45,6 +46,7 @@ class NetconfServer {
     qx::netconf::Framing framing_ = qx::netconf::Framing::EndOfMessage;
     qx::netconf::FrameDecoder decoder_;
     int recordFd_ = -1;
+    qx::sim::ModuleCatalog catalog_;
 };
 
 } // namespace qx::sim

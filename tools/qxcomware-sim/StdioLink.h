@@ -2,7 +2,9 @@
 // other (standard input and output under an SSH server).
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string_view>
 
 namespace qx::sim {
@@ -13,6 +15,9 @@ class StdioLink {
 
     // Bytes read (0 at the end of input, -1 on an error).
     long readSome(char *buffer, size_t size);
+    // Before each read, and every Every while the client sends nothing, asks
+    // Ended; once it says yes the input reads as ended.
+    void watch(std::function<bool()> ended, std::chrono::milliseconds every);
     // All of Bytes; false when the other end is gone.
     bool writeAll(std::string_view bytes);
     // Reads and drops everything until the end of input: a stalled server
@@ -22,6 +27,8 @@ class StdioLink {
   private:
     int in_;
     int out_;
+    std::function<bool()> ended_;
+    std::chrono::milliseconds every_{0};
 };
 
 } // namespace qx::sim

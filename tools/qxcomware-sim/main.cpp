@@ -2,10 +2,13 @@
 // input and output, e.g. as "Subsystem netconf /path/qxcomware-sim --state F"
 // of an SSH server. Each session is one process; the state file carries the
 // router from one session (and from qxlte) to the next.
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 
 #include "NetconfServer.h"
+#include "ServedSession.h"
 #include "ServerOptions.h"
 #include "StdioLink.h"
 #include "qxComwareSim/Router.h"
@@ -36,5 +39,6 @@ int main(int argc, char **argv)
         return 1;
     }
     qx::sim::StdioLink link(0, 1);
+    qx::sim::ServedSession session(router, static_cast<uint32_t>(getpid()), link);
     return qx::sim::NetconfServer(router, options, link).run();
 }

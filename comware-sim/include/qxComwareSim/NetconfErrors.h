@@ -14,14 +14,18 @@
 //   bad-attribute            operation attribute with a value RFC 6241 does not know
 //   invalid-value            value out of range or malformed; IfIndex or IfName that
 //                            names no interface; unknown security zone; a datastore
-//                            other than running; an unknown error-option
+//                            other than running; an unknown error-option; kill-session
+//                            of itself or of no live session
 //   too-big                  request larger than the router accepts
 //   data-exists              create of a row or leaf that exists
 //   data-missing             delete of a row or leaf that does not exist
-//   operation-not-supported  rpc other than edit-config (or get and get-config, served to
-//                            servers); error-option continue-on-error; a filter other
-//                            than subtree
-//   operation-failed         a device rule refused the change, or an injected fault
+//   operation-not-supported  rpc other than edit-config (or get, get-config, lock,
+//                            unlock and kill-session, served to servers); error-option
+//                            continue-on-error; a filter other than subtree
+//   operation-failed         a device rule refused the change, an unlock of a lock
+//                            not held, or an injected fault
+//   in-use                   edit-config while another session holds running's lock
+//   lock-denied              lock while a session holds it (error-info: its session-id)
 //
 // An injected fault answers operation-failed with the code the fault names.
 // Refusals carry the error-info RFC 6241 appendix A gives for their tag

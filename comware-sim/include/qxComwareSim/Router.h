@@ -53,6 +53,21 @@ class Router {
     // get-config of running (the writable leaves, in the configuration
     // namespace), both narrowed by a subtree filter over any of the tables.
     std::string handleRpc(std::string_view rpcXml);
+    // The same for a served session (its NETCONF session-id, not 0), which
+    // may also lock and unlock running and kill another session. The
+    // in-process router is session 0: it takes no locks, and its edits
+    // (editConfig and the call above) are refused with in-use while another
+    // session holds running's lock.
+    std::string handleRpc(std::string_view rpcXml, uint32_t session);
+
+    // Registers a served session where every process on the state file (or,
+    // without one, this router) sees it; false with the reason when it cannot.
+    bool openSession(uint32_t session, std::string &error);
+    // Unregisters it and lets its lock go. A process that ends without it is
+    // treated alike.
+    void closeSession(uint32_t session);
+    // True once another session killed it (or it was closed): the server ends it.
+    bool sessionEnded(uint32_t session) const;
 
     // ifIndex of the interface by name; 0 when there is none (or a
     // miss-lookup fault says so).

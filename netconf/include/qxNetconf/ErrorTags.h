@@ -17,13 +17,17 @@
 //   data-missing              -61    ENODATA
 //   operation-not-supported    -1    EPERM
 //   operation-failed           -5    EIO
-//   in-use                    -16    EBUSY     (only a real router sends the tags from here on)
+//   in-use                    -16    EBUSY
 //   access-denied             -13    EACCES
 //   lock-denied               -11    EAGAIN
 //   resource-denied           -12    ENOMEM
 //   rollback-failed            -5    EIO
 //   partial-operation          -5    EIO
 //   any other tag              -5    EIO
+//
+// Of the tags from in-use on, the simulated router sends in-use and
+// lock-denied (the lock of its served sessions); only a real router sends
+// the others.
 //
 // The numbers are the same on the router's MIPS Linux and on x86 Linux, so a
 // result reads the same on every build.
