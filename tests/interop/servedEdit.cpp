@@ -22,7 +22,6 @@ namespace {
 
 // A client's output is a few lines; its libraries' messages a few pages.
 constexpr size_t kMaxOutputBytes = 1 << 20;
-constexpr char kWebPrefixDeclaration[] = " xmlns:web='urn:ietf:params:xml:ns:netconf:base:1.0'";
 
 std::string readOutput(const std::string &path)
 {
@@ -67,7 +66,7 @@ std::string configContent(const std::string &rpc)
     const size_t top = content.find("<top ");
     EXPECT_NE(top, std::string::npos) << content;
     if (top != std::string::npos) {
-        content.insert(top + std::strlen("<top"), kWebPrefixDeclaration);
+        content.insert(top + std::strlen("<top"), std::string(" xmlns:web='") + qx::lte::test::kNetconfBaseNs + "'");
     }
     return content;
 }
