@@ -11,6 +11,7 @@
 
 #include "childProcess.h"
 #include "qxPosix/Io.h"
+#include "sessionRequests.h"
 #include "simTestSupport.h"
 
 namespace qx::sim::test {
@@ -24,41 +25,6 @@ constexpr char kClientHello[] = "<hello xmlns='urn:ietf:params:xml:ns:netconf:ba
 constexpr size_t kReplyLimit = 1 << 20;
 // A reply or an exit takes milliseconds; the bound is for a loaded machine.
 constexpr auto kWait = 10s;
-
-std::string rpc(const std::string &operation)
-{
-    return "<rpc message-id='5' xmlns='urn:ietf:params:xml:ns:netconf:base:1.0'>" + operation + "</rpc>";
-}
-
-const std::string kLock = rpc("<lock><target><running/></target></lock>");
-const std::string kUnlock = rpc("<unlock><target><running/></target></unlock>");
-const std::string kCloseSession = rpc("<close-session/>");
-
-std::string killRpc(uint32_t session)
-{
-    return rpc("<kill-session><session-id>" + std::to_string(session) + "</session-id></kill-session>");
-}
-
-std::string groupRuleRpc(int number)
-{
-    return editRpc("<DDR> <DiaGroupRule> <GroupRule> <GroupNumber>" + std::to_string(number) +
-                   "</GroupNumber> <IpProtocol>1</IpProtocol> </GroupRule> </DiaGroupRule> </DDR>");
-}
-
-std::string outcomeOf(const std::string &reply)
-{
-    if (reply.find("<ok/>") != std::string::npos) {
-        return "ok";
-    }
-    size_t start = reply.find("<error-tag>");
-    size_t end = reply.find("</error-tag>");
-    return start == std::string::npos || end == std::string::npos ? reply : reply.substr(start + 11, end - start - 11);
-}
-
-bool holds(const std::string &text, const std::string &part)
-{
-    return text.find(part) != std::string::npos;
-}
 
 // One qxcomware-sim session on the state file, driven rpc by rpc.
 class ServedClient {

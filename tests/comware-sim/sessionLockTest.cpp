@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "sessionRequests.h"
 #include "simTestSupport.h"
 
 namespace qx::sim::test {
@@ -14,41 +15,6 @@ namespace {
 
 constexpr uint32_t kFirst = 101;
 constexpr uint32_t kSecond = 202;
-
-std::string rpc(const std::string &operation)
-{
-    return "<rpc message-id='7' xmlns='urn:ietf:params:xml:ns:netconf:base:1.0'>" + operation + "</rpc>";
-}
-
-const std::string kLock = rpc("<lock><target><running/></target></lock>");
-const std::string kUnlock = rpc("<unlock><target><running/></target></unlock>");
-
-std::string killRpc(uint32_t session)
-{
-    return rpc("<kill-session><session-id>" + std::to_string(session) + "</session-id></kill-session>");
-}
-
-std::string groupRuleRpc(int number)
-{
-    return editRpc("<DDR> <DiaGroupRule> <GroupRule> <GroupNumber>" + std::to_string(number) +
-                   "</GroupNumber> <IpProtocol>1</IpProtocol> </GroupRule> </DiaGroupRule> </DDR>");
-}
-
-// "ok", the error-tag, or what the reply is when it is neither.
-std::string outcomeOf(const std::string &reply)
-{
-    if (reply.find("<ok/>") != std::string::npos) {
-        return "ok";
-    }
-    size_t start = reply.find("<error-tag>");
-    size_t end = reply.find("</error-tag>");
-    return start == std::string::npos || end == std::string::npos ? reply : reply.substr(start + 11, end - start - 11);
-}
-
-bool holds(const std::string &text, const std::string &part)
-{
-    return text.find(part) != std::string::npos;
-}
 
 std::string sessionInfo(uint32_t session)
 {
@@ -147,10 +113,10 @@ TEST_F(SharedStateFile, KillSessionNamesALiveSessionOtherThanTheCaller)
         {"itself", killRpc(kFirst), "invalid-value"},
         {"a session never opened", killRpc(kFirst + 1), "invalid-value"},
         {"session 0", killRpc(0), "invalid-value"},
-        {"not a number", rpc("<kill-session><session-id>x1</session-id></kill-session>"), "invalid-value"},
-        {"above 32 bits", rpc("<kill-session><session-id>4294967296</session-id></kill-session>"), "invalid-value"},
-        {"no session-id", rpc("<kill-session/>"), "missing-element"},
-        {"another parameter", rpc("<kill-session><session-id>202</session-id><force/></kill-session>"),
+        {"not a number", baseRpc("<kill-session><session-id>x1</session-id></kill-session>"), "invalid-value"},
+        {"above 32 bits", baseRpc("<kill-session><session-id>4294967296</session-id></kill-session>"), "invalid-value"},
+        {"no session-id", baseRpc("<kill-session/>"), "missing-element"},
+        {"another parameter", baseRpc("<kill-session><session-id>202</session-id><force/></kill-session>"),
          "unknown-element"},
         {"a closed session", killRpc(kSecond), "invalid-value"},
     };
@@ -179,9 +145,9 @@ TEST_F(SharedStateFile, LockAndUnlockTakeRunningOnly)
     };
     for (const Case &test : cases) {
         SCOPED_TRACE(test.what);
-        std::string reply = first_.handleRpc(rpc(test.operation), kFirst);
+        std::string reply = first_.handleRpc(baseRpc(test.operation), kFirst);
         EXPECT_EQ(outcomeOf(reply), test.outcome) << reply;
-        EXPECT_TRUE(holds(reply, "message-id='7'")) << reply;
+        EXPECT_TRUE(holds(reply, std::string("message-id='") + kSessionRpcMessageId + "'")) << reply;
     }
     // None of them took the lock.
     EXPECT_EQ(outcomeOf(second_.handleRpc(kLock, kSecond)), "ok");
