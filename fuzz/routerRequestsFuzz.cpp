@@ -72,7 +72,7 @@ void checkConsistent(const qx::sim::Router &router)
 {
     const std::string inconsistency = router.consistencyError();
     if (!inconsistency.empty()) {
-        fprintf(stderr, "inconsistent router: %s\n", inconsistency.c_str());
+        (void)fprintf(stderr, "inconsistent router: %s\n", inconsistency.c_str());
     }
     QX_FUZZ_CHECK(inconsistency.empty());
 }
