@@ -21,10 +21,11 @@ cd "$(dirname "$0")/.."
 allTargets=(lteConfRoundTrip jsonRestore dialerCmdLine routerRequests netconfFraming netconfHello netconfReply)
 # Requests of the simulated router run to several kilobytes; the other inputs are small.
 # routerRequests: 8 KB holds a dozen of the module's requests (~400 to 1,200 bytes
-# each) and reaches every edge its seeds reach at 12 KB; inputs of 16 long
-# requests ran it below 1,000 exec/s. Measured on 15 cores under the load of
-# other builds, 60 s from fuzz/corpus: ~1,150 exec/s at 8 KB (~600 before its
-# checks were made incremental), so --long --runs 1000000 takes ~15 minutes.
+# each) and reaches every edge its seeds reach at 12 KB, where inputs of 16 long
+# requests kept it under 1,000 exec/s. Measured on a 15-core machine with other
+# builds running: 1,263 exec/s over 60 s from fuzz/corpus (587 before its checks
+# were made incremental and its corpus lean); in a long run the rate settles near
+# 850 as the corpus deepens: --long --runs 1000000 took 18 minutes (905 exec/s).
 declare -A maxLen=([lteConfRoundTrip]=512 [jsonRestore]=1024 [dialerCmdLine]=256 [routerRequests]=8192)
 longRunCapSeconds=21600
 
