@@ -9,7 +9,7 @@
 #define QX_FUZZ_CHECK(Condition)                                                                                       \
     do {                                                                                                               \
         if (!(Condition)) {                                                                                            \
-            fprintf(stderr, "fuzz check failed: %s (%s:%d)\n", #Condition, __FILE__, __LINE__);                        \
+            (void)fprintf(stderr, "fuzz check failed: %s (%s:%d)\n", #Condition, __FILE__, __LINE__);                  \
             abort();                                                                                                   \
         }                                                                                                              \
     } while (0)

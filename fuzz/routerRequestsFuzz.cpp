@@ -8,16 +8,27 @@
 // file lives on tmpfs (/dev/shm), so the round trip stays in memory. Seeds
 // name the hand-over with a letter: m merge, r replace, c create, d delete,
 // x remove, n none, R whole rpc.
+//
+// What keeps it fast without dropping a check: the boot state is checked
+// once, at start-up, so a refused edit (which must leave the router equal to
+// its twin, unchanged since the router last held together) and an input that
+// ends in the boot state need no checks of their own; a final state already
+// saved and reloaded is compared with the router reloaded then.
 #include <unistd.h>
+
+#include <libxml/xmlerror.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "fuzzCheck.h"
 #include "qxComwareSim/Router.h"
+#include "qxPosix/WholeFile.h"
 
 namespace {
 
@@ -42,10 +53,28 @@ size_t handOverOf(unsigned char byte)
 
 // Where the state is saved and reloaded from, one file per fuzzing process.
 std::string g_statePath;
+// A router as booted, to tell an input that changed nothing.
+std::unique_ptr<qx::sim::Router> g_bootRouter;
+
+// Routers reloaded from states already saved, by the saved text. Saving and
+// loading are functions of the state alone, so a state whose text is here
+// round-trips exactly when it equals the router reloaded from that text:
+// most inputs end in a state an earlier one reached. Bounded: emptied when full.
+constexpr size_t kMaxRoundTrippedStates = 1024;
+std::unordered_map<std::string, std::unique_ptr<qx::sim::Router>> g_reloadedByText;
 
 void removeStateFile()
 {
     (void)remove(g_statePath.c_str());
+}
+
+void checkConsistent(const qx::sim::Router &router)
+{
+    const std::string inconsistency = router.consistencyError();
+    if (!inconsistency.empty()) {
+        (void)fprintf(stderr, "inconsistent router: %s\n", inconsistency.c_str());
+    }
+    QX_FUZZ_CHECK(inconsistency.empty());
 }
 
 void checkLookupsMatchInterfaces(qx::sim::Router &router)
@@ -56,6 +85,42 @@ void checkLookupsMatchInterfaces(qx::sim::Router &router)
     }
 }
 
+// The saved state reloads into an equal router, and the reloaded router
+// writes back the very text that was saved.
+std::unique_ptr<qx::sim::Router> roundTrip(const qx::sim::Router &router, const std::string &json)
+{
+    std::string error;
+    QX_FUZZ_CHECK(router.saveState(g_statePath, error));
+    std::string saved;
+    QX_FUZZ_CHECK(qx::posix::readWholeFile(g_statePath, saved).ok());
+    QX_FUZZ_CHECK(saved == json);
+    auto reloaded = std::make_unique<qx::sim::Router>();
+    QX_FUZZ_CHECK(reloaded->loadState(g_statePath, error));
+    QX_FUZZ_CHECK(reloaded->sameState(router));
+    QX_FUZZ_CHECK(reloaded->stateJson() == saved);
+    return reloaded;
+}
+
+void checkStateRoundTrip(const qx::sim::Router &router)
+{
+    std::string json = router.stateJson();
+    if (auto known = g_reloadedByText.find(json); known != g_reloadedByText.end()) {
+        QX_FUZZ_CHECK(known->second->sameState(router));
+        return;
+    }
+    std::unique_ptr<qx::sim::Router> reloaded = roundTrip(router, json);
+    if (g_reloadedByText.size() >= kMaxRoundTrippedStates) {
+        g_reloadedByText.clear();
+    }
+    g_reloadedByText.emplace(std::move(json), std::move(reloaded));
+}
+
+void checkFinalState(qx::sim::Router &router)
+{
+    checkLookupsMatchInterfaces(router);
+    checkStateRoundTrip(router);
+}
+
 void apply(qx::sim::Router &router, qx::sim::Router &twin, std::string_view piece)
 {
     if (piece.empty()) {
@@ -64,22 +129,22 @@ void apply(qx::sim::Router &router, qx::sim::Router &twin, std::string_view piec
     const size_t handOver = handOverOf(static_cast<unsigned char>(piece[0]));
     const std::string_view request = piece.substr(1);
 
+    bool mayHaveChanged = true;
     if (handOver < kHandOvers - 1) {
         const qx::sim::Result result = router.editConfig(request, kEditOps[handOver]);
         if (result.ok()) {
             QX_FUZZ_CHECK(twin.editConfig(request, kEditOps[handOver]).ok());
         } else {
             QX_FUZZ_CHECK(result.error.has_value());
+            mayHaveChanged = false;
         }
     } else {
         QX_FUZZ_CHECK(router.handleRpc(request) == twin.handleRpc(request));
     }
     QX_FUZZ_CHECK(router.sameState(twin));
-    const std::string inconsistency = router.consistencyError();
-    if (!inconsistency.empty()) {
-        fprintf(stderr, "inconsistent router: %s\n", inconsistency.c_str());
+    if (mayHaveChanged) {
+        checkConsistent(router);
     }
-    QX_FUZZ_CHECK(inconsistency.empty());
 }
 
 } // namespace
@@ -89,6 +154,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     const char *dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
     g_statePath = std::string(dir) + "/qxfuzz-router-" + std::to_string(getpid()) + ".json";
     (void)atexit(removeStateFile);
+    g_bootRouter = std::make_unique<qx::sim::Router>();
+    checkConsistent(*g_bootRouter);
+    checkFinalState(*g_bootRouter);
     return 0;
 }
 
@@ -107,13 +175,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
         apply(router, twin, input.substr(start, end - start));
         start = end + 1;
     }
-    checkLookupsMatchInterfaces(router);
-
-    std::string error;
-    QX_FUZZ_CHECK(router.saveState(g_statePath, error));
-    qx::sim::Router reloaded;
-    QX_FUZZ_CHECK(reloaded.loadState(g_statePath, error));
-    QX_FUZZ_CHECK(reloaded.sameState(router));
-    QX_FUZZ_CHECK(reloaded.stateJson() == router.stateJson());
+    if (!router.sameState(*g_bootRouter)) {
+        checkFinalState(router);
+    }
+    // libxml2 keeps the last parse error of the thread, strings and all, until
+    // the next one: freed here, every input frees what it allocated, and
+    // libFuzzer's leak check does not run an input again for nothing.
+    xmlResetLastError();
     return 0;
 }

@@ -20,7 +20,13 @@ cd "$(dirname "$0")/.."
 
 allTargets=(lteConfRoundTrip jsonRestore dialerCmdLine routerRequests netconfFraming netconfHello netconfReply)
 # Requests of the simulated router run to several kilobytes; the other inputs are small.
-declare -A maxLen=([lteConfRoundTrip]=512 [jsonRestore]=1024 [dialerCmdLine]=256 [routerRequests]=12288)
+# routerRequests: 8 KB holds a dozen of the module's requests (~400 to 1,200 bytes
+# each) and reaches every edge its seeds reach at 12 KB, where inputs of 16 long
+# requests kept it under 1,000 exec/s. Measured on a 15-core machine with other
+# builds running: 1,263 exec/s over 60 s from fuzz/corpus (587 before its checks
+# were made incremental and its corpus lean); in a long run the rate settles near
+# 850 as the corpus deepens: --long --runs 1000000 took 18 minutes (905 exec/s).
+declare -A maxLen=([lteConfRoundTrip]=512 [jsonRestore]=1024 [dialerCmdLine]=256 [routerRequests]=8192)
 longRunCapSeconds=21600
 
 usage() {
