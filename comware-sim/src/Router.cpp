@@ -166,14 +166,22 @@ struct Router::Impl {
 
     bool reboot(const BootOptions &options, std::string *error)
     {
-        boot = options;
-        model = bootModel(boot);
-        faults.restartCounters();
-        std::string saveError;
+        std::string failure;
         qx::posix::FileLock lock;
-        if (!lockState(lock, saveError) || !persist(model, saveError)) {
+        bool locked = lockState(lock, failure);
+        // A reboot replaces running whole: while another session holds its
+        // lock, nothing changes.
+        if (Result writable = locked ? sessions.checkWritable(kNoSession) : Result{}; !writable.ok()) {
+            failure = writable.error ? writable.error->message : describe(writable);
+            locked = false;
+        } else {
+            boot = options;
+            model = bootModel(boot);
+            faults.restartCounters();
+        }
+        if (!locked || !persist(model, failure)) {
             if (error != nullptr) {
-                *error = saveError;
+                *error = failure;
             }
             return false;
         }

@@ -83,6 +83,22 @@ TEST_F(SharedStateFile, TheLockHolderAloneChangesRunningUntilItUnlocks)
     EXPECT_TRUE(failsWith(local_.editConfig(groupRuleRpc(6), EditOp::Merge), ErrorTag::InUse));
 }
 
+// A reboot replaces running whole, so the lock keeps it out as it keeps out an edit.
+TEST_F(SharedStateFile, ARebootOfAnotherRouterWaitsForTheLock)
+{
+    ASSERT_EQ(outcomeOf(first_.handleRpc(groupRuleRpc(1), kFirst)), "ok");
+    ASSERT_EQ(outcomeOf(first_.handleRpc(kLock, kFirst)), "ok");
+    const std::string locked = first_.stateJson();
+    std::string error;
+    EXPECT_FALSE(local_.reboot(&error));
+    EXPECT_TRUE(holds(error, "locked by session " + std::to_string(kFirst))) << error;
+    EXPECT_EQ(local_.stateJson(), locked);
+    EXPECT_EQ(first_.stateJson(), locked);
+    ASSERT_EQ(outcomeOf(first_.handleRpc(kUnlock, kFirst)), "ok");
+    EXPECT_TRUE(local_.reboot(&error)) << error;
+    EXPECT_NE(first_.stateJson(), locked);
+}
+
 TEST_F(SharedStateFile, ASessionThatEndsOrIsKilledLetsItsLockGo)
 {
     ASSERT_EQ(outcomeOf(first_.handleRpc(kLock, kFirst)), "ok");

@@ -75,7 +75,9 @@ class Router {
 
     // Back to the boot state; fault counters start again, faults stay set.
     // With a state file the fresh state is written to it; false (with Error)
-    // when that fails, the router is then rebooted in memory only.
+    // when that fails, the router is then rebooted in memory only. While
+    // another session holds the lock of running, nothing changes and false
+    // (with Error naming the holder) says so.
     bool reboot(std::string *error = nullptr);
     bool reboot(const BootOptions &boot, std::string *error = nullptr);
     BootOptions bootOptions() const;
