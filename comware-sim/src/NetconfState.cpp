@@ -21,13 +21,14 @@ constexpr std::string_view kLocationNetconf = "NETCONF";
 
 enum class Field { Identifier, Version, Format, Namespace, Location };
 
-struct FieldSpec {
-    Field field;
+// One leaf of a schemas-list entry.
+struct SchemaField {
+    Field which;
     std::string_view name;
     bool key;
 };
 
-constexpr std::array<FieldSpec, 5> kFields = {{
+constexpr std::array<SchemaField, 5> kFields = {{
     {Field::Identifier, "identifier", true},
     {Field::Version, "version", true},
     {Field::Format, "format", true},
@@ -102,18 +103,18 @@ bool matches(const YangModule &module, const EntryFilter &filter)
     for (const auto &match : filter.match) {
         const std::string &name = match.first;
         const std::string &value = match.second;
-        auto spec = std::find_if(kFields.begin(), kFields.end(), [&](const FieldSpec &f) { return f.name == name; });
-        if (spec == kFields.end() || fieldValue(module, spec->field) != value) {
+        auto field = std::find_if(kFields.begin(), kFields.end(), [&](const SchemaField &f) { return f.name == name; });
+        if (field == kFields.end() || fieldValue(module, field->which) != value) {
             return false;
         }
     }
     return true;
 }
 
-bool shown(const FieldSpec &spec, const EntryFilter &filter)
+bool shown(const SchemaField &field, const EntryFilter &filter)
 {
-    return spec.key || filter.select.empty() || filter.match.count(spec.name) != 0 ||
-           std::find(filter.select.begin(), filter.select.end(), spec.name) != filter.select.end();
+    return field.key || filter.select.empty() || filter.match.count(field.name) != 0 ||
+           std::find(filter.select.begin(), filter.select.end(), field.name) != filter.select.end();
 }
 
 } // namespace
@@ -130,9 +131,9 @@ std::string netconfState(const ModuleCatalog &catalog, const xmlNode *filter)
             continue;
         }
         entries += "<schema>";
-        for (const FieldSpec &spec : kFields) {
-            if (entryFilter.all || shown(spec, entryFilter)) {
-                entries += netconf::textElement(spec.name, fieldValue(module, spec.field));
+        for (const SchemaField &field : kFields) {
+            if (entryFilter.all || shown(field, entryFilter)) {
+                entries += netconf::textElement(field.name, fieldValue(module, field.which));
             }
         }
         entries += "</schema>";
