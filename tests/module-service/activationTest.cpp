@@ -69,6 +69,23 @@ TEST_P(RefusedActivation, ReturnsZeroAndTouchesNothing)
 INSTANTIATE_TEST_SUITE_P(Activation, RefusedActivation, testing::ValuesIn(kRefused),
                          [](const testing::TestParamInfo<RefusedCase> &Info) { return Info.param.name; });
 
+// Activates (Enable) or stops the service on the channel interface of a
+// router with or without its interfaces, whose requests answer Results, with
+// the FailAllocation-th allocation failing (0: none).
+QX_ERR_T activate(bool initialized, const std::map<std::string, QX_ERR_T> &results, int failAllocation, uint32_t enable)
+{
+    RouterScript router;
+    router.hasChannel = initialized;
+    router.hasCellular = initialized;
+    router.results = results;
+    installRouter(router);
+    if (failAllocation != 0) {
+        failNthAllocation(failAllocation);
+    }
+    const QXCTRL_LTE_CONF conf = singlePdnConf(enable);
+    return QXCtrl_LteEnableIpv4(kChannelIfName, &conf);
+}
+
 struct SwitchCase { // NOLINT(clang-analyzer-optin.performance.Padding): a table row, fields in reading order
     const char *name;
     uint32_t enable;
@@ -100,17 +117,7 @@ TEST_P(ServiceSwitch, IsWhatTheNextCallbackFollows)
     // Start from the opposite, so that a switch left unchanged shows.
     setServiceSwitch(c.callbackStarts ? FALSE : TRUE);
     scriptLsusb(kOtherLsusb);
-    RouterScript router;
-    router.hasChannel = c.initialized;
-    router.hasCellular = c.initialized;
-    router.results = c.results;
-    installRouter(router);
-    if (c.failAllocation != 0) {
-        failNthAllocation(c.failAllocation);
-    }
-
-    const QXCTRL_LTE_CONF conf = singlePdnConf(c.enable);
-    EXPECT_EQ(QXCtrl_LteEnableIpv4(kChannelIfName, &conf), c.result);
+    EXPECT_EQ(activate(c.initialized, c.results, c.failAllocation, c.enable), c.result);
     if (!c.initialized) {
         EXPECT_EQ(recordedStatements(), std::vector<Statement>{notInitialized()});
         EXPECT_TRUE(fake::core().sent.empty());
@@ -168,17 +175,7 @@ TEST_P(EsimSwitch, FollowsSuccessfulActivationsOnTm22Only)
     case Lsusb::OtherModule: scriptLsusb("Bus 001 Device 003: ID 1782:000C TM22 with capitals\n"); break;
     case Lsusb::Fails: scriptLsusbFailure("", 5); break;
     }
-    RouterScript router;
-    router.hasChannel = c.initialized;
-    router.hasCellular = c.initialized;
-    router.results = c.results;
-    installRouter(router);
-    if (c.failAllocation != 0) {
-        failNthAllocation(c.failAllocation);
-    }
-
-    const QXCTRL_LTE_CONF conf = singlePdnConf(c.enable);
-    EXPECT_EQ(QXCtrl_LteEnableIpv4(kChannelIfName, &conf), c.result);
+    EXPECT_EQ(activate(c.initialized, c.results, c.failAllocation, c.enable), c.result);
     EXPECT_EQ(QXCtrl_LteModuleGetTugeEsimSwitch(), c.after);
     expectBuffersReleasedOnce();
     EXPECT_EQ(fake::core().commands,
