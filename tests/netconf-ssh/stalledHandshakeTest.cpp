@@ -60,16 +60,23 @@ class StalledHandshake : public testing::TestWithParam<StalledCase> {
     }
 };
 
+// The defaults, pointed at Server, with the short connect time-out.
+QX_NETCONF_SSH_SETTINGS settingsFor(const StalledSshServer &server)
+{
+    QX_NETCONF_SSH_SETTINGS settings;
+    QX_NetconfSshSettingsInit(&settings);
+    settings.Host = "127.0.0.1";
+    settings.Port = server.port();
+    settings.ConnectTimeoutMs = kConnectTimeoutMs;
+    return settings;
+}
+
 TEST_P(StalledHandshake, EndsOnTheStopWithAReasonNamingIt)
 {
     const StalledCase &c = GetParam();
     auto server = StalledSshServer::start(c.how);
     ASSERT_NE(server, nullptr);
-    QX_NETCONF_SSH_SETTINGS settings;
-    QX_NetconfSshSettingsInit(&settings);
-    settings.Host = "127.0.0.1";
-    settings.Port = server->port();
-    settings.ConnectTimeoutMs = kConnectTimeoutMs;
+    QX_NETCONF_SSH_SETTINGS settings = settingsFor(*server);
     if (c.by == Stop::Deadline) {
         QX_ComwareChannelSetDeadline(static_cast<uint32_t>(kStopAfter.count()));
     }
@@ -105,11 +112,7 @@ TEST(StalledHandshakeDeadline, AlreadyPassedFailsAtOnceNamingTheDeadline)
 {
     auto server = StalledSshServer::start(Stall::NoBanner);
     ASSERT_NE(server, nullptr);
-    QX_NETCONF_SSH_SETTINGS settings;
-    QX_NetconfSshSettingsInit(&settings);
-    settings.Host = "127.0.0.1";
-    settings.Port = server->port();
-    settings.ConnectTimeoutMs = kConnectTimeoutMs;
+    QX_NETCONF_SSH_SETTINGS settings = settingsFor(*server);
     QX_ComwareChannelSetDeadline(0);
     char reason[512] = "";
     auto started = std::chrono::steady_clock::now();
