@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "childProcess.h"
 #include "killPoints.h"
 #include "qxPosix/AtomicReplace.h"
 #include "qxPosix/Directory.h"
@@ -61,17 +62,6 @@ mode_t modeOf(const std::string &path)
     struct stat info {};
     EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
     return info.st_mode & 07777;
-}
-
-// A process id that no process has now: a child's, once reaped.
-pid_t goneProcessId()
-{
-    pid_t child = fork();
-    if (child == 0) {
-        _exit(0);
-    }
-    waitpid(child, nullptr, 0);
-    return child;
 }
 
 // Runs Replace in a child that dies at kill point N; true when it died there.
@@ -156,7 +146,7 @@ TEST(ReplaceFile, KeepsTemporaryFilesThatAreNotStale)
     ScratchDir dir;
     std::string path = dir / "router.json";
     std::string prefix = qx::posix::temporaryPrefix(path);
-    std::string gone = std::to_string(goneProcessId());
+    std::string gone = std::to_string(qx::test::goneProcessId());
     std::string stale = prefix + gone + ".AAAAAA";
     std::string locked = prefix + gone + ".BBBBBB";
     std::string running = prefix + std::to_string(getpid()) + ".CCCCCC";

@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <thread>
 
+#include "childProcess.h"
 #include "qxPosix/FileLock.h"
 #include "qxlteProcess.h"
 
@@ -29,17 +29,6 @@ bool exists(const std::string &path)
 {
     struct stat info = {};
     return stat(path.c_str(), &info) == 0;
-}
-
-// The pid of a child that has ended and been reaped.
-pid_t goneProcessId()
-{
-    pid_t child = fork();
-    if (child == 0) {
-        _exit(0);
-    }
-    waitpid(child, nullptr, 0);
-    return child;
 }
 
 // The change lock held by this test, as a qxlte holds it (its pid recorded
@@ -224,7 +213,7 @@ TEST(QxlteStaleTemporaries, TheNextWriterInADirectoryRemovesEveryDeadWritersOnes
 {
     Qxlte qxlte;
     ASSERT_EQ(qxlte.run({"apply", "--enable"}).status, 0);
-    const std::string gone = std::to_string(goneProcessId());
+    const std::string gone = std::to_string(qx::test::goneProcessId());
     const std::string live = std::to_string(getpid());
     const std::string interfaces = qxlte.stateDir() + "/interfaces/";
     struct Leftover {

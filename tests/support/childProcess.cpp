@@ -159,4 +159,15 @@ int exitStatusOf(int waitStatus)
     return WIFSIGNALED(waitStatus) ? 128 + WTERMSIG(waitStatus) : -1;
 }
 
+pid_t goneProcessId()
+{
+    pid_t child = fork();
+    if (child == 0) {
+        _exit(0);
+    }
+    int waitStatus = 0;
+    (void)waitChild(child, waitStatus);
+    return child;
+}
+
 } // namespace qx::test

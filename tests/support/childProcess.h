@@ -47,4 +47,8 @@ int killAndReapChild(pid_t pid);
 // As a shell reports it: the exit code, or 128 + the signal that ended it.
 int exitStatusOf(int waitStatus);
 
+// A process id that no process has now: a child's, once it has ended and
+// been reaped.
+pid_t goneProcessId();
+
 } // namespace qx::test
