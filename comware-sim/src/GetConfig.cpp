@@ -68,7 +68,7 @@ Result getConfigData(const xmlNode *getConfig, const Model &model, std::string_v
         !result.ok()) {
         return result;
     }
-    data = selectedData(selection, model, DataQuery{configNamespace, LeafView::Configuration, nullptr});
+    data = dataElement(selectedTop(selection, model, DataQuery{configNamespace, LeafView::Configuration, nullptr}));
     return {};
 }
 

@@ -66,8 +66,13 @@ Result readRequest(const xmlNode *operation, SchemaRequest &request)
 
 } // namespace
 
-Result schemaData(const xmlNode *operation, const ModuleCatalog &catalog, std::string &data)
+Result monitoringData(const xmlNode *operation, const ModuleCatalog &catalog, std::string &data)
 {
+    std::string_view name = netconf::localName(operation);
+    if (name != "get-schema") {
+        return refuse(ErrorTag::OperationNotSupported, kProtocolLayer, "/rpc/" + std::string(name),
+                      "of ietf-netconf-monitoring the server serves get-schema only");
+    }
     SchemaRequest request;
     if (Result result = readRequest(operation, request); !result.ok()) {
         return result;

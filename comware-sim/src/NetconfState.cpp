@@ -145,4 +145,17 @@ std::string netconfState(const ModuleCatalog &catalog, const xmlNode *filter)
            "</schemas></netconf-state>";
 }
 
+std::string netconfStateOfGet(const ModuleCatalog &catalog, const xmlNode *filter)
+{
+    if (filter == nullptr) {
+        return netconfState(catalog, nullptr);
+    }
+    for (const xmlNode *child = filter->children; child != nullptr; child = child->next) {
+        if (netconf::isElement(child, "netconf-state", kMonitoringNamespace)) {
+            return netconfState(catalog, child);
+        }
+    }
+    return {};
+}
+
 } // namespace qx::sim

@@ -8,6 +8,7 @@
 #include "EditEngine.h"
 #include "Faults.h"
 #include "GetConfig.h"
+#include "MonitoringReplies.h"
 #include "Model.h"
 #include "Refusal.h"
 #include "RpcEnvelope.h"
@@ -33,6 +34,7 @@ struct Router::Impl {
     // size may even reuse the inode, so no stamp tells the change reliably.
     std::optional<std::string> fileText;
     SessionStore sessions;
+    const ModuleCatalog *servedModules = nullptr;
 
     bool load(const std::string &path, bool &missing, std::string &error)
     {
@@ -219,11 +221,17 @@ std::string Router::handleRpc(std::string_view rpcXml, uint32_t session)
 {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     RpcCall call;
-    Result opened = openRpc(rpcXml, call);
+    const ModuleCatalog *served = impl_->servedModules;
+    Result opened = openRpc(rpcXml, call, served != nullptr ? kMonitoringNamespace : std::string_view());
     if (!opened.ok()) {
         return errorReply(call, opened);
     }
     std::string_view operation = netconf::localName(call.operation);
+    if (netconf::namespaceOf(call.operation) == kMonitoringNamespace) {
+        std::string data;
+        Result result = monitoringData(call.operation, *served, data);
+        return result.ok() ? dataReply(call, data) : errorReply(call, result);
+    }
     if (operation == "edit-config") {
         RpcCall checked;
         qx::posix::FileLock stateLock;
@@ -241,7 +249,7 @@ std::string Router::handleRpc(std::string_view rpcXml, uint32_t session)
         Impl &impl = *impl_;
         Result result = getData(
             call.operation, impl.model, impl.boot.dataNamespace,
-            [&impl](const std::string &name) { return !impl.faults.lookupMisses(name); }, data);
+            [&impl](const std::string &name) { return !impl.faults.lookupMisses(name); }, served, data);
         return result.ok() ? dataReply(call, data) : errorReply(call, result);
     }
     if (operation == "get-config") {
@@ -255,6 +263,12 @@ std::string Router::handleRpc(std::string_view rpcXml, uint32_t session)
     }
     return errorReply(call, refuse(ErrorTag::OperationNotSupported, kProtocolLayer, "/rpc/" + std::string(operation),
                                    "the router serves edit-config, get and get-config only"));
+}
+
+void Router::serveModules(const ModuleCatalog *catalog)
+{
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->servedModules = catalog;
 }
 
 bool Router::openSession(uint32_t session, std::string &error)

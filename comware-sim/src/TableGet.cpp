@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "MonitoringReplies.h"
 #include "Refusal.h"
 #include "RpcEnvelope.h"
 #include "qxNetconf/Xml.h"
@@ -129,7 +130,7 @@ std::string tableRows(const TableSpec &def, const std::vector<RowFilter> &filter
 
 } // namespace
 
-std::string selectedData(const Selection &selection, const Model &model, const DataQuery &query)
+std::string selectedTop(const Selection &selection, const Model &model, const DataQuery &query)
 {
     std::string modules;
     std::string_view openModule;
@@ -153,10 +154,14 @@ std::string selectedData(const Selection &selection, const Model &model, const D
         modules.append("<").append(table).append(">").append(rows).append("</").append(table).append(">");
     }
     if (modules.empty()) {
-        return "<data/>";
+        return {};
     }
-    return "<data><top xmlns='" + netconf::xmlEscape(query.ns) + "'>" + modules + "</" + std::string(openModule) +
-           "></top></data>";
+    return "<top xmlns='" + netconf::xmlEscape(query.ns) + "'>" + modules + "</" + std::string(openModule) + "></top>";
+}
+
+std::string dataElement(const std::string &content)
+{
+    return content.empty() ? "<data/>" : "<data>" + content + "</data>";
 }
 
 Result readFilterParameter(const xmlNode *filter, const std::string &path, std::string_view ns, Selection &selection)
@@ -169,7 +174,7 @@ Result readFilterParameter(const xmlNode *filter, const std::string &path, std::
 }
 
 Result getData(const xmlNode *get, const Model &model, std::string_view dataNamespace, const LookupFilter &found,
-               std::string &data)
+               const ModuleCatalog *served, std::string &data)
 {
     const std::string path(kGetPath);
     if (Result result = checkNoAttributes(get, path); !result.ok()) {
@@ -197,7 +202,11 @@ Result getData(const xmlNode *get, const Model &model, std::string_view dataName
     if (Result result = readFilterParameter(filter, path + "/filter", dataNamespace, selection); !result.ok()) {
         return result;
     }
-    data = selectedData(selection, model, DataQuery{dataNamespace, LeafView::Everything, found});
+    std::string content = selectedTop(selection, model, DataQuery{dataNamespace, LeafView::Everything, found});
+    if (served != nullptr) {
+        content += netconfStateOfGet(*served, filter);
+    }
+    data = dataElement(content);
     return {};
 }
 

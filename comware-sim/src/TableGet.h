@@ -12,6 +12,7 @@
 
 #include "Model.h"
 #include "SubtreeFilter.h"
+#include "qxComwareSim/ModuleCatalog.h"
 #include "qxComwareSim/NetconfErrors.h"
 
 namespace qx::sim {
@@ -30,15 +31,20 @@ struct DataQuery {
     LookupFilter found;
 };
 
-// The data element holding what Selection selects; <data/> when nothing.
-std::string selectedData(const Selection &selection, const Model &model, const DataQuery &query);
+// The top element holding what Selection selects; empty when nothing.
+std::string selectedTop(const Selection &selection, const Model &model, const DataQuery &query);
+
+// The data element around Content; <data/> when it is empty.
+std::string dataElement(const std::string &content);
 
 // The filter parameter of the operation at Path, read into Selection; no
 // filter (null) selects everything.
 Result readFilterParameter(const xmlNode *filter, const std::string &path, std::string_view ns, Selection &selection);
 
-// get: its only parameter is an optional filter.
+// get: its only parameter is an optional filter. Served: the modules of a
+// server, whose netconf-state schemas list the answer carries beside the
+// tables (null: none).
 Result getData(const xmlNode *get, const Model &model, std::string_view dataNamespace, const LookupFilter &found,
-               std::string &data);
+               const ModuleCatalog *served, std::string &data);
 
 } // namespace qx::sim

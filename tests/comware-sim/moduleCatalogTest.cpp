@@ -91,5 +91,36 @@ TEST(ModuleCatalog, RefusesFilesItCannotServe)
     }
 }
 
+// A router answers the monitoring namespace only while a server has given
+// it the modules it implements, and only then lists them beside its tables.
+TEST(ModuleCatalog, ARouterServesItsModulesOnlyWhileGivenThem)
+{
+    ScratchDir dir;
+    writeOwnModules(dir, module("qx-comware-config", "  revision " + kRevision + ";"));
+    ModuleCatalog catalog;
+    std::string error;
+    ASSERT_TRUE(catalog.load({dir.file(""), QX_TEST_IETF_YANG_DIR}, error)) << error;
+    const std::string rpcStart = "<rpc message-id='1' xmlns='urn:ietf:params:xml:ns:netconf:base:1.0'>";
+    const std::string getSchema = rpcStart + "<get-schema xmlns='" + std::string(kMonitoringNamespace) +
+                                  "'><identifier>qx-comware-data</identifier></get-schema></rpc>";
+    const std::string get = rpcStart + "<get/></rpc>";
+    Router router;
+    EXPECT_NE(router.handleRpc(getSchema).find("<error-tag>unknown-namespace</error-tag>"), std::string::npos);
+    EXPECT_EQ(router.handleRpc(get).find("netconf-state"), std::string::npos);
+
+    router.serveModules(&catalog);
+    std::string schema = router.handleRpc(getSchema);
+    EXPECT_NE(schema.find("module qx-comware-data {"), std::string::npos) << schema;
+    std::string data = router.handleRpc(get);
+    size_t tables = data.find("<top xmlns=");
+    size_t state = data.find("<netconf-state xmlns='" + std::string(kMonitoringNamespace) + "'>");
+    EXPECT_NE(tables, std::string::npos) << data;
+    EXPECT_NE(state, std::string::npos) << data;
+    EXPECT_LT(tables, state) << data;
+
+    router.serveModules(nullptr);
+    EXPECT_NE(router.handleRpc(getSchema).find("<error-tag>unknown-namespace</error-tag>"), std::string::npos);
+}
+
 } // namespace
 } // namespace qx::sim::test

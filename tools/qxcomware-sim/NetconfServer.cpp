@@ -9,7 +9,6 @@
 #include <thread>
 
 #include "HostileReplies.h"
-#include "qxComwareSim/Monitoring.h"
 #include "qxComwareSim/Router.h"
 #include "qxNetconf/Hello.h"
 #include "qxNetconf/ReplyReading.h"
@@ -99,6 +98,7 @@ NetconfServer::NetconfServer(qx::sim::Router &router, const ServerOptions &optio
 
 NetconfServer::~NetconfServer()
 {
+    router_.serveModules(nullptr); // the catalogue goes with this object
     if (recordFd_ >= 0) {
         close(recordFd_);
     }
@@ -202,8 +202,7 @@ std::string NetconfServer::answer(const std::string &rpc, bool &closeSession)
         router_.closeSession(session); // its lock is free before the client hears ok
         return netconf::okReply(messageId, otherAttributes);
     }
-    return answerServedRpc(rpc, catalog_,
-                           [this, session](std::string_view text) { return router_.handleRpc(text, session); });
+    return router_.handleRpc(rpc, session);
 }
 
 // The hostile answers of Misbehaviour.h that end the session; true when one
@@ -237,6 +236,7 @@ int NetconfServer::run()
     if (std::string error; !catalog_.load(defaultModuleDirs(), error)) {
         return broken("YANG modules: " + error);
     }
+    router_.serveModules(&catalog_);
     const Misbehaviour &misbehave = options_.misbehaviour;
     if (misbehave.noHello || misbehave.endlessHello) {
         if (misbehave.endlessHello) {

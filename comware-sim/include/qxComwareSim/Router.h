@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "qxComwareSim/ModuleCatalog.h"
 #include "qxComwareSim/NetconfErrors.h"
 #include "qxComwareSim/Options.h"
 
@@ -68,6 +69,13 @@ class Router {
     void closeSession(uint32_t session);
     // True once another session killed it (or it was closed): the server ends it.
     bool sessionEnded(uint32_t session) const;
+
+    // The modules a NETCONF server of this router implements (null: none,
+    // the default). While set, handleRpc also answers ietf-netconf-monitoring:
+    // get-schema of a module of Catalog, and the netconf-state schemas list
+    // in a get (all of it without a filter, else what a netconf-state element
+    // of the filter selects). Catalog must outlive its use here.
+    void serveModules(const ModuleCatalog *catalog);
 
     // ifIndex of the interface by name; 0 when there is none (or a
     // miss-lookup fault says so).
